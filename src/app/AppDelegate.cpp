@@ -1,0 +1,198 @@
+#include "AppDelegate.h"
+
+#include "app/Qt_Dialogs.h"
+#include "media/ImageView_Drop_Files.h"
+#include "timeline/View_Spectrum.h"
+#include "timeline/View_Video_Timeline.h"
+#include "tools/Window_Progress.h"
+#include "ui_MainWindow.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMediaPlayer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+
+AppDelegate::AppDelegate(std::unique_ptr<Dialogs> dialogs, QObject *parent)
+    : QObject(parent)
+    , m_dialogs(std::move(dialogs))
+{
+    s_Application_Dir = QCoreApplication::applicationDirPath();
+    Exit_Process = [](int status) {
+        Tool_Run::Stop_All();
+        QCoreApplication::exit(status);
+    };
+    Build_Main_Window();
+    if (!m_dialogs) {
+        auto real = std::make_unique<Qt_Dialogs>();
+        real->Set_Parent(window);
+        m_dialogs = std::move(real);
+    }
+
+    for (QTimer *timer :
+         {&timerKeyLeft, &timerKeyRight, &timerSetCurrentPosition, &timerShowWindowProgressModal,
+          &timerHandleVideoSelected, &timerCreateSpectrumThumbnail, &timerGetThumbnail})
+        timer->setSingleShot(true);
+    timerKeyLeft.setInterval(200);
+    timerKeyRight.setInterval(200);
+    timerSetCurrentPosition.setInterval(100);
+    timerShowWindowProgressModal.setInterval(200);
+    timerHandleVideoSelected.setInterval(200);
+    timerCreateSpectrumThumbnail.setInterval(100);
+    timerGetThumbnail.setInterval(100);
+    timerVideoPlaying.setInterval(800);
+    connect(&timerKeyLeft, &QTimer::timeout, this, &AppDelegate::TimerKeyLeftRoutine);
+    connect(&timerKeyRight, &QTimer::timeout, this, &AppDelegate::TimerKeyRightRoutine);
+    connect(&timerSetCurrentPosition, &QTimer::timeout, this,
+            &AppDelegate::TimerSetCurrentVideoPositionRoutine);
+    connect(&timerShowWindowProgressModal, &QTimer::timeout, this,
+            &AppDelegate::TimerShowWindowProgressRoutine);
+    connect(&timerHandleVideoSelected, &QTimer::timeout, this, &AppDelegate::TimerHandleVideoSelectedRoutine);
+    connect(&timerCreateSpectrumThumbnail, &QTimer::timeout, this,
+            &AppDelegate::TimerCreateSpectrumThumbnailRoutine);
+    connect(&timerGetThumbnail, &QTimer::timeout, this, &AppDelegate::TimerGetThumbnailRoutine);
+    connect(&timerVideoPlaying, &QTimer::timeout, this, &AppDelegate::TimerVideoPlayingRoutine);
+    awakeFromNib();
+}
+
+AppDelegate::~AppDelegate()
+{
+    for (Tool_Run *run : std::as_const(m_Thumbnail_Runs))
+        delete run;
+    m_Thumbnail_Runs.clear();
+    delete player;
+    player = nullptr;
+}
+
+void AppDelegate::Build_Main_Window()
+{
+    m_window = std::make_unique<QMainWindow>();
+    m_ui = std::make_unique<Ui::MainWindow>();
+    m_ui->setupUi(m_window.get());
+    window = m_window.get();
+    playerView = m_ui->playerView;
+    timeSlider = m_ui->timeSlider;
+    sliderVolume = m_ui->sliderVolume;
+    loadingSpinner = m_ui->loadingSpinner;
+    noVideoLabel = m_ui->noVideoLabel;
+    unplayableLabel = m_ui->unplayableLabel;
+    buttonVideoPlay = m_ui->buttonVideoPlay;
+    buttonVideoPause = m_ui->buttonVideoPause;
+    buttonVideoStop = m_ui->buttonVideoStop;
+    labelCurrentTime = m_ui->labelCurrentTime;
+    viewTimeline = m_ui->viewTimeline;
+    ViewSpectrumThumbnail = m_ui->ViewSpectrumThumbnail;
+    spinnerLoadingThumbnails = m_ui->spinnerLoadingThumbnails;
+    dropView = m_ui->dropView;
+    viewTimeline->Set_Controller(this);
+    ViewSpectrumThumbnail->Set_Controller(this);
+    dropView->Set_Controller(this);
+
+    // While a command runs: a busy bar and its Cancel, also for runs that have no sheet.
+    m_Busy_Box = new QWidget(window);
+    auto *busy_layout = new QHBoxLayout(m_Busy_Box);
+    busy_layout->setContentsMargins(0, 0, 0, 0);
+    auto *busy_label = new QLabel(QStringLiteral("Working…"), m_Busy_Box);
+    auto *busy_bar = new QProgressBar(m_Busy_Box);
+    busy_bar->setRange(0, 0);
+    busy_bar->setMaximumSize(80, 12);
+    busy_bar->setTextVisible(false);
+    auto *busy_cancel = new QPushButton(QStringLiteral("Cancel"), m_Busy_Box);
+    busy_cancel->setObjectName(QStringLiteral("buttonBusyCancel"));
+    connect(busy_cancel, &QPushButton::clicked, this, &AppDelegate::Cancel_Current_Run);
+    busy_layout->addWidget(busy_label);
+    busy_layout->addWidget(busy_bar);
+    busy_layout->addWidget(busy_cancel);
+    m_ui->statusbar->addPermanentWidget(m_Busy_Box);
+    m_Busy_Box->hide();
+
+    Connect_Actions();
+}
+
+void AppDelegate::Connect_Actions()
+{
+    auto wire = [this](QAction *action, void (AppDelegate::*command)(QObject *), bool starts_work) {
+        connect(action, &QAction::triggered, this, [this, command] { (this->*command)(this); });
+        if (starts_work)
+            m_Work_Actions << action;
+    };
+    wire(m_ui->actionOpenVideo, &AppDelegate::OnMenuFileOpenVideo, true);
+    wire(m_ui->actionAddSegment, &AppDelegate::OnMenuSegmentAdd, false);
+    wire(m_ui->actionRemoveAllSegments, &AppDelegate::OnMenuSegmentRemoveAll, false);
+    wire(m_ui->actionTrim, &AppDelegate::OnMenuFileTrim, true);
+    wire(m_ui->actionSlice, &AppDelegate::OnMenuFileSlice, true);
+    wire(m_ui->actionTrimAudio, &AppDelegate::OnToolbarTrimAudio, true);
+    wire(m_ui->actionSplitAudio, &AppDelegate::OnToolbarSplitAudio, true);
+    wire(m_ui->actionJoin, &AppDelegate::OnToolbarConcatenate, true);
+    wire(m_ui->actionCaptureFrame, &AppDelegate::OnToolbarPhoto, true);
+    wire(m_ui->actionExportFrames, &AppDelegate::OnToolbarExportToPhotos, true);
+    wire(m_ui->actionQuit, &AppDelegate::OnMenuQuit, false);
+    wire(m_ui->actionHelpHome, &AppDelegate::OnMenuHelpAppHomePage, false);
+    wire(m_ui->actionHelpMaker, &AppDelegate::OnMenuHelpCompanyHomePage, false);
+    wire(m_ui->actionHelpPrivacy, &AppDelegate::OnMenuHelpPrivacyPolicy, false);
+    wire(m_ui->actionHelpSupport, &AppDelegate::OnMenuHelpSubmitTicket, false);
+
+    connect(buttonVideoPlay, &QPushButton::clicked, this, [this] { OnVideoPlay(this); });
+    connect(buttonVideoPause, &QPushButton::clicked, this, [this] { OnVideoPause(this); });
+    connect(buttonVideoStop, &QPushButton::clicked, this, [this] { OnVideoStop(this); });
+    // The time slider holds timeline percent × 100; moving it by hand seeks there.
+    connect(timeSlider, &QSlider::sliderMoved, this, [this](int value) {
+        Set_Video_Current_Position(float(value) / 100.0f);
+        OnChangeVideoPosition(this);
+    });
+    connect(sliderVolume, &QSlider::valueChanged, this,
+            [this](int value) { setVolume(float(value) / 100.0f); });
+}
+
+AppDelegate::Command_Scope::Command_Scope(AppDelegate &app)
+    : m_app(app)
+{
+    ++m_app.i_Commands_Running;
+    m_app.Update_Busy_State();
+}
+
+AppDelegate::Command_Scope::~Command_Scope()
+{
+    --m_app.i_Commands_Running;
+    m_app.Update_Busy_State();
+}
+
+void AppDelegate::Update_Busy_State()
+{
+    const bool busy = i_Commands_Running > 0;
+    for (const QPointer<QAction> &action : std::as_const(m_Work_Actions)) {
+        if (action)
+            action->setEnabled(!busy);
+    }
+    if (m_Busy_Box)
+        m_Busy_Box->setVisible(busy);
+}
+
+bool AppDelegate::Refuse_If_Busy()
+{
+    if (!Command_Running())
+        return false;
+    m_dialogs->Alert(QStringLiteral("Another task is still running."),
+                     QStringLiteral("Wait for it to finish, or cancel it, before starting this command."),
+                     {QStringLiteral("Close")});
+    return true;
+}
+
+void AppDelegate::Show_Validation_Alert(const QString &text)
+{
+    m_dialogs->Alert(text, text, {QStringLiteral("Close")});
+}
+
+void AppDelegate::Show_Failure(const QString &message, const QString &step, const Run_Result &result)
+{
+    QString informative = step;
+    if (!result.started)
+        informative += QStringLiteral("\n\nThe program could not be started.");
+    else if (!result.error_tail.isEmpty())
+        informative += QStringLiteral("\n\nLast lines of its output:\n") + result.error_tail;
+    m_dialogs->Alert(message, informative, {QStringLiteral("Close")});
+}

@@ -1,0 +1,342 @@
+#pragma once
+
+#include "app/Dialogs.h"
+#include "timeline/Segments.h"
+#include "tools/Tool_Run.h"
+
+#include <QImage>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMainWindow;
+class QMediaPlayer;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QVideoWidget;
+class QWidget;
+class QDialog;
+class ImageView_Drop_Files;
+class View_Spectrum;
+class View_Video_Timeline;
+class Window_Concatenate_Dimension;
+class Window_Export_To_Photos;
+class Window_Order_Concatenate;
+class Window_Progress;
+namespace Ui {
+class MainWindow;
+}
+
+// A field of the controller with its setter: set followed by the name with its first letter upper case.
+#define KESTRANA_FIELD(Type, name, Setter, start)                                                            \
+public:                                                                                                      \
+    Type name = start;                                                                                       \
+    void Setter(Type value)                                                                                  \
+    {                                                                                                        \
+        name = std::move(value);                                                                             \
+    }
+
+// The application's controller: owns all state and carries out every command.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppDelegate(std::unique_ptr<Dialogs> dialogs = nullptr, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    Dialogs &dialogs() { return *m_dialogs; }
+    QMainWindow *mainWindow() const { return window; }
+    // Ends the process; tests replace it to observe the status.
+    std::function<void(int)> Exit_Process;
+    // Where the application looks for its programs and help pages.
+    QString s_Application_Dir;
+
+    // ---- Application core (app/) ----
+    KESTRANA_FIELD(QObject *, constantShortcutManager, setConstantShortcutManager, nullptr)
+    KESTRANA_FIELD(QObject *, constantInsertTextPopupMenu, setConstantInsertTextPopupMenu, nullptr)
+    KESTRANA_FIELD(QMainWindow *, window, setWindow, nullptr)
+    KESTRANA_FIELD(QString, s_Output_Folder, setS_Output_Folder, QString())
+    KESTRANA_FIELD(QString, sffmpegPath, setSffmpegPath, QString())
+    KESTRANA_FIELD(QString, simg2webpPath, setSimg2webpPath, QString())
+    QTimer timerKeyLeft;
+    QTimer timerKeyRight;
+
+    void applicationDidFinishLaunching();
+    void awakeFromNib();
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
+    void applicationWillTerminate();
+    void windowWillClose();
+    void Terminate_App();
+    void RemoveAllContentInFolder(const QString &folder);
+    // Left and right arrows, taken while the main window is active and no text input has focus.
+    void Key_Left_Pressed();
+    void Key_Right_Pressed();
+
+public slots:
+    void OnMenuFileOpenVideo(QObject *sender = nullptr);
+    void OnMenuFileTrim(QObject *sender = nullptr);
+    void OnMenuFileSlice(QObject *sender = nullptr);
+    void OnMenuSegmentAdd(QObject *sender = nullptr);
+    void OnMenuSegmentRemoveAll(QObject *sender = nullptr);
+    void OnMenuQuit(QObject *sender = nullptr);
+    void OnMenuHelpAppHomePage(QObject *sender = nullptr);
+    void OnMenuHelpCompanyHomePage(QObject *sender = nullptr);
+    void OnMenuHelpPrivacyPolicy(QObject *sender = nullptr);
+    void OnMenuHelpSubmitTicket(QObject *sender = nullptr);
+
+public:
+    // ---- Media tool execution (tools/) ----
+    KESTRANA_FIELD(bool, terminated, setTerminated, false)
+    KESTRANA_FIELD(Window_Progress *, windowProgress, setWindowProgress, nullptr)
+    KESTRANA_FIELD(quint64, i_Orig_Duration_in_Seconds, setI_Orig_Duration_in_Seconds, 0)
+    KESTRANA_FIELD(quint64, u_Duration_Segment_in_Seconds, setU_Duration_Segment_in_Seconds, 0)
+    KESTRANA_FIELD(quint64, u_Duration_All_Segments_in_Seconds, setU_Duration_All_Segments_in_Seconds, 0)
+    KESTRANA_FIELD(quint64, u_Type_Progress, setU_Type_Progress, 0)
+
+    // A watched run of ffmpeg: progress into the sheet, the event loop turning until the child ends.
+    // Refused while another one waits; on cancel the listed outputs are removed.
+    Run_Result Run_Watched(quint64 kind, const QStringList &arguments, const QStringList &outputs = {});
+    Run_Result Run_Watched_Program(const QString &program, quint64 kind, const QStringList &arguments,
+                                   const QStringList &outputs = {});
+    void errData(const QString &chunk);
+    void terminated_(); // the child has ended
+    bool Watched_Run_Waiting() const { return m_Current_Run != nullptr; }
+    void Cancel_Current_Run();
+    Captured_Result Captured(const QString &program, const QStringList &arguments);
+    QString GetMediaFileDuration(const QString &path);
+    QString Last_Probe_Report() const { return m_Last_Probe_Report; }
+
+    // Sheets: window-modal dialogs shown with open() and closed by the code that ends them.
+    void Begin_Sheet(QDialog *sheet);
+    void End_Sheet(QDialog *sheet);
+    void Begin_Progress_Sheet();
+    void End_Progress_Sheet();
+
+    // Commands that start work refuse to while another runs.
+    bool Refuse_If_Busy();
+    bool Command_Running() const { return i_Commands_Running > 0; }
+    class Command_Scope
+    {
+    public:
+        explicit Command_Scope(AppDelegate &app);
+        ~Command_Scope();
+
+    private:
+        AppDelegate &m_app;
+    };
+    // A missing program is named with how to install it; true when it is there.
+    bool Require_Program(const QString &path, const QString &name);
+    // Empty when the file exists and holds media (a probed duration above 0), else what is wrong.
+    QString Output_Problem(const QString &path);
+    void Show_Failure(const QString &message, const QString &step, const Run_Result &result);
+    void Show_Validation_Alert(const QString &text);
+
+    // ---- Media intake and playback (media/) ----
+    KESTRANA_FIELD(bool, b_Use_Original_File, setB_Use_Original_File, false)
+    KESTRANA_FIELD(bool, b_Open_File_Processed, setB_Open_File_Processed, false)
+    KESTRANA_FIELD(float, f_Current_Position, setF_Current_Position, 0.0f)
+    KESTRANA_FIELD(QMediaPlayer *, player, setPlayer, nullptr)
+    KESTRANA_FIELD(QVideoWidget *, playerLayer, setPlayerLayer, nullptr)
+    KESTRANA_FIELD(QVideoWidget *, videoPlayerLayer, setVideoPlayerLayer, nullptr)
+    KESTRANA_FIELD(QWidget *, playerView, setPlayerView, nullptr)
+    KESTRANA_FIELD(QSlider *, timeSlider, setTimeSlider, nullptr)
+    KESTRANA_FIELD(QSlider *, sliderVolume, setSliderVolume, nullptr)
+    KESTRANA_FIELD(QProgressBar *, loadingSpinner, setLoadingSpinner, nullptr)
+    KESTRANA_FIELD(QLabel *, noVideoLabel, setNoVideoLabel, nullptr)
+    KESTRANA_FIELD(QLabel *, unplayableLabel, setUnplayableLabel, nullptr)
+    KESTRANA_FIELD(QPushButton *, buttonVideoPlay, setButtonVideoPlay, nullptr)
+    KESTRANA_FIELD(QPushButton *, buttonVideoPause, setButtonVideoPause, nullptr)
+    KESTRANA_FIELD(QPushButton *, buttonVideoStop, setButtonVideoStop, nullptr)
+    KESTRANA_FIELD(QString, s_File_Path, setS_File_Path, QString())
+    KESTRANA_FIELD(QUrl, s_File_URL, setS_File_URL, QUrl())
+    KESTRANA_FIELD(QMetaObject::Connection, timeObserverToken, setTimeObserverToken,
+                   QMetaObject::Connection())
+    KESTRANA_FIELD(QString, s_Duration, setS_Duration, QString())
+    KESTRANA_FIELD(quint64, i_Duration_in_Seconds, setI_Duration_in_Seconds, 0)
+    KESTRANA_FIELD(QString, s_Audio_File, setS_Audio_File, QString())
+    KESTRANA_FIELD(QUrl, s_Audio_URL, setS_Audio_URL, QUrl())
+    KESTRANA_FIELD(QLabel *, labelCurrentTime, setLabelCurrentTime, nullptr)
+    KESTRANA_FIELD(QString, sVideoFile, setSVideoFile, QString())
+    KESTRANA_FIELD(quintptr, bHasAudio, setBHasAudio, 0)
+    KESTRANA_FIELD(QString, s_Orig_Duration, setS_Orig_Duration, QString())
+    KESTRANA_FIELD(ImageView_Drop_Files *, dropView, setDropView, nullptr)
+    QTimer timerHandleVideoSelected;
+    QTimer timerShowWindowProgressModal;
+    QTimer timerSetCurrentPosition;
+    QTimer timerVideoPlaying;
+
+    void OpenFile(const QString &path);
+    void TimerShowWindowProgressRoutine();
+    void TimerHandleVideoSelectedRoutine();
+    // Preview.
+    void SetupVideoPreview();
+    bool setUpPlaybackOfAsset();
+    void stopLoadingAnimationAndHandleError(const QString &error);
+    double duration() const;
+    double currentTime() const;
+    void setCurrentTime(double seconds);
+    float volume() const;
+    void setVolume(float volume);
+    QSize windowWillResize(const QSize &proposed) const;
+    // Playhead.
+    void Set_Video_Current_Position(float p);
+    void TimerSetCurrentVideoPositionRoutine();
+    void TimerKeyLeftRoutine();
+    void TimerKeyRightRoutine();
+    void TimerVideoPlayingRoutine();
+
+public slots:
+    void OnToolbarOpenVideo(QObject *sender = nullptr);
+    void OnVideoPlay(QObject *sender = nullptr);
+    void OnVideoPause(QObject *sender = nullptr);
+    void OnVideoStop(QObject *sender = nullptr);
+    void OnChangeVideoPosition(QObject *sender = nullptr);
+
+public:
+    // ---- Timeline and segments (timeline/) ----
+    KESTRANA_FIELD(bool, b_Draw_Thumbnails, setB_Draw_Thumbnails, false)
+    KESTRANA_FIELD(bool, b_Dont_Load_Thumbnails, setB_Dont_Load_Thumbnails, false)
+    KESTRANA_FIELD(int, iCurrentSpectrumIndex, setICurrentSpectrumIndex, 0)
+    KESTRANA_FIELD(float, f_Timeline_Position, setF_Timeline_Position, 0.0f)
+    KESTRANA_FIELD(QString, sCurrentSpectrumFile, setSCurrentSpectrumFile, QString())
+    KESTRANA_FIELD(View_Video_Timeline *, viewTimeline, setViewTimeline, nullptr)
+    KESTRANA_FIELD(QStringList, array_Time_Stamps, setArray_Time_Stamps, QStringList())
+    KESTRANA_FIELD(QList<QImage>, array_Thumbnails, setArray_Thumbnails, QList<QImage>())
+    KESTRANA_FIELD(quint64, i_Thumbnail_Index, setI_Thumbnail_Index, 0)
+    KESTRANA_FIELD(QProgressBar *, spinnerLoadingThumbnails, setSpinnerLoadingThumbnails, nullptr)
+    KESTRANA_FIELD(View_Spectrum *, ViewSpectrumThumbnail, setViewSpectrumThumbnail, nullptr)
+    KESTRANA_FIELD(Segment_List, array_Segments, setArray_Segments, Segment_List())
+    KESTRANA_FIELD(QList<Object_Disabled_Rectangle>, array_Disabled_Rectangles, setArray_Disabled_Rectangles,
+                   QList<Object_Disabled_Rectangle>())
+    QTimer timerCreateSpectrumThumbnail;
+    QTimer timerGetThumbnail;
+    // How many thumbnails may be made at once; each runs as its own child, off the event loop.
+    int i_Thumbnail_Parallel = 2;
+
+    bool Point_Inside_Segment(float p) const;
+    bool Empty_Segment() const;
+    float Return_Left_Limit_From_Start_Position(float p) const;
+    float Return_Right_Limit_From_End_Position(float p) const;
+    void Calculate_Disabled_Rectangles();
+    void Get_All_Thumbnails();
+    void TimerGetThumbnailRoutine();
+    bool Thumbnail_Chain_Running() const
+    {
+        return !m_Thumbnail_Runs.isEmpty() || timerGetThumbnail.isActive();
+    }
+    static QImage Resize_Image_To_Fit_Size(const QImage &picture, const QSize &size);
+    QImage Thumbnail_From_File(const QString &path);
+    void TimerCreateSpectrumThumbnailRoutine();
+    void openFileWithFilePathURL(const QUrl &url);
+    void Redraw_Timeline(bool dont_load_thumbnails);
+
+public slots:
+    void OnToolbarAddStartPoint(QObject *sender = nullptr);
+    void OnToolbarRemoveAllSegments(QObject *sender = nullptr);
+
+public:
+    // ---- Segment export (export/) ----
+    struct Cut_Stage_Result
+    {
+        bool ok = false;
+        QStringList paths;
+    };
+    // Cuts every segment, in timeline order, into the work folder; kind 2 (trim) or 4 (slice).
+    Cut_Stage_Result Cut_Segments(const QString &command, quint64 kind, int first_index);
+    // Cut and join into output.mp4; empty when a step failed (already reported).
+    QString Cut_And_Join(const QString &command);
+    bool Export_Checks(bool needs_audio);
+    // Saves a finished work file where the user picks; false when cancelled or failed.
+    bool Save_Work_File(const QString &path, const QString &title, QString *saved_path);
+    bool Move_Into_Folder(const QStringList &paths, const QString &folder, const QString &command);
+
+public slots:
+    void OnToolbarTrim(QObject *sender = nullptr);
+    void OnToolbarSlice(QObject *sender = nullptr);
+    void OnToolbarTrimAudio(QObject *sender = nullptr);
+    void OnToolbarSplitAudio(QObject *sender = nullptr);
+    void OnToolbarConcatenateAudio(QObject *sender = nullptr);
+
+public:
+    // ---- Joining videos (join/) ----
+    KESTRANA_FIELD(QStringList, arrayMPGs, setArrayMPGs, QStringList())
+    KESTRANA_FIELD(Window_Order_Concatenate *, p_Window_Order_Concatenate, setP_Window_Order_Concatenate,
+                   nullptr)
+    KESTRANA_FIELD(Window_Concatenate_Dimension *, window_Concatenate_Dimension,
+                   setWindow_Concatenate_Dimension, nullptr)
+    KESTRANA_FIELD(QStringList, array_Concatenate, setArray_Concatenate, QStringList())
+    KESTRANA_FIELD(QString, s_Concatenate_Resolution, setS_Concatenate_Resolution, QString())
+
+    void Cancel_Window_Concatenate();
+    void OK_Window_Concatenate();
+    void Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition();
+
+public slots:
+    void OnToolbarConcatenate(QObject *sender = nullptr);
+
+public:
+    // ---- Still images (stills/) ----
+    KESTRANA_FIELD(Window_Export_To_Photos *, p_Window_Export_To_Photos, setP_Window_Export_To_Photos,
+                   nullptr)
+    // How many frames of a series may be extracted at once.
+    int i_Frame_Parallel = 0; // 0: one per core
+
+    QString Generate_Thumbnail_for_Photo(const QString &clock);
+    QString Generate_Thumbnail_for_Sequence_of_Photos(const QString &clock, const QString &folder,
+                                                      quint32 number);
+    void Show_Window_Export_Photos();
+    void Close_Window_Export_Photos();
+    // The frame series of the sheet; returns when every frame has ended or the user cancelled.
+    void Export_Frames(Window_Export_To_Photos *sheet, int interval, const QString &folder, bool webp,
+                       int loops);
+
+public slots:
+    void OnToolbarPhoto(QObject *sender = nullptr);
+    void OnToolbarExportToPhotos(QObject *sender = nullptr);
+
+signals:
+    void Preparation_Finished();
+    void Thumbnails_Complete();
+
+private:
+    void Build_Main_Window();
+    void Connect_Actions();
+    void Update_Busy_State();
+    void Player_Status_Changed(int status);
+    void Player_Playing_Changed(bool playing);
+    void Player_Error(const QString &error);
+    void Start_Thumbnail_Run(quint64 index);
+    void Thumbnail_Run_Ended(Tool_Run *run, quint64 index, quint64 generation, const QString &file);
+    void Thumbnail_Chain_Complete();
+    void Install_Key_Filter();
+    void Install_Termination_Handler();
+    void Open_Help_Page(const QString &page);
+
+    std::unique_ptr<Dialogs> m_dialogs;
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    std::unique_ptr<QMainWindow> m_window;
+    QString m_Last_Probe_Report;
+    QString m_Player_Error;
+    Captured_Result m_Last_Capture;
+    Tool_Run *m_Current_Run = nullptr;
+    int i_Commands_Running = 0;
+    bool b_Asset_Pending = false;
+    bool b_Terminating = false;
+    // Thumbnail chain: the set it belongs to, so that a picture of an old set never lands in a new one.
+    quint64 i_Thumbnail_Generation = 0;
+    quint64 i_Thumbnail_Next = 0;
+    QList<Tool_Run *> m_Thumbnail_Runs;
+    QList<QPointer<QAction>> m_Work_Actions;
+    QWidget *m_Busy_Box = nullptr;
+};

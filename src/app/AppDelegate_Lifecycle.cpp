@@ -1,0 +1,298 @@
+#include "AppDelegate.h"
+
+#include "app/Help_Pages.h"
+#include "app/Work_Folder.h"
+#include "tools/Programs.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMediaPlayer>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTextEdit>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+bool Is_Text_Input(QWidget *widget)
+{
+    if (!widget)
+        return false;
+    if (qobject_cast<QLineEdit *>(widget) || qobject_cast<QTextEdit *>(widget)
+        || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QAbstractSpinBox *>(widget))
+        return true;
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        return combo->isEditable();
+    return false;
+}
+
+// Arrow keys reach the playhead only while the main window is in front and no text input
+// wants them; other programs keep their arrow keys.
+class Arrow_Key_Filter : public QObject
+{
+public:
+    explicit Arrow_Key_Filter(AppDelegate &app)
+        : QObject(&app)
+        , m_app(app)
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        if (key->key() != Qt::Key_Left && key->key() != Qt::Key_Right)
+            return false;
+        QMainWindow *window = m_app.mainWindow();
+        if (!window || !window->isActiveWindow() || QApplication::activeModalWidget())
+            return false;
+        if (Is_Text_Input(QApplication::focusWidget()))
+            return false;
+        if (key->key() == Qt::Key_Left)
+            m_app.Key_Left_Pressed();
+        else
+            m_app.Key_Right_Pressed();
+        return true;
+    }
+
+private:
+    AppDelegate &m_app;
+};
+
+// Closing the main window tears the player down and ends the program.
+class Window_Close_Filter : public QObject
+{
+public:
+    explicit Window_Close_Filter(AppDelegate &app)
+        : QObject(&app)
+        , m_app(app)
+    { }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            m_app.windowWillClose();
+        return false;
+    }
+
+private:
+    AppDelegate &m_app;
+};
+
+int g_termination_pipe[2] = {-1, -1};
+
+void On_Termination_Signal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_termination_pipe[1], &byte, 1);
+}
+
+} // namespace
+
+void AppDelegate::awakeFromNib()
+{
+    window->installEventFilter(new Window_Close_Filter(*this));
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    setPlayer(nullptr);
+    videoPlayerLayer = nullptr;
+    QPalette black = playerView->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    playerView->setPalette(black);
+    playerView->setAutoFillBackground(true);
+    loadingSpinner->hide();
+    windowProgress = nullptr;
+    i_Duration_in_Seconds = 0;
+    spinnerLoadingThumbnails->hide();
+    iCurrentSpectrumIndex = 0;
+    f_Timeline_Position = 0.0f;
+    b_Draw_Thumbnails = false;
+    array_Time_Stamps.clear();
+    array_Thumbnails.clear();
+    array_Concatenate.clear();
+    array_Segments.clear();
+    s_Concatenate_Resolution = QString();
+
+    const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+    s_Output_Folder = Work_Folder_Path(documents.isEmpty() ? QDir::homePath() : documents.first());
+    if (!Ensure_Work_Folder(s_Output_Folder)) {
+        dialogs().Alert(QStringLiteral("Error"), QStringLiteral("Error #0008. Application will exit."),
+                        {QStringLiteral("Close")});
+        Exit_Process(0);
+        return;
+    }
+    sffmpegPath = Find_Program(QStringLiteral("ffmpeg"), s_Application_Dir);
+    simg2webpPath = Find_Program(QStringLiteral("img2webp"), s_Application_Dir);
+    RemoveAllContentInFolder(s_Output_Folder);
+
+    Install_Key_Filter();
+    p_Window_Export_To_Photos = nullptr;
+    window->setWindowTitle(QStringLiteral("Kestrana"));
+    window->show();
+    window->raise();
+    window->activateWindow();
+    Install_Termination_Handler();
+}
+
+void AppDelegate::RemoveAllContentInFolder(const QString &folder)
+{
+    for (const QString &failure : ::RemoveAllContentInFolder(folder))
+        qWarning("%s", qPrintable(failure));
+}
+
+void AppDelegate::Install_Key_Filter()
+{
+    if (constantShortcutManager)
+        return;
+    auto *filter = new Arrow_Key_Filter(*this);
+    qApp->installEventFilter(filter);
+    // One filter serves both arrows.
+    constantShortcutManager = filter;
+    constantInsertTextPopupMenu = filter;
+}
+
+void AppDelegate::Key_Left_Pressed()
+{
+    timerKeyLeft.start();
+}
+
+void AppDelegate::Key_Right_Pressed()
+{
+    timerKeyRight.start();
+}
+
+void AppDelegate::Install_Termination_Handler()
+{
+    if (g_termination_pipe[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_termination_pipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_termination_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte;
+        [[maybe_unused]] const auto got = ::read(g_termination_pipe[0], &byte, 1);
+        applicationWillTerminate();
+    });
+    struct sigaction action = {};
+    action.sa_handler = On_Termination_Signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    connect(
+        qApp, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager &) { applicationWillTerminate(); }, Qt::DirectConnection);
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    Terminate_App();
+}
+
+void AppDelegate::windowWillClose()
+{
+    if (player) {
+        player->pause();
+        QObject::disconnect(timeObserverToken);
+        timeObserverToken = QMetaObject::Connection();
+        player->disconnect(this);
+        player->deleteLater();
+        setPlayer(nullptr);
+    }
+    Terminate_App();
+}
+
+void AppDelegate::Terminate_App()
+{
+    if (b_Terminating)
+        return;
+    b_Terminating = true;
+    // Children still running are stopped, not left orphaned.
+    for (Tool_Run *run : std::as_const(m_Thumbnail_Runs))
+        run->Cancel();
+    if (m_Current_Run)
+        m_Current_Run->Cancel();
+    Tool_Run::Stop_All();
+    Exit_Process(0);
+}
+
+void AppDelegate::OnMenuFileOpenVideo(QObject *)
+{
+    OnToolbarOpenVideo(this);
+}
+
+void AppDelegate::OnMenuFileTrim(QObject *)
+{
+    OnToolbarTrim(this);
+}
+
+void AppDelegate::OnMenuFileSlice(QObject *)
+{
+    OnToolbarSlice(this);
+}
+
+void AppDelegate::OnMenuSegmentAdd(QObject *)
+{
+    OnToolbarAddStartPoint(this);
+}
+
+void AppDelegate::OnMenuSegmentRemoveAll(QObject *)
+{
+    OnToolbarRemoveAllSegments(this);
+}
+
+void AppDelegate::OnMenuQuit(QObject *)
+{
+    Terminate_App();
+}
+
+void AppDelegate::Open_Help_Page(const QString &page)
+{
+    dialogs().Open_Url(Help_Pages::Page_Url(page, s_Application_Dir));
+}
+
+void AppDelegate::OnMenuHelpAppHomePage(QObject *)
+{
+    Open_Help_Page(Help_Pages::Home);
+}
+
+void AppDelegate::OnMenuHelpCompanyHomePage(QObject *)
+{
+    Open_Help_Page(Help_Pages::Maker);
+}
+
+void AppDelegate::OnMenuHelpPrivacyPolicy(QObject *)
+{
+    Open_Help_Page(Help_Pages::Privacy);
+}
+
+void AppDelegate::OnMenuHelpSubmitTicket(QObject *)
+{
+    Open_Help_Page(Help_Pages::Support);
+}
+
+bool AppDelegate::Require_Program(const QString &path, const QString &name)
+{
+    if (Program_Is_Present(path))
+        return true;
+    dialogs().Alert(Missing_Program_Message(name), Missing_Program_Informative(name),
+                    {QStringLiteral("Close")});
+    return false;
+}

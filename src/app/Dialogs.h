@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// Every question to the user and every hand-off to the desktop passes here, so a test can answer it.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+    // Returns the index of the pressed button, 0 for the first.
+    virtual int Alert(const QString &message, const QString &informative, const QStringList &buttons) = 0;
+    virtual QString Save_Path(const QString &title, const QString &initial_path) = 0; // empty: cancelled
+    virtual QString Choose_Folder(const QString &message) = 0; // empty: cancelled
+    virtual QStringList Open_Files(const QStringList &extensions, bool multiple) = 0; // empty: cancelled
+    // Opens a file, a folder or a web address with the system.
+    virtual void Open_Url(const QUrl &url) = 0;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Deletes a file before a program writes it again; errors are ignored.
+void Remove_File(const QString &path);
+
+bool Same_File(const QString &a, const QString &b);
+
+// Moves a finished file to where the user chose. The file's own path is left alone; across file
+// systems it is copied next to the destination, renamed into place, and only then removed.
+// On failure the source stays where it was and `error` says why.
+bool Move_File(const QString &from, const QString &to, QString *error);

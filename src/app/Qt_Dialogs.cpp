@@ -1,0 +1,49 @@
+#include "Qt_Dialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+int Qt_Dialogs::Alert(const QString &message, const QString &informative, const QStringList &buttons)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(QStringLiteral("Kestrana"));
+    box.setText(message);
+    box.setInformativeText(informative);
+    QList<QAbstractButton *> added;
+    for (int i = 0; i < buttons.size(); ++i)
+        added << box.addButton(buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    if (!added.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton *>(added.first()));
+    box.exec();
+    const int index = added.indexOf(box.clickedButton());
+    return index < 0 ? int(buttons.size()) - 1 : index;
+}
+
+QString Qt_Dialogs::Save_Path(const QString &title, const QString &initial_path)
+{
+    return QFileDialog::getSaveFileName(m_parent, title, initial_path);
+}
+
+QString Qt_Dialogs::Choose_Folder(const QString &message)
+{
+    return QFileDialog::getExistingDirectory(m_parent, message);
+}
+
+QStringList Qt_Dialogs::Open_Files(const QStringList &extensions, bool multiple)
+{
+    QStringList patterns;
+    for (const QString &extension : extensions)
+        patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+    const QString filter = QStringLiteral("Videos (%1)").arg(patterns.join(u' '));
+    if (multiple)
+        return QFileDialog::getOpenFileNames(m_parent, QString(), QString(), filter);
+    const QString one = QFileDialog::getOpenFileName(m_parent, QString(), QString(), filter);
+    return one.isEmpty() ? QStringList() : QStringList {one};
+}
+
+void Qt_Dialogs::Open_Url(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}

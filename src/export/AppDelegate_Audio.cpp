@@ -1,0 +1,73 @@
+#include "app/AppDelegate.h"
+
+#include "app/Files.h"
+#include "export/Export_Plan.h"
+
+void AppDelegate::OnToolbarTrimAudio(QObject *)
+{
+    if (!Export_Checks(true))
+        return;
+    Command_Scope busy(*this);
+    const QString command = QStringLiteral("Trim audio failed.");
+    const QString joined = Cut_And_Join(command);
+    if (joined.isEmpty())
+        return;
+    const QString audio = Trim_Audio_Output_Path(s_Output_Folder);
+    Remove_File(audio);
+    const Run_Result result = Run_Watched(7, Audio_Copy_Arguments(joined, audio), {audio});
+    if (result.cancelled)
+        return;
+    if (const QString problem = result.ok() ? Output_Problem(audio) : QString();
+        !result.ok() || !problem.isEmpty()) {
+        Show_Failure(command, QStringLiteral("Extracting the sound did not succeed. %1").arg(problem),
+                     result);
+        return;
+    }
+    QString saved;
+    if (!Save_Work_File(audio, QStringLiteral("Select a folder to save the trimmed audio"), &saved))
+        return;
+    if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Audio file saved successfully."),
+                        {QStringLiteral("Play Audio File"), QStringLiteral("Close")})
+        == 0)
+        dialogs().Open_Url(QUrl::fromLocalFile(saved));
+}
+
+void AppDelegate::OnToolbarSplitAudio(QObject *)
+{
+    if (!Export_Checks(true))
+        return;
+    const QString folder =
+        dialogs().Choose_Folder(QStringLiteral("Select an output folder to save the audio segment(s)."));
+    if (folder.isEmpty())
+        return;
+    Command_Scope busy(*this);
+    const QString command = QStringLiteral("Split audio failed.");
+    Begin_Progress_Sheet();
+    const Cut_Stage_Result cut = Cut_Segments(command, 4, 1);
+    if (!cut.ok)
+        return;
+    End_Progress_Sheet();
+    for (qsizetype k = 0; k < cut.paths.size(); ++k) {
+        const QString audio = Segment_Path(folder, int(k + 1), QStringLiteral("aac"));
+        Remove_File(audio);
+        const Run_Result result = Run_Watched(8, Audio_Copy_Arguments(cut.paths.at(k), audio), {audio});
+        if (result.cancelled)
+            return;
+        if (const QString problem = result.ok() ? Output_Problem(audio) : QString();
+            !result.ok() || !problem.isEmpty()) {
+            Show_Failure(command,
+                         QStringLiteral("Extracting the sound of segment %1 of %2 did not succeed. %3")
+                             .arg(k + 1)
+                             .arg(cut.paths.size())
+                             .arg(problem),
+                         result);
+            return;
+        }
+    }
+    if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Audio segment(s) created successfully."),
+                        {QStringLiteral("Open Output Folder"), QStringLiteral("Close")})
+        == 0)
+        dialogs().Open_Url(QUrl::fromLocalFile(folder));
+}
+
+void AppDelegate::OnToolbarConcatenateAudio(QObject *) { }

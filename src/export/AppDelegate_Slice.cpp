@@ -1,0 +1,25 @@
+#include "app/AppDelegate.h"
+
+#include "export/Export_Plan.h"
+
+void AppDelegate::OnToolbarSlice(QObject *)
+{
+    if (!Export_Checks(false))
+        return;
+    const QString folder =
+        dialogs().Choose_Folder(QStringLiteral("Select an output folder to save the video segment(s)."));
+    if (folder.isEmpty())
+        return;
+    Command_Scope busy(*this);
+    Begin_Progress_Sheet();
+    const Cut_Stage_Result cut = Cut_Segments(QStringLiteral("Slice failed."), 4, 1);
+    if (!cut.ok)
+        return;
+    End_Progress_Sheet();
+    if (!Move_Into_Folder(cut.paths, folder, QStringLiteral("Slice failed.")))
+        return;
+    if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Video segment(s) created successfully."),
+                        {QStringLiteral("Open Output Folder"), QStringLiteral("Close")})
+        == 0)
+        dialogs().Open_Url(QUrl::fromLocalFile(folder));
+}

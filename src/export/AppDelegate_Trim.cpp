@@ -1,0 +1,134 @@
+#include "app/AppDelegate.h"
+
+#include "app/Files.h"
+#include "export/Export_Plan.h"
+#include "tools/Window_Progress.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+bool AppDelegate::Export_Checks(bool needs_audio)
+{
+    if (i_Duration_in_Seconds == 0)
+        return false;
+    if (Refuse_If_Busy())
+        return false;
+    if (const QString refusal = Export_Refusal(array_Segments); !refusal.isEmpty()) {
+        Show_Validation_Alert(refusal);
+        return false;
+    }
+    if (!Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
+        return false;
+    if (needs_audio && bHasAudio == 0) {
+        dialogs().Alert(QStringLiteral("This video has no sound."),
+                        QStringLiteral("There is no audio track to export from %1.")
+                            .arg(QFileInfo(s_File_Path).fileName()),
+                        {QStringLiteral("Close")});
+        return false;
+    }
+    return true;
+}
+
+AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, quint64 kind, int first_index)
+{
+    Cut_Stage_Result stage;
+    const QList<Cut> cuts =
+        Segment_Cuts(array_Segments, i_Duration_in_Seconds, sVideoFile, s_Output_Folder, first_index);
+    if (kind == 2)
+        u_Duration_All_Segments_in_Seconds = 0;
+    for (qsizetype k = 0; k < cuts.size(); ++k) {
+        const Cut &cut = cuts.at(k);
+        u_Duration_Segment_in_Seconds = cut.whole_seconds;
+        if (kind == 2)
+            u_Duration_All_Segments_in_Seconds += cut.whole_seconds;
+        Remove_File(cut.path);
+        const Run_Result result = Run_Watched(kind, cut.arguments, {cut.path});
+        const QString problem = result.ok() ? Output_Problem(cut.path) : QString();
+        if (!result.ok() || !problem.isEmpty()) {
+            End_Progress_Sheet();
+            if (!result.cancelled)
+                Show_Failure(command,
+                             QStringLiteral("Cutting segment %1 of %2 did not succeed. %3")
+                                 .arg(k + 1)
+                                 .arg(cuts.size())
+                                 .arg(problem),
+                             result);
+            return stage;
+        }
+        stage.paths << cut.path;
+    }
+    stage.ok = true;
+    return stage;
+}
+
+QString AppDelegate::Cut_And_Join(const QString &command)
+{
+    Begin_Progress_Sheet();
+    const Cut_Stage_Result cut = Cut_Segments(command, 2, 0);
+    if (!cut.ok)
+        return QString();
+    const QString output = Trim_Output_Path(s_Output_Folder);
+    Remove_File(output);
+    QList<Cut> cuts;
+    for (const QString &path : cut.paths)
+        cuts.append(Cut {QString(), QString(), 0, path, {}});
+    const Run_Result result = Run_Watched(3, Trim_Join_Arguments(cuts, bHasAudio != 0, output), {output});
+    const QString problem = result.ok() ? Output_Problem(output) : QString();
+    if (!result.ok() || !problem.isEmpty()) {
+        End_Progress_Sheet();
+        if (!result.cancelled)
+            Show_Failure(command, QStringLiteral("Joining the segments did not succeed. %1").arg(problem),
+                         result);
+        return QString();
+    }
+    return output;
+}
+
+bool AppDelegate::Save_Work_File(const QString &path, const QString &title, QString *saved_path)
+{
+    const QString chosen = dialogs().Save_Path(title, QFileInfo(path).fileName());
+    if (chosen.isEmpty())
+        return false;
+    QString error;
+    if (!Move_File(path, chosen, &error)) {
+        dialogs().Alert(QStringLiteral("The file could not be saved."),
+                        QStringLiteral("%1\n\nIt is still in the work folder: %2")
+                            .arg(error, QDir::toNativeSeparators(path)),
+                        {QStringLiteral("Close")});
+        return false;
+    }
+    if (saved_path)
+        *saved_path = chosen;
+    return true;
+}
+
+bool AppDelegate::Move_Into_Folder(const QStringList &paths, const QString &folder, const QString &command)
+{
+    for (const QString &path : paths) {
+        QString error;
+        if (!Move_File(path, QDir(folder).filePath(QFileInfo(path).fileName()), &error)) {
+            dialogs().Alert(command,
+                            QStringLiteral("%1\n\nThe file is still in the work folder: %2").arg(error, path),
+                            {QStringLiteral("Close")});
+            return false;
+        }
+    }
+    return true;
+}
+
+void AppDelegate::OnToolbarTrim(QObject *)
+{
+    if (!Export_Checks(false))
+        return;
+    Command_Scope busy(*this);
+    const QString joined = Cut_And_Join(QStringLiteral("Trim failed."));
+    if (joined.isEmpty())
+        return;
+    QString saved;
+    if (!Save_Work_File(joined, QStringLiteral("Select a folder to save the trimmed video"), &saved))
+        return;
+    if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Video file saved successfully."),
+                        {QStringLiteral("Play Video File"), QStringLiteral("Close")})
+        == 0)
+        dialogs().Open_Url(QUrl::fromLocalFile(saved));
+}

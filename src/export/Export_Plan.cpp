@@ -1,0 +1,67 @@
+#include "Export_Plan.h"
+
+#include "tools/Clock_Strings.h"
+
+QString Export_Refusal(const Segment_List &segments)
+{
+    if (segments.isEmpty())
+        return QStringLiteral("At least one segment is required to enable trimming.");
+    if (Empty_Segment(segments))
+        return QStringLiteral("Empty segment found. Empty segments are not allowed.");
+    return QString();
+}
+
+QString Segment_Path(const QString &folder, int index, const QString &extension)
+{
+    return QStringLiteral("%1/segment_%2.%3").arg(folder).arg(index).arg(extension);
+}
+
+QList<Cut> Segment_Cuts(const Segment_List &segments, quint64 duration_in_seconds, const QString &video,
+                        const QString &folder, int first_index)
+{
+    QList<Cut> cuts;
+    const float d = float(duration_in_seconds);
+    int index = first_index;
+    for (const Object_Segment &segment : Sorted_By_Start(segments)) {
+        Cut cut;
+        const float start = segment.f_Start * d / 100.0f;
+        const float length = (segment.f_End - segment.f_Start) * d / 100.0f;
+        cut.start = Clock_String_From_Seconds(start);
+        cut.length = Clock_String_From_Seconds(length);
+        cut.whole_seconds = Return_Seconds_From_VOB_Duration_Str(cut.length.left(8));
+        cut.path = Segment_Path(folder, index++, QStringLiteral("mp4"));
+        cut.arguments = {
+            QStringLiteral("-i"), video,   QStringLiteral("-ss"), cut.start, QStringLiteral("-t"),
+            cut.length,           cut.path};
+        cuts.append(cut);
+    }
+    return cuts;
+}
+
+QString Trim_Output_Path(const QString &folder)
+{
+    return folder + QStringLiteral("/output.mp4");
+}
+
+QString Trim_Audio_Output_Path(const QString &folder)
+{
+    return folder + QStringLiteral("/output.aac");
+}
+
+QStringList Trim_Join_Arguments(const QList<Cut> &cuts, bool has_audio, const QString &output)
+{
+    QStringList arguments;
+    for (const Cut &cut : cuts)
+        arguments << QStringLiteral("-i") << cut.path;
+    arguments << QStringLiteral("-lavfi")
+              << QString::asprintf(has_audio ? "concat=n=%d:a=1:v=1" : "concat=n=%d:a=0:v=1",
+                                   int(cuts.size()))
+              << output;
+    return arguments;
+}
+
+QStringList Audio_Copy_Arguments(const QString &input, const QString &output)
+{
+    return {QStringLiteral("-i"),   input, QStringLiteral("-vn"), QStringLiteral("-acodec"),
+            QStringLiteral("copy"), output};
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "timeline/Segments.h"
+
+#include <QString>
+#include <QStringList>
+
+// Validation text that keeps an export from starting, or empty when it may run.
+QString Export_Refusal(const Segment_List &segments);
+
+struct Cut
+{
+    QString start; // clock string
+    QString length; // clock string
+    quint64 whole_seconds = 0;
+    QString path;
+    QStringList arguments;
+};
+
+// One cut per segment, in timeline order, files "segment_%d.mp4" numbered from first_index.
+QList<Cut> Segment_Cuts(const Segment_List &segments, quint64 duration_in_seconds, const QString &video,
+                        const QString &folder, int first_index);
+
+QString Segment_Path(const QString &folder, int index, const QString &extension);
+QString Trim_Output_Path(const QString &folder); // output.mp4
+QString Trim_Audio_Output_Path(const QString &folder); // output.aac
+
+QStringList Trim_Join_Arguments(const QList<Cut> &cuts, bool has_audio, const QString &output);
+QStringList Audio_Copy_Arguments(const QString &input, const QString &output);

@@ -1,0 +1,98 @@
+#include "app/AppDelegate.h"
+
+#include "app/Files.h"
+#include "join/Join_Plan.h"
+#include "join/Window_Concatenate_Dimension.h"
+#include "join/Window_Order_Concatenate.h"
+#include "media/Media_Names.h"
+#include "tools/Clock_Strings.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
+
+void AppDelegate::OnToolbarConcatenate(QObject *)
+{
+    if (Refuse_If_Busy())
+        return;
+    const QStringList chosen = dialogs().Open_Files(Video_Extensions(), true);
+    if (chosen.size() < 2)
+        return;
+    array_Concatenate = chosen;
+    End_Sheet(window_Concatenate_Dimension);
+    window_Concatenate_Dimension = new Window_Concatenate_Dimension(this, window);
+    Begin_Sheet(window_Concatenate_Dimension);
+}
+
+void AppDelegate::Cancel_Window_Concatenate()
+{
+    End_Sheet(window_Concatenate_Dimension);
+    window_Concatenate_Dimension = nullptr;
+}
+
+void AppDelegate::OK_Window_Concatenate()
+{
+    End_Sheet(window_Concatenate_Dimension);
+    window_Concatenate_Dimension = nullptr;
+    if (Refuse_If_Busy() || !Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
+        return;
+    Command_Scope busy(*this);
+    Begin_Progress_Sheet();
+    arrayMPGs.clear();
+    quint64 total = 0;
+    const QStringList intermediates = Join_Intermediate_Paths(array_Concatenate, s_Output_Folder);
+    for (qsizetype k = 0; k < array_Concatenate.size(); ++k) {
+        const QString &source = array_Concatenate.at(k);
+        s_Orig_Duration = GetMediaFileDuration(source);
+        const bool has_audio = Report_Has_Audio(Last_Probe_Report());
+        i_Orig_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Orig_Duration);
+        total += i_Orig_Duration_in_Seconds;
+        const QString &mpg = intermediates.at(k);
+        Remove_File(mpg);
+        arrayMPGs.append(mpg);
+        const Run_Result result = Run_Watched(
+            6, Join_Conversion_Arguments(source, s_Concatenate_Resolution, mpg, has_audio), {mpg});
+        const QString problem = result.ok() ? Output_Problem(mpg) : QString();
+        if (!result.ok() || !problem.isEmpty()) {
+            End_Progress_Sheet();
+            if (!result.cancelled)
+                Show_Failure(QStringLiteral("Join failed."),
+                             QStringLiteral("Converting %1 did not succeed. %2")
+                                 .arg(QFileInfo(source).fileName(), problem),
+                             result);
+            return;
+        }
+    }
+    i_Orig_Duration_in_Seconds = total;
+    End_Progress_Sheet();
+    if (p_Window_Order_Concatenate)
+        p_Window_Order_Concatenate->deleteLater();
+    p_Window_Order_Concatenate = new Window_Order_Concatenate(this, window);
+    p_Window_Order_Concatenate->show();
+}
+
+void AppDelegate::Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition()
+{
+    if (Refuse_If_Busy() || !Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
+        return;
+    {
+        Command_Scope busy(*this);
+        Begin_Progress_Sheet();
+        const QString output = Join_Output_Path(s_Output_Folder);
+        Remove_File(output);
+        const Run_Result result = Run_Watched(5, Join_Arguments(arrayMPGs, output), {output});
+        const QString problem = result.ok() ? Output_Problem(output) : QString();
+        if (!result.ok() || !problem.isEmpty()) {
+            End_Progress_Sheet();
+            if (!result.cancelled)
+                Show_Failure(QStringLiteral("Join failed."),
+                             QStringLiteral("Joining the converted videos did not succeed. %1").arg(problem),
+                             result);
+            return;
+        }
+        array_Segments.clear();
+        s_File_Path = output;
+        s_File_URL = QUrl::fromLocalFile(output);
+        b_Open_File_Processed = false;
+    }
+    SetupVideoPreview();
+}

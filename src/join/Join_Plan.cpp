@@ -1,0 +1,69 @@
+#include "Join_Plan.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+const QStringList &Join_Frame_Sizes()
+{
+    static const QStringList sizes = {
+        QStringLiteral("128x96"),    QStringLiteral("160x120"),  QStringLiteral("176x144"),
+        QStringLiteral("320x200"),   QStringLiteral("320x240"),  QStringLiteral("362x288"),
+        QStringLiteral("640x350"),   QStringLiteral("640x480"),  QStringLiteral("704x576"),
+        QStringLiteral("720x480"),   QStringLiteral("720x576"),  QStringLiteral("800x600"),
+        QStringLiteral("852x480"),   QStringLiteral("1024x768"), QStringLiteral("1280x720"),
+        QStringLiteral("1280x1024"), QStringLiteral("1366x768"), QStringLiteral("1600x1024"),
+        QStringLiteral("1600x1200"), QStringLiteral("1920x1080")};
+    return sizes;
+}
+
+QString Join_Display_Name(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+QStringList Join_Intermediate_Paths(const QStringList &sources, const QString &folder)
+{
+    QStringList paths;
+    QSet<QString> taken;
+    for (const QString &source : sources) {
+        const QString base = Join_Display_Name(source);
+        QString name = base;
+        for (int n = 2; taken.contains(name); ++n)
+            name = QStringLiteral("%1-%2").arg(base).arg(n);
+        taken.insert(name);
+        paths << QStringLiteral("%1/%2.mpg").arg(folder, name);
+    }
+    return paths;
+}
+
+QStringList Join_Conversion_Arguments(const QString &source, const QString &resolution, const QString &output,
+                                      bool has_audio)
+{
+    QStringList arguments = {QStringLiteral("-i"), source};
+    if (!has_audio)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=44100")
+                  << QStringLiteral("-shortest");
+    arguments << QStringLiteral("-s") << resolution << QStringLiteral("-target") << QStringLiteral("ntsc-dvd")
+              << QStringLiteral("-acodec") << QStringLiteral("ac3") << QStringLiteral("-ar")
+              << QStringLiteral("44100") << QStringLiteral("-ac") << QStringLiteral("2")
+              << QStringLiteral("-qscale") << QStringLiteral("0") << output;
+    return arguments;
+}
+
+QString Join_Output_Path(const QString &folder)
+{
+    return folder + QStringLiteral("/concatenated.mpg");
+}
+
+QStringList Join_Arguments(const QStringList &intermediates, const QString &output)
+{
+    QStringList arguments;
+    for (const QString &path : intermediates)
+        arguments << QStringLiteral("-i") << path;
+    arguments << QStringLiteral("-qscale") << QStringLiteral("0") << QStringLiteral("-lavfi")
+              << QString::asprintf("concat=n=%d:a=1:v=1", int(intermediates.size())) << output;
+    return arguments;
+}

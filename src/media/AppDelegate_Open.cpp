@@ -1,0 +1,100 @@
+#include "app/AppDelegate.h"
+
+#include "app/Files.h"
+#include "media/Media_Names.h"
+#include "timeline/View_Video_Timeline.h"
+#include "tools/Clock_Strings.h"
+#include "tools/Window_Progress.h"
+
+#include <QFileInfo>
+
+void AppDelegate::OnToolbarOpenVideo(QObject *)
+{
+    if (Refuse_If_Busy())
+        return;
+    const QStringList chosen = dialogs().Open_Files(Video_Extensions(), false);
+    if (chosen.isEmpty())
+        return;
+    OpenFile(chosen.first());
+}
+
+void AppDelegate::OpenFile(const QString &path)
+{
+    if (Refuse_If_Busy())
+        return;
+    array_Segments.clear();
+    s_File_URL = QUrl::fromLocalFile(path);
+    s_File_Path = path;
+    b_Open_File_Processed = false;
+    SetupVideoPreview();
+}
+
+void AppDelegate::TimerShowWindowProgressRoutine()
+{
+    s_Orig_Duration = GetMediaFileDuration(s_File_Path);
+    i_Orig_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Orig_Duration);
+    Begin_Progress_Sheet();
+    timerHandleVideoSelected.start();
+}
+
+void AppDelegate::TimerHandleVideoSelectedRoutine()
+{
+    if (!Require_Program(sffmpegPath, QStringLiteral("ffmpeg"))) {
+        End_Progress_Sheet();
+        return;
+    }
+    Command_Scope busy(*this);
+    const QString work_name = Work_Name(s_File_Path);
+    if (b_Use_Original_File) {
+        sVideoFile = s_File_Path;
+        s_File_URL = QUrl::fromLocalFile(sVideoFile);
+    } else {
+        const QString mpeg = Mpeg_Path(s_Output_Folder, work_name);
+        Remove_File(mpeg);
+        const Run_Result converted = Run_Watched(0, Mpeg_Conversion_Arguments(s_File_Path, mpeg), {mpeg});
+        const QString problem = converted.ok() ? Output_Problem(mpeg) : QString();
+        if (!converted.ok() || !problem.isEmpty()) {
+            End_Progress_Sheet();
+            i_Duration_in_Seconds = 0;
+            if (!converted.cancelled)
+                Show_Failure(QStringLiteral("The video could not be prepared."),
+                             QStringLiteral("Converting %1 to MPEG did not succeed. %2")
+                                 .arg(QFileInfo(s_File_Path).fileName(), problem),
+                             converted);
+            emit Preparation_Finished();
+            return;
+        }
+        sVideoFile = mpeg;
+        s_File_URL = QUrl::fromLocalFile(mpeg);
+    }
+
+    const QString wav = Wav_Path(s_Output_Folder, work_name);
+    Remove_File(wav);
+    const Run_Result extracted = Run_Watched(1, Wav_Extraction_Arguments(s_File_Path, wav), {wav});
+    if (extracted.cancelled) {
+        End_Progress_Sheet();
+        i_Duration_in_Seconds = 0;
+        emit Preparation_Finished();
+        return;
+    }
+    bHasAudio = 0;
+    if (QFileInfo::exists(wav)) {
+        bHasAudio = 1;
+        s_Audio_File = wav;
+        s_Audio_URL = QUrl::fromLocalFile(wav);
+        timerCreateSpectrumThumbnail.start();
+    }
+
+    SetupVideoPreview();
+    s_Duration = GetMediaFileDuration(QFileInfo::exists(wav) ? wav : sVideoFile);
+    i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Duration);
+    if (i_Duration_in_Seconds == 0) {
+        // A timeline of no length would silently ignore every edit.
+        dialogs().Alert(QStringLiteral("The file could not be read."),
+                        QStringLiteral("Kestrana could not find the length of %1, so it cannot be edited.")
+                            .arg(QFileInfo(s_File_Path).fileName()),
+                        {QStringLiteral("Close")});
+    }
+    viewTimeline->update();
+    emit Preparation_Finished();
+}

@@ -1,0 +1,228 @@
+#include "app/AppDelegate.h"
+
+#include <QAudioOutput>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
+
+namespace {
+constexpr int kSlider_Scale = 100; // the time slider holds timeline percent × 100
+}
+
+void AppDelegate::SetupVideoPreview()
+{
+    if (player) {
+        player->pause();
+        if (videoPlayerLayer) {
+            playerView->layout()->removeWidget(videoPlayerLayer);
+            videoPlayerLayer->deleteLater();
+            videoPlayerLayer = nullptr;
+        }
+        player->disconnect(this);
+        QObject::disconnect(timeObserverToken);
+        timeObserverToken = QMetaObject::Connection();
+        player->stop();
+        player->deleteLater();
+        setPlayer(nullptr);
+    }
+    playerLayer = nullptr;
+    noVideoLabel->hide();
+    unplayableLabel->hide();
+    QPalette black = playerView->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    playerView->setPalette(black);
+    loadingSpinner->show();
+
+    setPlayer(new QMediaPlayer(this));
+    auto *audio = new QAudioOutput(player);
+    audio->setVolume(float(sliderVolume->value()) / 100.0f);
+    player->setAudioOutput(audio);
+    connect(player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+        Player_Playing_Changed(state == QMediaPlayer::PlayingState);
+    });
+    connect(player, &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) { Player_Status_Changed(int(status)); });
+    connect(player, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString &text) { Player_Error(text); });
+
+    // The layer exists from the start, hidden, so that the first decoded frame reaches it.
+    auto *layer = new QVideoWidget(playerView);
+    layer->hide();
+    auto *grid = static_cast<QGridLayout *>(playerView->layout());
+    grid->addWidget(layer, 0, 0, 3, 1);
+    noVideoLabel->raise();
+    unplayableLabel->raise();
+    loadingSpinner->raise();
+    videoPlayerLayer = layer;
+    player->setVideoOutput(layer);
+    connect(layer->videoSink(), &QVideoSink::videoFrameChanged, layer,
+            [this, layer](const QVideoFrame &frame) {
+                if (!frame.isValid())
+                    return;
+                layer->setProperty("kestrana_frame_seen", true);
+                if (playerLayer == layer && layer->isHidden()) {
+                    stopLoadingAnimationAndHandleError(QString());
+                    layer->show();
+                }
+            });
+
+    b_Asset_Pending = true;
+    m_Player_Error.clear();
+    player->setSource(s_File_URL);
+}
+
+void AppDelegate::Player_Error(const QString &error)
+{
+    // Later errors of one failure are generic; the first says what happened.
+    if (m_Player_Error.isEmpty())
+        m_Player_Error = error.isEmpty() ? QStringLiteral("unknown error") : error;
+    Player_Status_Changed(int(QMediaPlayer::InvalidMedia));
+}
+
+void AppDelegate::Player_Status_Changed(int status)
+{
+    switch (QMediaPlayer::MediaStatus(status)) {
+    case QMediaPlayer::LoadingMedia:
+        buttonVideoPlay->setEnabled(false);
+        buttonVideoPause->setEnabled(true);
+        buttonVideoStop->setEnabled(true);
+        break;
+    case QMediaPlayer::LoadedMedia:
+        buttonVideoPlay->setEnabled(true);
+        buttonVideoPause->setEnabled(false);
+        buttonVideoStop->setEnabled(false);
+        break;
+    case QMediaPlayer::InvalidMedia:
+        stopLoadingAnimationAndHandleError(m_Player_Error);
+        buttonVideoPlay->setEnabled(false);
+        buttonVideoPause->setEnabled(true);
+        buttonVideoStop->setEnabled(true);
+        break;
+    default:
+        break;
+    }
+    const bool loaded = status == int(QMediaPlayer::LoadedMedia) || status == int(QMediaPlayer::InvalidMedia);
+    if (!b_Asset_Pending || !loaded)
+        return;
+    b_Asset_Pending = false;
+    const bool attached = setUpPlaybackOfAsset();
+    if (!b_Open_File_Processed) {
+        b_Open_File_Processed = true;
+        b_Use_Original_File = attached;
+        timerShowWindowProgressModal.start();
+    }
+}
+
+bool AppDelegate::setUpPlaybackOfAsset()
+{
+    if (!player)
+        return false;
+    if (player->mediaStatus() == QMediaPlayer::InvalidMedia || !m_Player_Error.isEmpty()) {
+        stopLoadingAnimationAndHandleError(m_Player_Error);
+        unplayableLabel->show();
+        return false;
+    }
+    if (!player->hasVideo()) {
+        stopLoadingAnimationAndHandleError(QString());
+        noVideoLabel->show();
+        return false;
+    }
+    playerLayer = videoPlayerLayer;
+    if (playerLayer && playerLayer->property("kestrana_frame_seen").toBool()) {
+        stopLoadingAnimationAndHandleError(QString());
+        playerLayer->show();
+    }
+    timeObserverToken = connect(player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        if (timeSlider->isSliderDown())
+            return;
+        const double total = i_Duration_in_Seconds > 0 ? double(i_Duration_in_Seconds) : duration();
+        if (total <= 0)
+            return;
+        timeSlider->setValue(int(double(position) / 1000.0 * 100.0 / total * kSlider_Scale));
+    });
+    return true;
+}
+
+void AppDelegate::stopLoadingAnimationAndHandleError(const QString &)
+{
+    loadingSpinner->hide();
+}
+
+void AppDelegate::Player_Playing_Changed(bool playing)
+{
+    buttonVideoPlay->setEnabled(!playing);
+    buttonVideoPause->setEnabled(playing);
+    buttonVideoStop->setEnabled(playing);
+}
+
+double AppDelegate::duration() const
+{
+    if (!player || player->mediaStatus() == QMediaPlayer::InvalidMedia
+        || player->mediaStatus() == QMediaPlayer::NoMedia
+        || player->mediaStatus() == QMediaPlayer::LoadingMedia)
+        return 0.0;
+    return double(player->duration()) / 1000.0;
+}
+
+double AppDelegate::currentTime() const
+{
+    return player ? double(player->position()) / 1000.0 : 0.0;
+}
+
+void AppDelegate::setCurrentTime(double seconds)
+{
+    if (!player)
+        return;
+    player->setPosition(qRound64(seconds) * 1000);
+}
+
+float AppDelegate::volume() const
+{
+    return player && player->audioOutput() ? player->audioOutput()->volume() : 0.0f;
+}
+
+void AppDelegate::setVolume(float value)
+{
+    if (player && player->audioOutput())
+        player->audioOutput()->setVolume(value);
+}
+
+QSize AppDelegate::windowWillResize(const QSize &proposed) const
+{
+    return QSize(qMax(proposed.width(), 800), qMax(proposed.height(), 482));
+}
+
+void AppDelegate::OnVideoPlay(QObject *)
+{
+    if (!player || player->playbackState() == QMediaPlayer::PlayingState)
+        return;
+    if (player->mediaStatus() == QMediaPlayer::EndOfMedia || (duration() > 0 && currentTime() >= duration()))
+        player->setPosition(0);
+    player->play();
+    timerVideoPlaying.start();
+}
+
+void AppDelegate::OnVideoPause(QObject *)
+{
+    if (!player)
+        return;
+    player->pause();
+    timerVideoPlaying.stop();
+}
+
+void AppDelegate::OnVideoStop(QObject *)
+{
+    if (!player)
+        return;
+    player->setPosition(0);
+    player->pause();
+    timerVideoPlaying.stop();
+    timeSlider->setValue(0);
+    OnChangeVideoPosition(this);
+}

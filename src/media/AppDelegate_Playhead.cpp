@@ -1,0 +1,50 @@
+#include "app/AppDelegate.h"
+
+#include "timeline/View_Video_Timeline.h"
+#include "tools/Clock_Strings.h"
+
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QSlider>
+
+void AppDelegate::Set_Video_Current_Position(float p)
+{
+    f_Current_Position = p;
+    timerSetCurrentPosition.start();
+}
+
+void AppDelegate::TimerSetCurrentVideoPositionRoutine()
+{
+    if (!player || i_Duration_in_Seconds == 0)
+        return;
+    const float x = Seconds_Of_Percent(i_Duration_in_Seconds, f_Current_Position);
+    setCurrentTime(double(x));
+    player->pause();
+    labelCurrentTime->setText(Clock_String_From_Seconds(x));
+}
+
+void AppDelegate::TimerKeyLeftRoutine()
+{
+    f_Timeline_Position = qMax(0.0f, f_Timeline_Position - 2.0f);
+    Set_Video_Current_Position(f_Timeline_Position);
+    Redraw_Timeline(true);
+}
+
+void AppDelegate::TimerKeyRightRoutine()
+{
+    f_Timeline_Position = qMin(100.0f, f_Timeline_Position + 2.0f);
+    Set_Video_Current_Position(f_Timeline_Position);
+    Redraw_Timeline(true);
+}
+
+void AppDelegate::OnChangeVideoPosition(QObject *)
+{
+    f_Current_Position = float(timeSlider->value()) / 100.0f;
+    labelCurrentTime->setText(
+        Clock_String_From_Seconds(Seconds_Of_Percent(i_Duration_in_Seconds, f_Current_Position)));
+}
+
+void AppDelegate::TimerVideoPlayingRoutine()
+{
+    OnChangeVideoPosition(this);
+}

@@ -1,0 +1,74 @@
+#include "ImageView_Drop_Files.h"
+
+#include "app/AppDelegate.h"
+#include "media/Media_Names.h"
+
+#include <QDragEnterEvent>
+#include <QFontDatabase>
+#include <QMimeData>
+#include <QPainter>
+
+ImageView_Drop_Files::ImageView_Drop_Files(QWidget *parent)
+    : QWidget(parent)
+{
+    setAcceptDrops(true);
+}
+
+void ImageView_Drop_Files::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0));
+    QFont font(QStringLiteral("Verdana"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(12);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgbF(0.5, 0.5, 0.5));
+    const QString text = QStringLiteral("Drop Video File Here");
+    const QFontMetricsF metrics(font);
+    const float x = float(width() / 2.0 - metrics.horizontalAdvance(text) / 2.0);
+    // Centred with the text box raised by 2, as in a y-up view.
+    const float y = float(height() / 2.0 + metrics.height() / 2.0 - 2.0 - metrics.descent());
+    painter.drawText(QPointF(x, y), text);
+}
+
+void ImageView_Drop_Files::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls() && (event->possibleActions() & Qt::CopyAction))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ImageView_Drop_Files::dragMoveEvent(QDragMoveEvent *event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ImageView_Drop_Files::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    if (performDragOperation(paths))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+bool ImageView_Drop_Files::performDragOperation(const QStringList &paths)
+{
+    if (paths.isEmpty() || !m_controller)
+        return false;
+    const QString first = paths.first();
+    if (!Drop_Accepts(first))
+        return false;
+    m_controller->OpenFile(first);
+    return true;
+}

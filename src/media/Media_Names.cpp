@@ -1,0 +1,91 @@
+#include "Media_Names.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+const QStringList &Video_Extensions()
+{
+    static const QStringList extensions = {
+        QStringLiteral("wmv"), QStringLiteral("mov"), QStringLiteral("mpg"), QStringLiteral("mpeg"),
+        QStringLiteral("mpe"), QStringLiteral("avi"), QStringLiteral("asf"), QStringLiteral("asx"),
+        QStringLiteral("qt"),  QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("flv"),
+        QStringLiteral("ts"),  QStringLiteral("3gp"), QStringLiteral("fli"), QStringLiteral("m1v"),
+        QStringLiteral("m2v"), QStringLiteral("mjpg")};
+    return extensions;
+}
+
+QString Video_Extension_Text()
+{
+    return Video_Extensions().join(u';') + u';';
+}
+
+QString Work_Name(const QString &path)
+{
+    QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(u'.');
+    if (dot > 0)
+        name.truncate(dot);
+    return name.replace(u' ', u'_');
+}
+
+bool Drop_Accepts(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return false;
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    return Video_Extensions().contains(name.mid(dot + 1).toLower());
+}
+
+QString Mpeg_Path(const QString &folder, const QString &work_name)
+{
+    return QStringLiteral("%1/%2.mpg").arg(folder, work_name);
+}
+
+QString Wav_Path(const QString &folder, const QString &work_name)
+{
+    return QStringLiteral("%1/%2.wav").arg(folder, work_name);
+}
+
+QStringList Mpeg_Conversion_Arguments(const QString &input, const QString &output)
+{
+    return {QStringLiteral("-i"),
+            input,
+            QStringLiteral("-target"),
+            QStringLiteral("ntsc-dvd"),
+            QStringLiteral("-acodec"),
+            QStringLiteral("ac3"),
+            QStringLiteral("-ar"),
+            QStringLiteral("44100"),
+            QStringLiteral("-ac"),
+            QStringLiteral("2"),
+            output};
+}
+
+QStringList Wav_Extraction_Arguments(const QString &input, const QString &output)
+{
+    return {QStringLiteral("-i"),
+            input,
+            QStringLiteral("-acodec"),
+            QStringLiteral("pcm_s16le"),
+            QStringLiteral("-ar"),
+            QStringLiteral("44100"),
+            QStringLiteral("-ac"),
+            QStringLiteral("2"),
+            output};
+}
+
+bool Report_Has_Audio(const QString &report)
+{
+    static const QRegularExpression audio(QStringLiteral("Stream #\\d+:\\d+.*: Audio:"));
+    return audio.match(report).hasMatch();
+}
+
+bool Report_Has_Video(const QString &report)
+{
+    static const QRegularExpression video(QStringLiteral("Stream #\\d+:\\d+.*: Video:"));
+    return video.match(report).hasMatch();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The eighteen extensions a video may have, in panel order.
+const QStringList &Video_Extensions();
+// The same as one text, each entry followed by ";".
+QString Video_Extension_Text();
+
+// The file name without folder and last extension, blanks replaced by "_".
+QString Work_Name(const QString &path);
+
+// A drop is taken when the path is not a folder and its extension, in lower case, is in the list.
+bool Drop_Accepts(const QString &path);
+
+QString Mpeg_Path(const QString &folder, const QString &work_name);
+QString Wav_Path(const QString &folder, const QString &work_name);
+QStringList Mpeg_Conversion_Arguments(const QString &input, const QString &output);
+QStringList Wav_Extraction_Arguments(const QString &input, const QString &output);
+
+// Whether an ffmpeg report on one input lists a video or an audio stream.
+bool Report_Has_Audio(const QString &report);
+bool Report_Has_Video(const QString &report);

@@ -1,0 +1,214 @@
+#include "app/AppDelegate.h"
+
+#include "app/Files.h"
+#include "stills/Stills_Plan.h"
+#include "stills/Window_Export_To_Photos.h"
+#include "tools/Clock_Strings.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QThread>
+
+namespace {
+QString Missing_Video_Text(const QString &path)
+{
+    return QStringLiteral("%1 is no longer where it was opened from. Open it again to take pictures from it.")
+        .arg(path);
+}
+} // namespace
+
+QString AppDelegate::Generate_Thumbnail_for_Photo(const QString &clock)
+{
+    if (!QFileInfo::exists(s_File_Path))
+        return QString();
+    const QString path =
+        QStringLiteral("%1/%2").arg(s_Output_Folder, Capture_File_Name(QDateTime::currentDateTime()));
+    Remove_File(path);
+    m_Last_Capture = Captured(sffmpegPath, Single_Frame_Arguments(clock, s_File_Path, path));
+    return path;
+}
+
+void AppDelegate::OnToolbarPhoto(QObject *)
+{
+    if (i_Duration_in_Seconds == 0 || Refuse_If_Busy()
+        || !Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
+        return;
+    const float t = float(i_Duration_in_Seconds) * f_Current_Position / 100.0f;
+    const QString path = Generate_Thumbnail_for_Photo(Clock_String_From_Seconds(t));
+    if (path.isEmpty()) {
+        dialogs().Alert(QStringLiteral("The video is missing."), Missing_Video_Text(s_File_Path),
+                        {QStringLiteral("Close")});
+        return;
+    }
+    if (QImage(path).isNull()) {
+        Run_Result result;
+        result.started = m_Last_Capture.started;
+        result.error_tail = Last_Lines(m_Last_Capture.text, 8);
+        Show_Failure(QStringLiteral("The frame could not be captured."),
+                     QStringLiteral("No picture was taken at %1.").arg(Clock_String_From_Seconds(t)), result);
+        return;
+    }
+    QString saved;
+    if (!Save_Work_File(path, QStringLiteral("Select a folder to save the captured image"), &saved))
+        return;
+    if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Image file saved successfully."),
+                        {QStringLiteral("View Image File"), QStringLiteral("Close")})
+        == 0)
+        dialogs().Open_Url(QUrl::fromLocalFile(saved));
+}
+
+QString AppDelegate::Generate_Thumbnail_for_Sequence_of_Photos(const QString &clock, const QString &folder,
+                                                               quint32 number)
+{
+    if (!QFileInfo::exists(s_File_Path))
+        return QString();
+    const QString path = Frame_Path(folder, number);
+    Remove_File(path);
+    Captured(sffmpegPath, Single_Frame_Arguments(clock, s_File_Path, path));
+    return path;
+}
+
+void AppDelegate::OnToolbarExportToPhotos(QObject *)
+{
+    if (i_Duration_in_Seconds == 0 || Refuse_If_Busy())
+        return;
+    Show_Window_Export_Photos();
+}
+
+void AppDelegate::Show_Window_Export_Photos()
+{
+    End_Sheet(p_Window_Export_To_Photos);
+    p_Window_Export_To_Photos = new Window_Export_To_Photos(this, window);
+    Begin_Sheet(p_Window_Export_To_Photos);
+}
+
+void AppDelegate::Close_Window_Export_Photos()
+{
+    End_Sheet(p_Window_Export_To_Photos);
+    p_Window_Export_To_Photos = nullptr;
+}
+
+void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, const QString &folder,
+                                bool webp, int loops)
+{
+    if (Refuse_If_Busy() || !Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
+        return;
+    if (webp && !Require_Program(simg2webpPath, QStringLiteral("img2webp")))
+        return;
+    if (!QFileInfo::exists(s_File_Path)) {
+        dialogs().Alert(QStringLiteral("The video is missing."), Missing_Video_Text(s_File_Path),
+                        {QStringLiteral("Close")});
+        return;
+    }
+    Command_Scope busy(*this);
+    sheet->Set_Running(true);
+    const quint64 D = i_Duration_in_Seconds;
+    const QList<quint64> seconds = Frame_Seconds(D, interval);
+
+    // Frames are taken by several children at once, off the event loop; each one is the same
+    // single-frame command line, so the files are those of one run at a time.
+    const int parallel = i_Frame_Parallel > 0 ? i_Frame_Parallel : qMax(1, QThread::idealThreadCount());
+    QEventLoop loop;
+    QList<Tool_Run *> running;
+    QList<bool> done(seconds.size(), false);
+    qsizetype next = 0, in_order = 0;
+    bool cancelled = false;
+    std::function<void()> start_more;
+    const auto on_ended = [&](Tool_Run *run, qsizetype index) {
+        running.removeOne(run);
+        run->deleteLater();
+        if (run->Result().cancelled)
+            Remove_File(Frame_Path(folder, quint64(index + 1)));
+        done[index] = true;
+        while (in_order < done.size() && done.at(in_order))
+            ++in_order;
+        if (in_order > 0)
+            sheet->pbar->setValue(int((100 * seconds.at(in_order - 1)) / D));
+        start_more();
+        if (running.isEmpty())
+            loop.quit();
+    };
+    start_more = [&] {
+        while (!cancelled && running.size() < parallel && next < seconds.size()) {
+            const qsizetype index = next++;
+            const QString path = Frame_Path(folder, quint64(index + 1));
+            Remove_File(path);
+            auto *run = new Tool_Run(this);
+            running.append(run);
+            connect(
+                run, &Tool_Run::Finished, &loop, [&, run, index] { on_ended(run, index); },
+                Qt::QueuedConnection);
+            run->Start(sffmpegPath,
+                       Single_Frame_Arguments(Clock_String_From_Whole_Seconds(seconds.at(index)), s_File_Path,
+                                              path));
+        }
+    };
+    const QMetaObject::Connection cancel = connect(sheet, &Window_Export_To_Photos::Cancel, &loop, [&] {
+        cancelled = true;
+        for (Tool_Run *run : std::as_const(running))
+            run->Cancel();
+    });
+    start_more();
+    if (!running.isEmpty())
+        loop.exec();
+    disconnect(cancel);
+    sheet->pbar->setValue(0);
+    sheet->Set_Running(false);
+    if (cancelled)
+        return;
+
+    if (!webp) {
+        dialogs().Open_Url(QUrl::fromLocalFile(folder));
+        Close_Window_Export_Photos();
+        return;
+    }
+    QStringList frames;
+    for (qsizetype k = 1; k <= seconds.size(); ++k) {
+        const QString frame = Frame_Path(folder, quint64(k));
+        if (!QFileInfo::exists(frame))
+            break;
+        frames << frame;
+    }
+    const QString output = Webp_Output_Path(folder);
+    if (frames.isEmpty()) {
+        dialogs().Alert(QStringLiteral("No animated picture was made."),
+                        seconds.isEmpty()
+                            ? QStringLiteral("The video is too short: frames are taken from the first "
+                                             "second on, and it ends before that.")
+                            : QStringLiteral("No frame could be taken from the video."),
+                        {QStringLiteral("Close")});
+        Close_Window_Export_Photos();
+        return;
+    }
+    Remove_File(output);
+    sheet->Set_Running(true);
+    sheet->pbar->setRange(0, 0);
+    Tool_Run assemble;
+    const QMetaObject::Connection stop =
+        connect(sheet, &Window_Export_To_Photos::Cancel, &assemble, &Tool_Run::Cancel);
+    assemble.Start(simg2webpPath, Img2webp_Arguments(loops, frames, output));
+    const Run_Result result = assemble.Wait();
+    disconnect(stop);
+    sheet->pbar->setRange(0, 100);
+    sheet->Set_Running(false);
+    qInfo("%s", qPrintable(result.error_tail));
+    if (result.cancelled) {
+        Remove_File(output);
+        return;
+    }
+    if (!result.ok() || QFileInfo(output).size() == 0) {
+        Show_Failure(QStringLiteral("No animated picture was made."),
+                     QStringLiteral("img2webp did not write %1.").arg(QFileInfo(output).fileName()), result);
+        Close_Window_Export_Photos();
+        return;
+    }
+    Close_Window_Export_Photos();
+    QString saved;
+    if (!Save_Work_File(output, QStringLiteral("Select a folder to save the WebP image"), &saved))
+        return;
+    dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Success"), {QStringLiteral("Close")});
+}

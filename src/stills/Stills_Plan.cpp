@@ -1,0 +1,62 @@
+#include "Stills_Plan.h"
+
+#include <limits>
+
+QString Capture_File_Name(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")) + QStringLiteral(".png");
+}
+
+QStringList Single_Frame_Arguments(const QString &clock, const QString &input, const QString &output)
+{
+    return {QStringLiteral("-ss"), clock, QStringLiteral("-i"), input, QStringLiteral("-vframes"),
+            QStringLiteral("1"),   output};
+}
+
+int Leading_Int(const QString &text)
+{
+    int i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    while (i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9') {
+        value = value * 10 + (text.at(i).unicode() - u'0');
+        if (value > std::numeric_limits<int>::max())
+            value = std::numeric_limits<int>::max() + qint64(negative ? 1 : 0);
+        ++i;
+    }
+    return int(negative ? -value : value);
+}
+
+QList<quint64> Frame_Seconds(quint64 duration, int interval)
+{
+    QList<quint64> seconds;
+    if (interval < 1 || duration <= 1)
+        return seconds;
+    for (quint64 t = 1; t < duration; t += quint64(interval))
+        seconds.append(t);
+    return seconds;
+}
+
+QString Frame_Path(const QString &folder, quint64 number)
+{
+    return QStringLiteral("%1/%2.png")
+        .arg(folder, QString::asprintf("frame%08llu", static_cast<unsigned long long>(number)));
+}
+
+QString Webp_Output_Path(const QString &folder)
+{
+    return folder + QStringLiteral("/output.webp");
+}
+
+QStringList Img2webp_Arguments(int loops, const QStringList &frames, const QString &output)
+{
+    QStringList arguments = {QStringLiteral("-loop"), QString::asprintf("%d", loops)};
+    arguments << frames << QStringLiteral("-o") << output;
+    return arguments;
+}

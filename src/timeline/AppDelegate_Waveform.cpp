@@ -1,0 +1,22 @@
+#include "app/AppDelegate.h"
+
+#include "timeline/View_Spectrum.h"
+
+void AppDelegate::TimerCreateSpectrumThumbnailRoutine()
+{
+    openFileWithFilePathURL(s_Audio_URL);
+}
+
+void AppDelegate::openFileWithFilePathURL(const QUrl &url)
+{
+    const QString audio = url.toLocalFile();
+    const QString picture = QStringLiteral("%1/%2").arg(
+        s_Output_Folder, QString::asprintf("Spectrum%04d.png", iCurrentSpectrumIndex));
+    ++iCurrentSpectrumIndex;
+    sCurrentSpectrumFile = picture;
+    Captured(sffmpegPath,
+             {QStringLiteral("-i"), audio, QStringLiteral("-filter_complex"),
+              QStringLiteral("showwavespic=colors=#1c99d5"), QStringLiteral("-vframes"), QStringLiteral("1"),
+              picture});
+    ViewSpectrumThumbnail->update();
+}

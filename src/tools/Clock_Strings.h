@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Clock rendering "%02u:%02u:%02u.%03u" of a time in seconds (single precision, truncating).
+QString Clock_String_From_Seconds(float x);
+
+// Seconds of a timeline percentage p for a duration of D whole seconds: (D × p) / 100.
+float Seconds_Of_Percent(quint64 duration_in_seconds, float p);
+
+// Whole seconds rendered with integer arithmetic, milliseconds 0.
+QString Clock_String_From_Whole_Seconds(quint64 t);
+
+// Readers of time texts; both are safe on short texts and read a negative field as 0.
+quint64 Return_Seconds_From_Duration_Str(const QString &text); // " HH:MM:SS.t"
+quint64 Return_Seconds_From_VOB_Duration_Str(const QString &text); // "HH:MM:SS"
+
+// The eleven characters after the first "Duration:" of an ffmpeg report; empty when there is none.
+QString Duration_Text_From_Report(const QString &report);
+
+// The duration of a report to the hundredth, for checking that an output holds media; 0 when unreadable.
+double Exact_Seconds_From_Report(const QString &report);

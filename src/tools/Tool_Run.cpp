@@ -1,0 +1,170 @@
+#include "Tool_Run.h"
+
+#include <QEventLoop>
+#include <QSet>
+
+namespace {
+QSet<Tool_Run *> &Live_Runs()
+{
+    static QSet<Tool_Run *> runs;
+    return runs;
+}
+constexpr int kTailBytes = 16 * 1024;
+constexpr int kKillGraceMs = 1500;
+} // namespace
+
+Tool_Run::Tool_Run(QObject *parent)
+    : QObject(parent)
+{
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_kill_timer.setSingleShot(true);
+    connect(&m_kill_timer, &QTimer::timeout, this, [this] {
+        if (m_process.state() != QProcess::NotRunning)
+            m_process.kill();
+    });
+    connect(&m_process, &QProcess::readyReadStandardError, this, &Tool_Run::On_Error_Ready);
+    connect(&m_process, &QProcess::readyReadStandardOutput, this,
+            [this] { m_process.readAllStandardOutput(); });
+    connect(&m_process, &QProcess::finished, this, &Tool_Run::On_Finished);
+    connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            On_Finished();
+    });
+    Live_Runs().insert(this);
+}
+
+Tool_Run::~Tool_Run()
+{
+    Live_Runs().remove(this);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+bool Tool_Run::Start(const QString &program, const QStringList &arguments)
+{
+    m_process.start(program, arguments);
+    m_started = m_process.waitForStarted(5000);
+    if (!m_started)
+        m_finished = true;
+    return m_started;
+}
+
+void Tool_Run::Cancel()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_cancelled = true;
+    m_process.terminate();
+    m_kill_timer.start(kKillGraceMs);
+}
+
+bool Tool_Run::Is_Running() const
+{
+    return m_process.state() != QProcess::NotRunning;
+}
+
+void Tool_Run::On_Error_Ready()
+{
+    const QByteArray data = m_process.readAllStandardError();
+    if (data.isEmpty())
+        return;
+    m_error_tail += data;
+    if (m_error_tail.size() > kTailBytes)
+        m_error_tail = m_error_tail.right(kTailBytes);
+    emit Error_Text(QString::fromUtf8(data));
+}
+
+void Tool_Run::On_Finished()
+{
+    if (m_finished && m_started)
+        return;
+    m_kill_timer.stop();
+    const QByteArray rest = m_process.readAllStandardError();
+    if (!rest.isEmpty())
+        m_error_tail += rest;
+    m_finished = true;
+    emit Finished();
+}
+
+Run_Result Tool_Run::Wait()
+{
+    if (!m_finished) {
+        QEventLoop loop;
+        connect(this, &Tool_Run::Finished, &loop, &QEventLoop::quit);
+        // The child may have ended between the start and this point: check before turning the loop.
+        if (!m_finished)
+            loop.exec();
+    }
+    return Result();
+}
+
+Run_Result Tool_Run::Result() const
+{
+    Run_Result result;
+    result.started = m_started;
+    result.cancelled = m_cancelled;
+    result.crashed = m_started && m_process.exitStatus() == QProcess::CrashExit;
+    result.exit_code = m_started ? m_process.exitCode() : -1;
+    result.error_tail = Last_Lines(QString::fromUtf8(m_error_tail), 8);
+    return result;
+}
+
+void Tool_Run::Stop_All()
+{
+    const auto runs = Live_Runs();
+    for (Tool_Run *run : runs) {
+        if (run->m_process.state() == QProcess::NotRunning)
+            continue;
+        run->m_cancelled = true;
+        run->m_process.terminate();
+    }
+    for (Tool_Run *run : runs) {
+        if (run->m_process.state() != QProcess::NotRunning && !run->m_process.waitForFinished(kKillGraceMs)) {
+            run->m_process.kill();
+            run->m_process.waitForFinished(1000);
+        }
+    }
+}
+
+int Tool_Run::Live_Count()
+{
+    int count = 0;
+    for (Tool_Run *run : Live_Runs())
+        count += run->Is_Running() ? 1 : 0;
+    return count;
+}
+
+Captured_Result Captured_Run(const QString &program, const QStringList &arguments)
+{
+    Captured_Result result;
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    result.started = process.waitForStarted(5000);
+    if (!result.started)
+        return result;
+    QByteArray output;
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(-1);
+        output += process.readAll();
+    }
+    output += process.readAll();
+    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.text = QString::fromUtf8(output);
+    return result;
+}
+
+QString Last_Lines(const QString &text, int lines)
+{
+    // ffmpeg ends progress lines with '\r': treat it as a line break.
+    QStringList all = QString(text).replace(u'\r', u'\n').split(u'\n', Qt::SkipEmptyParts);
+    for (QString &line : all)
+        line = line.trimmed();
+    all.removeAll(QString());
+    if (all.size() > lines)
+        all = all.mid(all.size() - lines);
+    return all.join(u'\n');
+}

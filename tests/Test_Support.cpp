@@ -1,0 +1,169 @@
+#include "Test_Support.h"
+
+#include "tools/Clock_Strings.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+int Scripted_Dialogs::Alert(const QString &message, const QString &informative, const QStringList &buttons)
+{
+    alerts.append({message, informative, buttons});
+    if (on_alert)
+        on_alert(alerts.last());
+    if (!alert_answers.isEmpty())
+        return alert_answers.takeFirst();
+    return int(buttons.size()) - 1;
+}
+
+QString Scripted_Dialogs::Save_Path(const QString &title, const QString &initial_path)
+{
+    save_requests.append({title, initial_path});
+    return save_answers.isEmpty() ? QString() : save_answers.takeFirst();
+}
+
+QString Scripted_Dialogs::Choose_Folder(const QString &message)
+{
+    folder_messages.append(message);
+    return folder_answers.isEmpty() ? QString() : folder_answers.takeFirst();
+}
+
+QStringList Scripted_Dialogs::Open_Files(const QStringList &extensions, bool multiple)
+{
+    open_requests.append({extensions, multiple});
+    return open_answers.isEmpty() ? QStringList() : open_answers.takeFirst();
+}
+
+void Scripted_Dialogs::Open_Url(const QUrl &url)
+{
+    opened.append(url);
+}
+
+QStringList Scripted_Dialogs::Messages() const
+{
+    QStringList messages;
+    for (const Alert_Record &alert : alerts)
+        messages << alert.message;
+    return messages;
+}
+
+Test_App::Test_App()
+{
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
+    auto scripted = std::make_unique<Scripted_Dialogs>();
+    dialogs = scripted.get();
+    app = std::make_unique<AppDelegate>(std::move(scripted));
+    app->Exit_Process = [this](int status) { exits.append(status); };
+}
+
+Test_App::~Test_App()
+{
+    app.reset();
+}
+
+void Test_App::Start()
+{
+    app->applicationDidFinishLaunching();
+}
+
+QString Test_App::Work(const QString &name) const
+{
+    return app->s_Output_Folder + u'/' + name;
+}
+
+QString Make_Clip(const QString &folder, const QString &name, double seconds, bool audio, const QString &size,
+                  const QString &colour)
+{
+    const QString path = QDir(folder).filePath(name);
+    const QString length = QString::number(seconds);
+    QStringList arguments = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i")};
+    if (colour.isEmpty())
+        arguments << QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(size, length);
+    else
+        arguments << QStringLiteral("color=c=%1:size=%2:rate=25:duration=%3").arg(colour, size, length);
+    if (audio)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(length);
+    arguments << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+    if (path.endsWith(QLatin1String(".mp4")) || path.endsWith(QLatin1String(".mov")))
+        arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+                  << QStringLiteral("ultrafast");
+    arguments << path;
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    ffmpeg.waitForFinished(60000);
+    if (ffmpeg.exitCode() != 0)
+        qWarning("fixture failed: %s", ffmpeg.readAllStandardError().constData());
+    return path;
+}
+
+static QString Probe(const QStringList &arguments)
+{
+    QProcess probe;
+    probe.setStandardInputFile(QProcess::nullDevice());
+    probe.start(QStringLiteral("ffprobe"), arguments);
+    probe.waitForFinished(30000);
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+double Probe_Duration(const QString &path)
+{
+    return Probe({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                  QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})
+        .toDouble();
+}
+
+QStringList Probe_Stream_Kinds(const QString &path)
+{
+    return Probe({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                  QStringLiteral("stream=codec_type"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+                  path})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QColor Frame_Colour(const QString &path, double seconds)
+{
+    const QString png = path + QStringLiteral(".probe.png");
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-ss"),
+                  QString::number(seconds), QStringLiteral("-i"), path, QStringLiteral("-vframes"),
+                  QStringLiteral("1"), png});
+    ffmpeg.waitForFinished(30000);
+    const QImage image(png);
+    QFile::remove(png);
+    if (image.isNull())
+        return QColor();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+void Set_Fake_Mode(const QByteArray &mode)
+{
+    qputenv("FAKE_TOOL_MODE", mode);
+}
+
+void Use_Video(AppDelegate &app, const QString &path, bool has_audio)
+{
+    app.s_File_Path = path;
+    app.sVideoFile = path;
+    app.bHasAudio = has_audio ? 1 : 0;
+    app.i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(app.GetMediaFileDuration(path));
+}
+
+bool Wait_For(const std::function<bool()> &condition, int timeout_ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout_ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/AppDelegate.h"
+#include "app/Dialogs.h"
+
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+// Answers every question the application asks and records what was asked.
+class Scripted_Dialogs : public Dialogs
+{
+public:
+    struct Alert_Record
+    {
+        QString message, informative;
+        QStringList buttons;
+    };
+    QList<Alert_Record> alerts;
+    QList<int> alert_answers; // when empty: the last button
+    QStringList save_answers; // when empty: cancelled
+    QList<QPair<QString, QString>> save_requests;
+    QStringList folder_answers;
+    QStringList folder_messages;
+    QList<QStringList> open_answers;
+    QList<QPair<QStringList, bool>> open_requests;
+    QList<QUrl> opened;
+    std::function<void(const Alert_Record &)> on_alert;
+
+    int Alert(const QString &message, const QString &informative, const QStringList &buttons) override;
+    QString Save_Path(const QString &title, const QString &initial_path) override;
+    QString Choose_Folder(const QString &message) override;
+    QStringList Open_Files(const QStringList &extensions, bool multiple) override;
+    void Open_Url(const QUrl &url) override;
+
+    QStringList Messages() const;
+};
+
+// A controller started in a temporary home with scripted dialogs.
+struct Test_App
+{
+    QTemporaryDir home;
+    Scripted_Dialogs *dialogs = nullptr;
+    std::unique_ptr<AppDelegate> app;
+    QList<int> exits;
+
+    Test_App();
+    ~Test_App();
+    void Start();
+    QString Work(const QString &name) const;
+};
+
+// Media made at test time with ffmpeg's lavfi sources.
+QString Make_Clip(const QString &folder, const QString &name, double seconds, bool audio,
+                  const QString &size = QStringLiteral("160x120"), const QString &colour = QString());
+double Probe_Duration(const QString &path);
+QStringList Probe_Stream_Kinds(const QString &path);
+// Mean colour of the frame at a time, as ffmpeg decodes it.
+QColor Frame_Colour(const QString &path, double seconds);
+
+void Set_Fake_Mode(const QByteArray &mode);
+
+// Prepared state without the player: the file is the edited video as is.
+void Use_Video(AppDelegate &app, const QString &path, bool has_audio);
+bool Wait_For(const std::function<bool()> &condition, int timeout_ms);

@@ -1,0 +1,45 @@
+// Behaves as FAKE_TOOL_MODE says; the last argument is taken as the output file, as with ffmpeg.
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QByteArray mode = qgetenv("FAKE_TOOL_MODE");
+    const QString output = argc > 1 ? QString::fromLocal8Bit(argv[argc - 1]) : QString();
+    if (mode == "fail") {
+        std::fprintf(stderr, "Input #0, lavfi\nsegment.mp4: Invalid argument\nConversion failed!\n");
+        return 1;
+    }
+    if (mode == "hang") {
+        QFile partial(output);
+        if (partial.open(QIODevice::WriteOnly))
+            partial.write("partial");
+        partial.close();
+        std::fprintf(stderr, "frame=    1 time=00:00:01.00 bitrate=N/A\r");
+        std::fflush(stderr);
+        for (;;)
+            QThread::sleep(1);
+    }
+    if (mode == "progress") {
+        // Odd progress: a negative clock, N/A, then real lines split at awkward places.
+        const char *lines[] = {"size=0kB time=-00:00:00.03 bitrate=N/A\r", "size=0kB time=N/A bitrate=N/A\r",
+                               "size=1kB time=00:00:02.00 bitrate=1\r",
+                               "size=2kB time=00:00:04.00 bitrate=1\r"};
+        for (const char *line : lines) {
+            std::fputs(line, stderr);
+            std::fflush(stderr);
+            QThread::msleep(150);
+        }
+        QFile out(output);
+        if (out.open(QIODevice::WriteOnly))
+            out.write("done");
+        return 0;
+    }
+    if (mode == "silent-success")
+        return 0; // exits 0 and writes nothing
+    std::fprintf(stderr, "fake_tool: unknown mode\n");
+    return 2;
+}

@@ -1,0 +1,149 @@
+#include "Test_Support.h"
+#include "tools/Window_Progress.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+class Tst_Tool_Runner : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void Progress_Reaches_The_Bar_And_Kind_Decides_The_Sheet();
+    void Zero_Scale_Shows_A_Busy_Bar();
+    void Failing_Exit_Is_A_Failure();
+    void Cancel_Stops_A_Hanging_Program_And_Removes_Its_Output();
+    void Second_Run_Is_Refused_While_One_Waits();
+    void Ending_The_Application_Stops_A_Running_Child();
+    void Missing_Program_Is_Named();
+    void Captured_Run_Returns_The_Joined_Output();
+
+private:
+    std::unique_ptr<Test_App> t;
+};
+
+void Tst_Tool_Runner::init()
+{
+    t = std::make_unique<Test_App>();
+    t->Start();
+    t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+}
+
+void Tst_Tool_Runner::cleanup()
+{
+    t.reset();
+}
+
+void Tst_Tool_Runner::Progress_Reaches_The_Bar_And_Kind_Decides_The_Sheet()
+{
+    AppDelegate &app = *t->app;
+    Set_Fake_Mode("progress");
+    app.i_Orig_Duration_in_Seconds = 8;
+    app.Begin_Progress_Sheet();
+    QList<int> seen;
+    connect(app.windowProgress->progressBar, &QProgressBar::valueChanged, this, [&](int v) { seen << v; });
+    const QString out = t->Work(QStringLiteral("out.bin"));
+    const Run_Result result = app.Run_Watched(0, {QStringLiteral("-i"), out}, {out});
+    QVERIFY(result.ok());
+    QVERIFY(app.terminated);
+    QVERIFY2(seen.contains(25) && seen.contains(50), qPrintable(QString::number(seen.size())));
+    QVERIFY(app.windowProgress); // kind 0 leaves the sheet up
+    QCOMPARE(app.windowProgress->Last_Percent().value(), 50.0f);
+    QVERIFY(QFileInfo::exists(out));
+
+    QVERIFY(app.Run_Watched(1, {out}).ok());
+    QVERIFY(!app.windowProgress); // kind 1 ends it
+}
+
+void Tst_Tool_Runner::Zero_Scale_Shows_A_Busy_Bar()
+{
+    AppDelegate &app = *t->app;
+    Set_Fake_Mode("progress");
+    app.u_Duration_Segment_in_Seconds = 0;
+    app.Begin_Progress_Sheet();
+    QVERIFY(app.Run_Watched(2, {t->Work(QStringLiteral("o"))}).ok());
+    QVERIFY(!app.windowProgress->Last_Percent().has_value());
+    QCOMPARE(app.windowProgress->progressBar->maximum(), 0);
+}
+
+void Tst_Tool_Runner::Failing_Exit_Is_A_Failure()
+{
+    Set_Fake_Mode("fail");
+    const Run_Result result = t->app->Run_Watched(2, {t->Work(QStringLiteral("o"))});
+    QVERIFY(result.started);
+    QVERIFY(!result.ok());
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY(result.error_tail.contains(QLatin1String("Conversion failed!")));
+}
+
+void Tst_Tool_Runner::Cancel_Stops_A_Hanging_Program_And_Removes_Its_Output()
+{
+    AppDelegate &app = *t->app;
+    Set_Fake_Mode("hang");
+    app.Begin_Progress_Sheet();
+    const QString out = t->Work(QStringLiteral("partial.mp4"));
+    QTimer::singleShot(400, app.windowProgress, [&] {
+        QVERIFY(QFileInfo::exists(out));
+        app.windowProgress->reject(); // the sheet's Cancel
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const Run_Result result = app.Run_Watched(2, {out}, {out});
+    QVERIFY(result.cancelled);
+    QVERIFY(!result.ok());
+    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(Tool_Run::Live_Count(), 0);
+}
+
+void Tst_Tool_Runner::Second_Run_Is_Refused_While_One_Waits()
+{
+    AppDelegate &app = *t->app;
+    Set_Fake_Mode("hang");
+    Run_Result inner;
+    QTimer::singleShot(300, this, [&] {
+        inner = app.Run_Watched(3, {t->Work(QStringLiteral("second"))});
+        app.Cancel_Current_Run();
+    });
+    const Run_Result outer = app.Run_Watched(2, {t->Work(QStringLiteral("first"))});
+    QVERIFY(inner.refused);
+    QVERIFY(!inner.started);
+    QVERIFY(outer.cancelled);
+}
+
+void Tst_Tool_Runner::Ending_The_Application_Stops_A_Running_Child()
+{
+    AppDelegate &app = *t->app;
+    Set_Fake_Mode("hang");
+    QTimer::singleShot(300, this, [&] { app.OnMenuQuit(); });
+    const Run_Result result = app.Run_Watched(2, {t->Work(QStringLiteral("o"))});
+    QVERIFY(result.cancelled);
+    QCOMPARE(t->exits, QList<int> {0});
+    QCOMPARE(Tool_Run::Live_Count(), 0);
+}
+
+void Tst_Tool_Runner::Missing_Program_Is_Named()
+{
+    AppDelegate &app = *t->app;
+    app.sffmpegPath = t->home.filePath(QStringLiteral("no-such-ffmpeg"));
+    QVERIFY(!app.Run_Watched(2, {QStringLiteral("x")}).started);
+    QVERIFY(!app.Require_Program(app.sffmpegPath, QStringLiteral("ffmpeg")));
+    QCOMPARE(t->dialogs->alerts.size(), 1);
+    QVERIFY(t->dialogs->alerts.first().message.contains(QLatin1String("ffmpeg")));
+    QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("apt install ffmpeg webp")));
+}
+
+void Tst_Tool_Runner::Captured_Run_Returns_The_Joined_Output()
+{
+    Set_Fake_Mode("fail");
+    const Captured_Result result = Captured_Run(QStringLiteral(FAKE_TOOL_PATH), {QStringLiteral("x")});
+    QVERIFY(result.text.contains(QLatin1String("Conversion failed!")));
+    QCOMPARE(result.exit_code, 1);
+}
+
+QTEST_MAIN(Tst_Tool_Runner)
+#include "tst_tool_runner.moc"

@@ -1,0 +1,293 @@
+#include "Test_Support.h"
+#include "export/Export_Plan.h"
+#include "tools/Window_Progress.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <sys/stat.h>
+
+namespace {
+// 20 s: red for the first ten, blue for the rest, with or without a tone.
+QString Make_Red_Blue_Clip(const QString &folder, const QString &name, bool audio)
+{
+    const QString path = QDir(folder).filePath(name);
+    QStringList arguments = {QStringLiteral("-v"),
+                             QStringLiteral("error"),
+                             QStringLiteral("-y"),
+                             QStringLiteral("-f"),
+                             QStringLiteral("lavfi"),
+                             QStringLiteral("-i"),
+                             QStringLiteral("color=c=red:s=160x120:r=25:d=10"),
+                             QStringLiteral("-f"),
+                             QStringLiteral("lavfi"),
+                             QStringLiteral("-i"),
+                             QStringLiteral("color=c=blue:s=160x120:r=25:d=10")};
+    if (audio)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=20");
+    arguments << QStringLiteral("-filter_complex")
+              << QStringLiteral("[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p[v]") << QStringLiteral("-map")
+              << QStringLiteral("[v]");
+    if (audio)
+        arguments << QStringLiteral("-map") << QStringLiteral("2:a");
+    arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+              << QStringLiteral("ultrafast") << path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    ffmpeg.waitForFinished(60000);
+    return path;
+}
+
+bool Reddish(const QColor &c)
+{
+    return c.red() > 180 && c.blue() < 80;
+}
+bool Bluish(const QColor &c)
+{
+    return c.blue() > 180 && c.red() < 80;
+}
+} // namespace
+
+class Tst_Trim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void Segments_Added_Right_To_Left_Come_Out_Left_First();
+    void Video_Without_Sound_Joins_Without_Audio();
+    void Cancelled_Save_Leaves_The_Work_Files();
+    void Own_Path_And_Another_File_System();
+    void Checks_Before_Any_Work_data();
+    void Checks_Before_Any_Work();
+    void Failing_Cut_Shows_The_Failure_Not_Success_data();
+    void Failing_Cut_Shows_The_Failure_Not_Success();
+    void Second_Command_Is_Refused_And_Cancel_Ends_Cleanly();
+    void Failed_Move_Keeps_The_File();
+
+private:
+    void Add_Segments_Right_To_Left();
+    QTemporaryDir media;
+    QString with_sound, without_sound;
+    std::unique_ptr<Test_App> t;
+};
+
+void Tst_Trim::initTestCase()
+{
+    with_sound = Make_Red_Blue_Clip(media.path(), QStringLiteral("with sound.mp4"), true);
+    without_sound = Make_Red_Blue_Clip(media.path(), QStringLiteral("silent.mp4"), false);
+    QCOMPARE(Probe_Stream_Kinds(with_sound),
+             (QStringList {QStringLiteral("video"), QStringLiteral("audio")}));
+}
+
+void Tst_Trim::init()
+{
+    t = std::make_unique<Test_App>();
+    t->Start();
+}
+
+void Tst_Trim::cleanup()
+{
+    t.reset();
+}
+
+void Tst_Trim::Add_Segments_Right_To_Left()
+{
+    t->app->f_Timeline_Position = 60.0f; // 12 s to 13 s: blue
+    t->app->OnToolbarAddStartPoint();
+    t->app->f_Timeline_Position = 10.0f; // 2 s to 3 s: red
+    t->app->OnToolbarAddStartPoint();
+    QCOMPARE(t->app->array_Segments.size(), 2);
+}
+
+void Tst_Trim::Segments_Added_Right_To_Left_Come_Out_Left_First()
+{
+    Use_Video(*t->app, with_sound, true);
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(20));
+    Add_Segments_Right_To_Left();
+    const QString destination = t->home.filePath(QStringLiteral("elsewhere/trimmed.mp4"));
+    QDir().mkpath(QFileInfo(destination).path());
+    t->dialogs->save_answers << destination;
+    t->dialogs->alert_answers << 0; // Play Video File
+    t->app->OnToolbarTrim();
+
+    QCOMPARE(t->dialogs->save_requests.size(), 1);
+    QCOMPARE(t->dialogs->save_requests.first().first,
+             QStringLiteral("Select a folder to save the trimmed video"));
+    QCOMPARE(t->dialogs->save_requests.first().second, QStringLiteral("output.mp4"));
+    QCOMPARE(t->dialogs->alerts.size(), 1);
+    QCOMPARE(t->dialogs->alerts.first().message, QStringLiteral("Success"));
+    QCOMPARE(t->dialogs->alerts.first().informative, QStringLiteral("Video file saved successfully."));
+    QCOMPARE(t->dialogs->alerts.first().buttons,
+             (QStringList {QStringLiteral("Play Video File"), QStringLiteral("Close")}));
+    QCOMPARE(t->dialogs->opened, QList<QUrl> {QUrl::fromLocalFile(destination)});
+
+    QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("output.mp4"))));
+    QVERIFY(Reddish(Frame_Colour(t->Work(QStringLiteral("segment_0.mp4")), 0.2)));
+    QVERIFY(Bluish(Frame_Colour(t->Work(QStringLiteral("segment_1.mp4")), 0.2)));
+    QVERIFY(qAbs(Probe_Duration(destination) - 2.0) <= 0.05);
+    QCOMPARE(Probe_Stream_Kinds(destination),
+             (QStringList {QStringLiteral("video"), QStringLiteral("audio")}));
+    QVERIFY(Reddish(Frame_Colour(destination, 0.3)));
+    QVERIFY(Bluish(Frame_Colour(destination, 1.7)));
+    QVERIFY(!t->app->windowProgress);
+    QCOMPARE(t->app->u_Duration_All_Segments_in_Seconds, quint64(2));
+    QCOMPARE(t->app->array_Segments.size(), 2); // untouched
+}
+
+void Tst_Trim::Video_Without_Sound_Joins_Without_Audio()
+{
+    Use_Video(*t->app, without_sound, false);
+    t->app->f_Timeline_Position = 25.0f;
+    t->app->OnToolbarAddStartPoint();
+    const QString destination = t->home.filePath(QStringLiteral("silent-trim.mp4"));
+    t->dialogs->save_answers << destination;
+    t->app->OnToolbarTrim();
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    QCOMPARE(Probe_Stream_Kinds(destination), QStringList {QStringLiteral("video")});
+    QVERIFY(qAbs(Probe_Duration(destination) - 1.0) <= 0.05);
+}
+
+void Tst_Trim::Cancelled_Save_Leaves_The_Work_Files()
+{
+    Use_Video(*t->app, with_sound, true);
+    Add_Segments_Right_To_Left();
+    t->app->OnToolbarTrim(); // no save answer: cancelled
+    QCOMPARE(t->dialogs->save_requests.size(), 1);
+    QVERIFY(t->dialogs->alerts.isEmpty());
+    for (const char *name : {"output.mp4", "segment_0.mp4", "segment_1.mp4"})
+        QVERIFY2(QFileInfo::exists(t->Work(QLatin1String(name))), name);
+}
+
+void Tst_Trim::Own_Path_And_Another_File_System()
+{
+    Use_Video(*t->app, with_sound, true);
+    Add_Segments_Right_To_Left();
+    const QString own = t->Work(QStringLiteral("output.mp4"));
+    t->dialogs->save_answers << own;
+    t->app->OnToolbarTrim();
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    QVERIFY(Probe_Duration(own) > 1.9);
+
+    struct stat work_stat, shm_stat;
+    if (::stat(qPrintable(t->app->s_Output_Folder), &work_stat) != 0 || ::stat("/dev/shm", &shm_stat) != 0
+        || work_stat.st_dev == shm_stat.st_dev)
+        QSKIP("no second file system to move to");
+    QTemporaryDir other(QStringLiteral("/dev/shm/kestrana-test-XXXXXX"));
+    const QString destination = other.filePath(QStringLiteral("moved.mp4"));
+    t->dialogs->save_answers << destination;
+    t->app->OnToolbarTrim();
+    QVERIFY(QFileInfo::exists(destination));
+    QVERIFY(!QFileInfo::exists(own));
+    QVERIFY(!QFileInfo::exists(destination + QStringLiteral(".part")));
+    QVERIFY(Probe_Duration(destination) > 1.9);
+}
+
+void Tst_Trim::Checks_Before_Any_Work_data()
+{
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<QList<float>>("segments"); // start, end pairs
+    QTest::addColumn<QString>("alert");
+    QTest::newRow("no video: nothing at all") << false << QList<float> {10, 15} << QString();
+    QTest::newRow("no segment") << true << QList<float> {}
+                                << QStringLiteral("At least one segment is required to enable trimming.");
+    QTest::newRow("empty segment") << true << QList<float> {10, 15, 30, 30}
+                                   << QStringLiteral("Empty segment found. Empty segments are not allowed.");
+}
+
+void Tst_Trim::Checks_Before_Any_Work()
+{
+    QFETCH(bool, video);
+    QFETCH(QList<float>, segments);
+    QFETCH(QString, alert);
+    if (video)
+        Use_Video(*t->app, with_sound, true);
+    for (qsizetype i = 0; i + 1 < segments.size(); i += 2) {
+        Object_Segment s;
+        s.f_Start = segments.at(i);
+        s.f_End = segments.at(i + 1);
+        t->app->array_Segments.append(s);
+    }
+    t->app->OnToolbarTrim();
+    if (alert.isEmpty()) {
+        QVERIFY(t->dialogs->alerts.isEmpty());
+    } else {
+        QCOMPARE(t->dialogs->alerts.size(), 1);
+        QCOMPARE(t->dialogs->alerts.first().message, alert);
+        QCOMPARE(t->dialogs->alerts.first().informative, alert);
+        QCOMPARE(t->dialogs->alerts.first().buttons, QStringList {QStringLiteral("Close")});
+    }
+    QVERIFY(t->dialogs->save_requests.isEmpty());
+    QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("segment_0.mp4"))));
+}
+
+void Tst_Trim::Failing_Cut_Shows_The_Failure_Not_Success_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("exit status 1") << QByteArray("fail") << QStringLiteral("Conversion failed!");
+    QTest::newRow("exit 0 but nothing written")
+        << QByteArray("silent-success") << QStringLiteral("was not written");
+}
+
+void Tst_Trim::Failing_Cut_Shows_The_Failure_Not_Success()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(QString, detail);
+    Use_Video(*t->app, with_sound, true);
+    Add_Segments_Right_To_Left();
+    t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode(mode);
+    t->app->OnToolbarTrim();
+    QCOMPARE(t->dialogs->alerts.size(), 1);
+    const auto &alert = t->dialogs->alerts.first();
+    QCOMPARE(alert.message, QStringLiteral("Trim failed."));
+    QVERIFY2(alert.informative.contains(QLatin1String("Cutting segment 1 of 2")),
+             qPrintable(alert.informative));
+    QVERIFY2(alert.informative.contains(detail), qPrintable(alert.informative));
+    QVERIFY(t->dialogs->save_requests.isEmpty());
+    QVERIFY(!t->app->windowProgress);
+    QVERIFY(!t->app->Command_Running());
+    QCOMPARE(t->app->array_Segments.size(), 2);
+}
+
+void Tst_Trim::Second_Command_Is_Refused_And_Cancel_Ends_Cleanly()
+{
+    Use_Video(*t->app, with_sound, true);
+    Add_Segments_Right_To_Left();
+    t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("hang");
+    QTimer::singleShot(400, this, [&] {
+        t->app->OnToolbarSlice();
+        t->app->OnToolbarTrim();
+        QVERIFY(t->app->windowProgress);
+        t->app->windowProgress->reject();
+    });
+    t->app->OnToolbarTrim();
+    QCOMPARE(t->dialogs->Messages(),
+             (QStringList {QStringLiteral("Another task is still running."),
+                           QStringLiteral("Another task is still running.")}));
+    QVERIFY(t->dialogs->folder_messages.isEmpty());
+    QVERIFY(t->dialogs->save_requests.isEmpty());
+    QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("segment_0.mp4"))));
+    QVERIFY(!t->app->windowProgress);
+    QVERIFY(!t->app->Command_Running());
+}
+
+void Tst_Trim::Failed_Move_Keeps_The_File()
+{
+    Use_Video(*t->app, with_sound, true);
+    Add_Segments_Right_To_Left();
+    t->dialogs->save_answers << t->home.filePath(QStringLiteral("no/such/folder/out.mp4"));
+    t->app->OnToolbarTrim();
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be saved.")});
+    QVERIFY(QFileInfo::exists(t->Work(QStringLiteral("output.mp4"))));
+}
+
+QTEST_MAIN(Tst_Trim)
+#include "tst_trim.moc"
