@@ -120,10 +120,19 @@ double Probe_Duration(const QString &path)
 
 QStringList Probe_Stream_Kinds(const QString &path)
 {
-    return Probe({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                  QStringLiteral("stream=codec_type"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
-                  path})
-        .split(u'\n', Qt::SkipEmptyParts);
+    QStringList kinds;
+    const QStringList lines =
+        Probe({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+               QStringLiteral("stream=codec_type"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})
+            .split(u'\n', Qt::SkipEmptyParts);
+    for (QString line : lines) {
+        line = line.trimmed();
+        while (line.endsWith(u','))
+            line.chop(1); // side data adds empty fields
+        if (!line.isEmpty())
+            kinds << line;
+    }
+    return kinds;
 }
 
 QColor Frame_Colour(const QString &path, double seconds)

@@ -1,4 +1,5 @@
 #include "tools/Progress.h"
+#include "tools/Tool_Run.h"
 
 #include <QTest>
 
@@ -11,7 +12,28 @@ private slots:
     void Percent_By_Kind_data();
     void Percent_By_Kind();
     void Kinds();
+    void Last_Clock_Of_A_Run_data();
+    void Last_Clock_Of_A_Run();
 };
+
+void Tst_Progress::Last_Clock_Of_A_Run_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("final stats line")
+        << "time=00:00:01.00 x\rframe= 50 Lsize= 9kB time=00:00:02.04 y\nvideo:9kB" << 2.04;
+    QTest::newRow("seek past the end wrote nothing") << "frame=0 Lsize=0kB time=00:00:00.00 bitrate=N/A\n"
+                                                     << 0.0;
+    QTest::newRow("negative clock") << "time=-00:00:00.03 bitrate=N/A" << 0.0;
+    QTest::newRow("no progress at all") << "Output #0, mp4" << -1.0;
+}
+
+void Tst_Progress::Last_Clock_Of_A_Run()
+{
+    QFETCH(QString, text);
+    QFETCH(double, seconds);
+    QCOMPARE(Last_Progress_Time(text), seconds);
+}
 
 void Tst_Progress::Last_Complete_Time_data()
 {

@@ -68,6 +68,7 @@ private slots:
     void Failing_Cut_Shows_The_Failure_Not_Success_data();
     void Failing_Cut_Shows_The_Failure_Not_Success();
     void Second_Command_Is_Refused_And_Cancel_Ends_Cleanly();
+    void Seek_Past_The_End_Is_A_Failure();
     void Failed_Move_Keeps_The_File();
 
 private:
@@ -277,6 +278,19 @@ void Tst_Trim::Second_Command_Is_Refused_And_Cancel_Ends_Cleanly()
     QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("segment_0.mp4"))));
     QVERIFY(!t->app->windowProgress);
     QVERIFY(!t->app->Command_Running());
+}
+
+void Tst_Trim::Seek_Past_The_End_Is_A_Failure()
+{
+    // ffmpeg exits 0 and writes an empty file when the start lies beyond the video.
+    Use_Video(*t->app, with_sound, true);
+    t->app->i_Duration_in_Seconds = 100;
+    t->app->f_Timeline_Position = 50.0f;
+    t->app->OnToolbarAddStartPoint();
+    t->app->OnToolbarTrim();
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Trim failed.")});
+    QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("holds no media")));
+    QVERIFY(t->dialogs->save_requests.isEmpty());
 }
 
 void Tst_Trim::Failed_Move_Keeps_The_File()

@@ -43,7 +43,7 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
             u_Duration_All_Segments_in_Seconds += cut.whole_seconds;
         Remove_File(cut.path);
         const Run_Result result = Run_Watched(kind, cut.arguments, {cut.path});
-        const QString problem = result.ok() ? Output_Problem(cut.path) : QString();
+        const QString problem = result.ok() ? Output_Problem(cut.path, result) : QString();
         if (!result.ok() || !problem.isEmpty()) {
             End_Progress_Sheet();
             if (!result.cancelled)
@@ -73,7 +73,7 @@ QString AppDelegate::Cut_And_Join(const QString &command)
     for (const QString &path : cut.paths)
         cuts.append(Cut {QString(), QString(), 0, path, {}});
     const Run_Result result = Run_Watched(3, Trim_Join_Arguments(cuts, bHasAudio != 0, output), {output});
-    const QString problem = result.ok() ? Output_Problem(output) : QString();
+    const QString problem = result.ok() ? Output_Problem(output, result) : QString();
     if (!result.ok() || !problem.isEmpty()) {
         End_Progress_Sheet();
         if (!result.cancelled)

@@ -52,7 +52,7 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
         const QString mpeg = Mpeg_Path(s_Output_Folder, work_name);
         Remove_File(mpeg);
         const Run_Result converted = Run_Watched(0, Mpeg_Conversion_Arguments(s_File_Path, mpeg), {mpeg});
-        const QString problem = converted.ok() ? Output_Problem(mpeg) : QString();
+        const QString problem = converted.ok() ? Output_Problem(mpeg, converted) : QString();
         if (!converted.ok() || !problem.isEmpty()) {
             End_Progress_Sheet();
             i_Duration_in_Seconds = 0;

@@ -106,13 +106,17 @@ QString AppDelegate::GetMediaFileDuration(const QString &path)
     return Duration_Text_From_Report(m_Last_Probe_Report);
 }
 
-QString AppDelegate::Output_Problem(const QString &path)
+QString AppDelegate::Output_Problem(const QString &path, const Run_Result &run)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return QStringLiteral("%1 was not written.").arg(info.fileName());
     if (info.size() == 0)
         return QStringLiteral("%1 is empty.").arg(info.fileName());
+    if (run.last_time > 0.0)
+        return QString();
+    if (run.last_time == 0.0)
+        return QStringLiteral("%1 holds no media.").arg(info.fileName());
     const QString report = Captured(sffmpegPath, {QStringLiteral("-i"), path}).text;
     if (Exact_Seconds_From_Report(report) <= 0.0)
         return QStringLiteral("%1 holds no media.").arg(info.fileName());

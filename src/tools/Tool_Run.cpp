@@ -1,6 +1,7 @@
 #include "Tool_Run.h"
 
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -107,7 +108,9 @@ Run_Result Tool_Run::Result() const
     result.cancelled = m_cancelled;
     result.crashed = m_started && m_process.exitStatus() == QProcess::CrashExit;
     result.exit_code = m_started ? m_process.exitCode() : -1;
-    result.error_tail = Last_Lines(QString::fromUtf8(m_error_tail), 8);
+    const QString tail = QString::fromUtf8(m_error_tail);
+    result.error_tail = Last_Lines(tail, 8);
+    result.last_time = Last_Progress_Time(tail);
     return result;
 }
 
@@ -155,6 +158,19 @@ Captured_Result Captured_Run(const QString &program, const QStringList &argument
     result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.text = QString::fromUtf8(output);
     return result;
+}
+
+double Last_Progress_Time(const QString &text)
+{
+    static const QRegularExpression clock(QStringLiteral("time=(-?)(\\d+):(\\d\\d):(\\d\\d(?:\\.\\d+)?)"));
+    double last = -1;
+    for (auto it = clock.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        const double seconds = match.captured(2).toDouble() * 3600 + match.captured(3).toDouble() * 60
+            + match.captured(4).toDouble();
+        last = match.captured(1).isEmpty() ? seconds : 0.0;
+    }
+    return last;
 }
 
 QString Last_Lines(const QString &text, int lines)

@@ -15,6 +15,7 @@ struct Run_Result
     int exit_code = -1;
     bool crashed = false;
     QString error_tail; // last lines of the child's error output
+    double last_time = -1; // the last "time=" of its progress, in seconds; -1 when it printed none
 
     bool ok() const { return started && !cancelled && !refused && !crashed && exit_code == 0; }
 };
@@ -67,6 +68,9 @@ struct Captured_Result
 
 // Short runs: joined output read to its end, decoded as UTF-8; blocks the calling thread.
 Captured_Result Captured_Run(const QString &program, const QStringList &arguments);
+
+// The exact clock of the last "time=" in a text, -1 when there is none; a negative clock reads 0.
+double Last_Progress_Time(const QString &text);
 
 // The last lines of a text, for error messages.
 QString Last_Lines(const QString &text, int lines);

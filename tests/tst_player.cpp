@@ -1,0 +1,192 @@
+#include "Test_Support.h"
+#include "tools/Window_Progress.h"
+
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+class Tst_Player : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void Loaded_Playing_Paused_Stopped();
+    void Audio_Only_File_Shows_The_No_Video_Label();
+    void Unplayable_File_Is_Prepared_From_A_Copy();
+    void Second_Setup_Does_Not_Prepare_Again();
+    void Debounced_Seek_Goes_To_The_Last_Position();
+    void Arrow_Steps_data();
+    void Arrow_Steps();
+    void Arrow_Steps_Without_A_File_Seek_Nothing();
+    void Minimum_Window_Size();
+
+private:
+    void Open_And_Wait(const QString &path);
+    QTemporaryDir media;
+    QString clip, tone;
+    std::unique_ptr<Test_App> t;
+};
+
+void Tst_Player::initTestCase()
+{
+    clip = Make_Clip(media.path(), QStringLiteral("clip.mp4"), 10, true);
+    tone = media.filePath(QStringLiteral("tone.wav"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=300:duration=3"), tone});
+    ffmpeg.waitForFinished();
+}
+
+void Tst_Player::init()
+{
+    t = std::make_unique<Test_App>();
+    t->Start();
+}
+
+void Tst_Player::cleanup()
+{
+    t.reset();
+}
+
+void Tst_Player::Open_And_Wait(const QString &path)
+{
+    QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
+    t->app->OpenFile(path);
+    QVERIFY(finished.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(t->app->player && t->app->player->mediaStatus() == QMediaPlayer::LoadedMedia,
+                             10000);
+}
+
+void Tst_Player::Loaded_Playing_Paused_Stopped()
+{
+    Open_And_Wait(clip);
+    AppDelegate &app = *t->app;
+    QVERIFY(app.buttonVideoPlay->isEnabled());
+    QVERIFY(!app.buttonVideoPause->isEnabled() && !app.buttonVideoStop->isEnabled());
+    QVERIFY(app.noVideoLabel->isHidden() && app.unplayableLabel->isHidden());
+    QCOMPARE(qRound(app.duration()), 10);
+
+    app.OnVideoPlay();
+    QTRY_COMPARE_WITH_TIMEOUT(app.player->playbackState(), QMediaPlayer::PlayingState, 5000);
+    QVERIFY(!app.buttonVideoPlay->isEnabled() && app.buttonVideoPause->isEnabled());
+    QVERIFY(app.timerVideoPlaying.isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(app.currentTime() > 0.5, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.timeSlider->value() > 0, 5000); // the slider follows in timeline percent
+
+    app.OnVideoPause();
+    QTRY_COMPARE_WITH_TIMEOUT(app.player->playbackState(), QMediaPlayer::PausedState, 5000);
+    QVERIFY(!app.timerVideoPlaying.isActive());
+    QVERIFY(app.buttonVideoPlay->isEnabled());
+
+    app.OnVideoPlay();
+    QTRY_COMPARE_WITH_TIMEOUT(app.player->playbackState(), QMediaPlayer::PlayingState, 5000);
+    app.OnVideoStop();
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() != QMediaPlayer::PlayingState, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.currentTime(), 0.0, 5000);
+    QCOMPARE(app.labelCurrentTime->text(), QStringLiteral("00:00:00.000"));
+    QVERIFY(app.buttonVideoPlay->isEnabled() && !app.buttonVideoStop->isEnabled());
+}
+
+void Tst_Player::Audio_Only_File_Shows_The_No_Video_Label()
+{
+    Open_And_Wait(tone);
+    QVERIFY(!t->app->noVideoLabel->isHidden());
+    QVERIFY(!t->app->b_Use_Original_File);
+    QCOMPARE(t->app->bHasAudio, quintptr(1));
+}
+
+void Tst_Player::Unplayable_File_Is_Prepared_From_A_Copy()
+{
+    const QString broken = media.filePath(QStringLiteral("broken.mp4"));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
+    t->app->OpenFile(broken);
+    QTRY_VERIFY_WITH_TIMEOUT(t->app->b_Open_File_Processed, 10000);
+    QVERIFY(!t->app->unplayableLabel->isHidden());
+    QVERIFY(!t->app->b_Use_Original_File);
+    QVERIFY(t->app->timerShowWindowProgressModal.isActive());
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The video could not be prepared.")});
+}
+
+void Tst_Player::Second_Setup_Does_Not_Prepare_Again()
+{
+    Open_And_Wait(clip);
+    QSignalSpy show(&t->app->timerShowWindowProgressModal, &QTimer::timeout);
+    t->app->SetupVideoPreview();
+    QTRY_VERIFY_WITH_TIMEOUT(t->app->player->mediaStatus() == QMediaPlayer::LoadedMedia, 10000);
+    QTest::qWait(400);
+    QCOMPARE(show.count(), 0);
+}
+
+void Tst_Player::Debounced_Seek_Goes_To_The_Last_Position()
+{
+    Open_And_Wait(clip);
+    QSignalSpy seeks(&t->app->timerSetCurrentPosition, &QTimer::timeout);
+    t->app->Set_Video_Current_Position(10.0f);
+    t->app->Set_Video_Current_Position(20.0f);
+    t->app->Set_Video_Current_Position(30.0f);
+    QTRY_COMPARE_WITH_TIMEOUT(t->app->labelCurrentTime->text(), QStringLiteral("00:00:03.000"), 3000);
+    QTest::qWait(200);
+    QCOMPARE(seeks.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(t->app->currentTime(), 3.0, 5000);
+    QVERIFY(t->app->player->playbackState() != QMediaPlayer::PlayingState);
+}
+
+void Tst_Player::Arrow_Steps_data()
+{
+    QTest::addColumn<float>("knob");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<float>("moved");
+    QTest::addColumn<QString>("label");
+    // A 200 s scale over the 10 s clip: the label reads the scaled seconds.
+    QTest::newRow("right from 50") << 50.0f << true << 52.0f << "00:01:44.000";
+    QTest::newRow("left from 1.5 stops at 0") << 1.5f << false << 0.0f << "00:00:00.000";
+    QTest::newRow("right at 100 stays") << 100.0f << true << 100.0f << "00:03:20.000";
+    QTest::newRow("right from 99 stops at 100") << 99.0f << true << 100.0f << "00:03:20.000";
+}
+
+void Tst_Player::Arrow_Steps()
+{
+    QFETCH(float, knob);
+    QFETCH(bool, right);
+    QFETCH(float, moved);
+    QFETCH(QString, label);
+    Open_And_Wait(clip);
+    t->app->i_Duration_in_Seconds = 200;
+    t->app->f_Timeline_Position = knob;
+    right ? t->app->TimerKeyRightRoutine() : t->app->TimerKeyLeftRoutine();
+    QCOMPARE(t->app->f_Timeline_Position, moved);
+    QCOMPARE(t->app->f_Current_Position, moved);
+    QVERIFY(t->app->b_Dont_Load_Thumbnails);
+    QTRY_COMPARE_WITH_TIMEOUT(t->app->labelCurrentTime->text(), label, 3000);
+}
+
+void Tst_Player::Arrow_Steps_Without_A_File_Seek_Nothing()
+{
+    t->app->f_Timeline_Position = 10.0f;
+    t->app->TimerKeyRightRoutine();
+    QCOMPARE(t->app->f_Timeline_Position, 12.0f);
+    QTest::qWait(250);
+    QCOMPARE(t->app->labelCurrentTime->text(), QStringLiteral("00:00:00.000"));
+}
+
+void Tst_Player::Minimum_Window_Size()
+{
+    QCOMPARE(t->app->windowWillResize(QSize(300, 200)), QSize(800, 482));
+    QCOMPARE(t->app->windowWillResize(QSize(1000, 600)), QSize(1000, 600));
+}
+
+QTEST_MAIN(Tst_Player)
+#include "tst_player.moc"

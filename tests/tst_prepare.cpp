@@ -1,0 +1,189 @@
+#include "Test_Support.h"
+#include "media/ImageView_Drop_Files.h"
+#include "media/Media_Names.h"
+#include "tools/Window_Progress.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+class Tst_Prepare : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void Playable_Clip_Is_Used_Unchanged_And_Gets_Its_Wav();
+    void Unplayable_Clip_Gets_An_Ntsc_Dvd_Mpeg();
+    void Clip_Without_Sound_Takes_Its_Duration_From_The_Video();
+    void Failed_Conversion_Is_Reported();
+    void File_Of_No_Length_Cannot_Be_Edited();
+    void Work_Names_data();
+    void Work_Names();
+    void Drop_Rules_data();
+    void Drop_Rules();
+
+private:
+    void Prepare(bool use_original);
+    QTemporaryDir media;
+    QString clip, silent;
+    std::unique_ptr<Test_App> t;
+};
+
+void Tst_Prepare::initTestCase()
+{
+    clip = Make_Clip(media.path(), QStringLiteral("My Movie.mp4"), 4, true);
+    silent = Make_Clip(media.path(), QStringLiteral("silent.mp4"), 3, false);
+}
+
+void Tst_Prepare::init()
+{
+    t = std::make_unique<Test_App>();
+    t->Start();
+}
+
+void Tst_Prepare::cleanup()
+{
+    t.reset();
+}
+
+// The preparation as the player hands it over: sheet up, playability known.
+void Tst_Prepare::Prepare(bool use_original)
+{
+    t->app->b_Use_Original_File = use_original;
+    t->app->TimerShowWindowProgressRoutine();
+    QVERIFY(t->app->windowProgress);
+    QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
+    QVERIFY(finished.wait(60000));
+}
+
+void Tst_Prepare::Playable_Clip_Is_Used_Unchanged_And_Gets_Its_Wav()
+{
+    QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
+    t->app->f_Timeline_Position = 40.0f;
+    t->app->OpenFile(clip);
+    QVERIFY(t->app->array_Segments.isEmpty());
+    QVERIFY(finished.wait(60000));
+    AppDelegate &app = *t->app;
+    QVERIFY(app.b_Open_File_Processed);
+    QVERIFY(app.b_Use_Original_File);
+    QCOMPARE(app.sVideoFile, clip);
+    QCOMPARE(app.s_Audio_File, t->Work(QStringLiteral("My_Movie.wav")));
+    QVERIFY(QFileInfo::exists(app.s_Audio_File));
+    QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("My_Movie.mpg"))));
+    QCOMPARE(app.bHasAudio, quintptr(1));
+    QCOMPARE(app.i_Orig_Duration_in_Seconds, quint64(4));
+    QCOMPARE(app.i_Duration_in_Seconds, quint64(4));
+    QVERIFY(!app.windowProgress); // the kind-1 run ended the sheet
+    QCOMPARE(app.f_Timeline_Position, 40.0f); // opening leaves the playhead alone
+    QVERIFY(t->dialogs->alerts.isEmpty());
+    // The waveform follows 0.1 s later.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(t->Work(QStringLiteral("Spectrum0000.png"))), 10000);
+}
+
+void Tst_Prepare::Unplayable_Clip_Gets_An_Ntsc_Dvd_Mpeg()
+{
+    t->app->s_File_Path = clip;
+    Prepare(false);
+    const QString mpeg = t->Work(QStringLiteral("My_Movie.mpg"));
+    QCOMPARE(t->app->sVideoFile, mpeg);
+    QCOMPARE(t->app->s_File_URL, QUrl::fromLocalFile(mpeg));
+    const QStringList kinds = Probe_Stream_Kinds(mpeg);
+    QVERIFY(kinds.contains(QStringLiteral("video")) && kinds.contains(QStringLiteral("audio")));
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_name,width,height"), QStringLiteral("-of"),
+                 QStringLiteral("csv=p=0"), mpeg});
+    probe.waitForFinished();
+    QVERIFY(QString::fromUtf8(probe.readAllStandardOutput()).startsWith(QLatin1String("mpeg2video,720,480")));
+    QCOMPARE(t->app->bHasAudio, quintptr(1));
+}
+
+void Tst_Prepare::Clip_Without_Sound_Takes_Its_Duration_From_The_Video()
+{
+    t->app->s_File_Path = silent;
+    Prepare(true);
+    QCOMPARE(t->app->bHasAudio, quintptr(0));
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(3));
+    QVERIFY(!t->app->timerCreateSpectrumThumbnail.isActive());
+    QVERIFY(t->app->s_Audio_File.isEmpty());
+    QVERIFY(t->dialogs->alerts.isEmpty());
+}
+
+void Tst_Prepare::Failed_Conversion_Is_Reported()
+{
+    t->app->s_File_Path = clip;
+    t->app->TimerShowWindowProgressRoutine();
+    t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("fail");
+    t->app->b_Use_Original_File = false;
+    QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The video could not be prepared.")});
+    QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("Conversion failed!")));
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(0));
+    QVERIFY(!t->app->windowProgress);
+}
+
+void Tst_Prepare::File_Of_No_Length_Cannot_Be_Edited()
+{
+    const QString blip = Make_Clip(media.path(), QStringLiteral("blip.mp4"), 0.5, true);
+    t->app->s_File_Path = blip;
+    Prepare(true);
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(0));
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be read.")});
+}
+
+void Tst_Prepare::Work_Names_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("blank to underscore") << "/videos/My Movie.avi"
+                                         << "My_Movie";
+    QTest::newRow("only the last extension goes") << "/v/my clip.v2.mp4"
+                                                  << "my_clip.v2";
+    QTest::newRow("no extension") << "/v/raw"
+                                  << "raw";
+}
+
+void Tst_Prepare::Work_Names()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(Work_Name(path), name);
+}
+
+void Tst_Prepare::Drop_Rules_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("upper-case extension") << QStringList {QStringLiteral("/v/CLIP.MP4")} << true;
+    QTest::newRow("text file") << QStringList {QStringLiteral("/v/notes.txt")} << false;
+    QTest::newRow("no extension") << QStringList {QStringLiteral("/v/clip")} << false;
+    QTest::newRow("only the end of an entry") << QStringList {QStringLiteral("/v/clip.pg")} << false;
+    QTest::newRow("single letter") << QStringList {QStringLiteral("/v/clip.v")} << false;
+    QTest::newRow("three files: the first decides")
+        << QStringList {QStringLiteral("/v/a.mov"), QStringLiteral("/v/b.txt"), QStringLiteral("/v/c.txt")}
+        << true;
+    QTest::newRow("first refused, second not looked at")
+        << QStringList {QStringLiteral("/v/a.txt"), QStringLiteral("/v/b.mov")} << false;
+    QTest::newRow("nothing") << QStringList {} << false;
+}
+
+void Tst_Prepare::Drop_Rules()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(bool, opened);
+    t->app->array_Segments.append(Object_Segment {});
+    QCOMPARE(t->app->dropView->performDragOperation(paths), opened);
+    QCOMPARE(t->app->s_File_Path, opened ? paths.first() : QString());
+    QCOMPARE(t->app->array_Segments.isEmpty(), opened);
+}
+
+QTEST_MAIN(Tst_Prepare)
+#include "tst_prepare.moc"
