@@ -1,6 +1,7 @@
 // Behaves as FAKE_TOOL_MODE says; the last argument is taken as the output file, as with ffmpeg.
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <cstdio>
 
@@ -37,6 +38,20 @@ int main(int argc, char *argv[])
         if (out.open(QIODevice::WriteOnly))
             out.write("done");
         return 0;
+    }
+    if (mode == "fail-audio-copy") {
+        // The real ffmpeg for everything but the audio copies.
+        const QStringList arguments = app.arguments().mid(1);
+        if (arguments.contains(QStringLiteral("-vn"))) {
+            std::fprintf(stderr, "Stream map '' matches no streams.\nAudio copy failed\n");
+            return 1;
+        }
+        QProcess real;
+        real.setProcessChannelMode(QProcess::ForwardedChannels);
+        real.setStandardInputFile(QProcess::nullDevice());
+        real.start(QStringLiteral("ffmpeg"), arguments);
+        real.waitForFinished(-1);
+        return real.exitCode();
     }
     if (mode == "silent-success")
         return 0; // exits 0 and writes nothing

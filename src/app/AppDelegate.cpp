@@ -16,15 +16,19 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <cstdio>
+#include <unistd.h>
 
 AppDelegate::AppDelegate(std::unique_ptr<Dialogs> dialogs, QObject *parent)
     : QObject(parent)
     , m_dialogs(std::move(dialogs))
 {
     s_Application_Dir = QCoreApplication::applicationDirPath();
+    // Ending is immediate: nothing is saved, the children are stopped, the work folder stays as it is.
     Exit_Process = [](int status) {
         Tool_Run::Stop_All();
-        QCoreApplication::exit(status);
+        std::fflush(nullptr);
+        ::_exit(status);
     };
     Build_Main_Window();
     if (!m_dialogs) {

@@ -1,9 +1,12 @@
 #include "Qt_Dialogs.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 int Qt_Dialogs::Alert(const QString &message, const QString &informative, const QStringList &buttons)
 {
@@ -23,7 +26,12 @@ int Qt_Dialogs::Alert(const QString &message, const QString &informative, const 
 
 QString Qt_Dialogs::Save_Path(const QString &title, const QString &initial_path)
 {
-    return QFileDialog::getSaveFileName(m_parent, title, initial_path);
+    QString start = initial_path;
+    if (QFileInfo(initial_path).isRelative()) {
+        const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        start = QDir(QFileInfo::exists(movies) ? movies : QDir::homePath()).filePath(initial_path);
+    }
+    return QFileDialog::getSaveFileName(m_parent, title, start);
 }
 
 QString Qt_Dialogs::Choose_Folder(const QString &message)

@@ -1,0 +1,202 @@
+#include "Test_Support.h"
+#include "join/Join_Plan.h"
+#include "join/Window_Concatenate_Dimension.h"
+#include "join/Window_Order_Concatenate.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+class Tst_Join : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void Two_Sizes_With_And_Without_Sound_Join_In_The_Chosen_Order();
+    void Sources_Named_Alike_Both_Reach_The_Join();
+    void Order_Moves_data();
+    void Order_Moves();
+    void One_File_Or_Cancel_Does_Nothing();
+    void Failing_Conversion_Names_The_Source();
+    void Intermediate_Names_And_Arguments();
+
+private:
+    void Convert(const QStringList &sources, const QString &size);
+    QTemporaryDir media;
+    QString red_sound, blue_silent;
+    std::unique_ptr<Test_App> t;
+};
+
+void Tst_Join::initTestCase()
+{
+    red_sound = Make_Clip(media.path(), QStringLiteral("red.mp4"), 2, true, QStringLiteral("160x120"),
+                          QStringLiteral("red"));
+    blue_silent = Make_Clip(media.path(), QStringLiteral("blue.mov"), 3, false, QStringLiteral("320x240"),
+                            QStringLiteral("blue"));
+}
+
+void Tst_Join::init()
+{
+    t = std::make_unique<Test_App>();
+    t->Start();
+}
+
+void Tst_Join::cleanup()
+{
+    t.reset();
+}
+
+void Tst_Join::Convert(const QStringList &sources, const QString &size)
+{
+    t->dialogs->open_answers << sources;
+    t->app->OnToolbarConcatenate();
+    QVERIFY(t->dialogs->open_requests.last().second); // several files
+    QCOMPARE(t->dialogs->open_requests.last().first.size(), 18);
+    Window_Concatenate_Dimension *sheet = t->app->window_Concatenate_Dimension;
+    QVERIFY(sheet);
+    QCOMPARE(sheet->comboVideoResolution->count(), 20);
+    QCOMPARE(sheet->comboVideoResolution->currentText(), QStringLiteral("128x96"));
+    sheet->comboVideoResolution->setEditText(size);
+    sheet->OnOK();
+    QCOMPARE(t->app->s_Concatenate_Resolution, size);
+    QVERIFY(!t->app->window_Concatenate_Dimension);
+}
+
+void Tst_Join::Two_Sizes_With_And_Without_Sound_Join_In_The_Chosen_Order()
+{
+    Convert({red_sound, blue_silent}, QStringLiteral("320x240"));
+    QCOMPARE(t->dialogs->alerts.size(), 0);
+    QCOMPARE(t->app->arrayMPGs,
+             (QStringList {t->Work(QStringLiteral("red.mpg")), t->Work(QStringLiteral("blue.mpg"))}));
+    for (const QString &mpg : t->app->arrayMPGs)
+        QVERIFY(
+            Probe_Stream_Kinds(mpg).contains(QStringLiteral("audio"))); // a silent track for the silent one
+    QCOMPARE(t->app->i_Orig_Duration_in_Seconds, quint64(5));
+    Window_Order_Concatenate *order = t->app->p_Window_Order_Concatenate;
+    QVERIFY(order);
+    QVERIFY(order->isVisible());
+    QCOMPARE(order->windowModality(), Qt::ApplicationModal); // modal from the moment it shows
+    QCOMPARE(order->Row_Text(0), QStringLiteral("red"));
+    QCOMPARE(order->Row_Text(1), QStringLiteral("blue"));
+
+    order->tableFiles->selectRow(0);
+    order->OnDown();
+    QCOMPARE(order->Row_Text(0), QStringLiteral("blue"));
+
+    t->app->array_Segments.append(Object_Segment {});
+    QSignalSpy prepared(t->app.get(), &AppDelegate::Preparation_Finished);
+    order->OnConcatenate();
+    QVERIFY(order->bOK);
+    const QString joined = t->Work(QStringLiteral("concatenated.mpg"));
+    QCOMPARE(t->dialogs->alerts.size(), 0);
+    QVERIFY2(qAbs(Probe_Duration(joined) - 5.0) < 0.3, qPrintable(QString::number(Probe_Duration(joined))));
+    const QColor first = Frame_Colour(joined, 0.5), last = Frame_Colour(joined, 4.5);
+    QVERIFY2(first.blue() > 150 && first.red() < 100, qPrintable(first.name()));
+    QVERIFY2(last.red() > 150 && last.blue() < 100, qPrintable(last.name()));
+    QCOMPARE(t->app->s_File_Path, joined);
+    QVERIFY(t->app->array_Segments.isEmpty());
+    QVERIFY(prepared.wait(60000)); // the joined file goes through the same preparation as an opened one
+    QCOMPARE(t->app->sVideoFile.isEmpty(), false);
+    QVERIFY(t->app->i_Duration_in_Seconds >= 4);
+}
+
+void Tst_Join::Sources_Named_Alike_Both_Reach_The_Join()
+{
+    QDir(media.path()).mkpath(QStringLiteral("one"));
+    QDir(media.path()).mkpath(QStringLiteral("two"));
+    const QString a = Make_Clip(media.filePath(QStringLiteral("one")), QStringLiteral("clip.mp4"), 2, true);
+    const QString b = Make_Clip(media.filePath(QStringLiteral("two")), QStringLiteral("clip.mp4"), 3, true);
+    Convert({a, b}, QStringLiteral("160x120"));
+    QCOMPARE(t->app->arrayMPGs.size(), 2);
+    QVERIFY(t->app->arrayMPGs.at(0) != t->app->arrayMPGs.at(1));
+    for (const QString &mpg : t->app->arrayMPGs)
+        QVERIFY(QFileInfo::exists(mpg));
+    t->app->p_Window_Order_Concatenate->OnConcatenate();
+    QVERIFY(qAbs(Probe_Duration(t->Work(QStringLiteral("concatenated.mpg"))) - 5.0) < 0.3);
+}
+
+void Tst_Join::Order_Moves_data()
+{
+    QTest::addColumn<int>("selected"); // -1: none
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("first row up") << 0 << false << QStringList {"a", "b", "c"};
+    QTest::newRow("last row down") << 2 << true << QStringList {"a", "b", "c"};
+    QTest::newRow("no selection, up") << -1 << false << QStringList {"a", "b", "c"};
+    QTest::newRow("no selection, down") << -1 << true << QStringList {"a", "b", "c"};
+    QTest::newRow("middle row down") << 1 << true << QStringList {"a", "c", "b"};
+    QTest::newRow("last row up") << 2 << false << QStringList {"a", "c", "b"};
+}
+
+void Tst_Join::Order_Moves()
+{
+    QFETCH(int, selected);
+    QFETCH(bool, down);
+    QFETCH(QStringList, order);
+    t->app->arrayMPGs = {QStringLiteral("/w/a.mpg"), QStringLiteral("/w/b.mpg"), QStringLiteral("/w/c.mpg")};
+    Window_Order_Concatenate window(t->app.get(), t->app->mainWindow());
+    if (selected >= 0)
+        window.tableFiles->selectRow(selected);
+    down ? window.OnDown() : window.OnUp();
+    QStringList rows;
+    for (int row = 0; row < window.numberOfRowsInTableView(); ++row)
+        rows << window.Row_Text(row);
+    QCOMPARE(rows, order);
+    const QModelIndexList now = window.tableFiles->selectionModel()->selectedRows();
+    QCOMPARE(now.isEmpty() ? -1 : now.first().row(), selected); // the highlight stays on its row
+}
+
+void Tst_Join::One_File_Or_Cancel_Does_Nothing()
+{
+    t->app->array_Concatenate = {QStringLiteral("/earlier/a.mp4"), QStringLiteral("/earlier/b.mp4")};
+    t->dialogs->open_answers << QStringList {red_sound};
+    t->app->OnToolbarConcatenate();
+    QVERIFY(!t->app->window_Concatenate_Dimension);
+    QCOMPARE(t->app->array_Concatenate.size(), 2);
+
+    t->dialogs->open_answers << QStringList {red_sound, blue_silent};
+    t->app->OnToolbarConcatenate();
+    QVERIFY(t->app->window_Concatenate_Dimension);
+    t->app->window_Concatenate_Dimension->OnCancel();
+    QVERIFY(!t->app->window_Concatenate_Dimension);
+    QVERIFY(t->app->arrayMPGs.isEmpty());
+    QCOMPARE(t->app->array_Concatenate, (QStringList {red_sound, blue_silent}));
+}
+
+void Tst_Join::Failing_Conversion_Names_The_Source()
+{
+    t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("fail");
+    Convert({red_sound, blue_silent}, QStringLiteral("320x240"));
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Join failed.")});
+    QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("red.mp4")));
+    QVERIFY(!t->app->p_Window_Order_Concatenate);
+    QVERIFY(!t->app->windowProgress);
+}
+
+void Tst_Join::Intermediate_Names_And_Arguments()
+{
+    QCOMPARE(Join_Intermediate_Paths({QStringLiteral("/a/clip.final.mov"),
+                                      QStringLiteral("/b/clip.final.mp4"), QStringLiteral("/c/other.avi")},
+                                     QStringLiteral("/w")),
+             (QStringList {QStringLiteral("/w/clip.final.mpg"), QStringLiteral("/w/clip.final-2.mpg"),
+                           QStringLiteral("/w/other.mpg")}));
+    QCOMPARE(Join_Arguments({QStringLiteral("/w/1.mpg"), QStringLiteral("/w/2.mpg")},
+                            QStringLiteral("/w/concatenated.mpg")),
+             (QStringList {"-i", "/w/1.mpg", "-i", "/w/2.mpg", "-qscale", "0", "-lavfi", "concat=n=2:a=1:v=1",
+                           "/w/concatenated.mpg"}));
+    QCOMPARE(Join_Conversion_Arguments(QStringLiteral("/s.mp4"), QStringLiteral("999x111"),
+                                       QStringLiteral("/w/s.mpg"), true),
+             (QStringList {"-i", "/s.mp4", "-s", "999x111", "-target", "ntsc-dvd", "-acodec", "ac3", "-ar",
+                           "44100", "-ac", "2", "-qscale", "0", "/w/s.mpg"}));
+    QCOMPARE(Join_Display_Name(QStringLiteral("/v/holiday.part1.mov")), QStringLiteral("holiday.part1"));
+}
+
+QTEST_MAIN(Tst_Join)
+#include "tst_join.moc"

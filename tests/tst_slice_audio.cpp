@@ -1,0 +1,227 @@
+#include "Test_Support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+// 20 s: red for the first ten, blue for the rest.
+QString Make_Red_Blue_Clip(const QString &folder, const QString &name, bool audio)
+{
+    const QString path = QDir(folder).filePath(name);
+    QStringList arguments = {QStringLiteral("-v"),
+                             QStringLiteral("error"),
+                             QStringLiteral("-y"),
+                             QStringLiteral("-f"),
+                             QStringLiteral("lavfi"),
+                             QStringLiteral("-i"),
+                             QStringLiteral("color=c=red:s=160x120:r=25:d=10"),
+                             QStringLiteral("-f"),
+                             QStringLiteral("lavfi"),
+                             QStringLiteral("-i"),
+                             QStringLiteral("color=c=blue:s=160x120:r=25:d=10")};
+    if (audio)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=20");
+    arguments << QStringLiteral("-filter_complex")
+              << QStringLiteral("[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p[v]") << QStringLiteral("-map")
+              << QStringLiteral("[v]");
+    if (audio)
+        arguments << QStringLiteral("-map") << QStringLiteral("2:a");
+    arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+              << QStringLiteral("ultrafast") << path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    ffmpeg.waitForFinished(60000);
+    return path;
+}
+} // namespace
+
+class Tst_Slice_Audio : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void Slice_Numbers_From_The_Left();
+    void Slice_Twice_Leaves_The_Second_Run();
+    void Cancelled_Folder_Chooser_Writes_Nothing();
+    void Trim_Audio_Gives_The_Total_Length();
+    void Split_Audio_Gives_One_File_Per_Segment();
+    void No_Sound_Is_Said_Plainly_data();
+    void No_Sound_Is_Said_Plainly();
+    void Failing_Extraction_Shows_Failure();
+    void Concatenate_Audio_Does_Nothing();
+
+private:
+    void Add(std::initializer_list<float> positions);
+    QTemporaryDir media;
+    QString clip, silent;
+    std::unique_ptr<Test_App> t;
+    QString folder;
+};
+
+void Tst_Slice_Audio::initTestCase()
+{
+    clip = Make_Red_Blue_Clip(media.path(), QStringLiteral("clip.mp4"), true);
+    silent = Make_Red_Blue_Clip(media.path(), QStringLiteral("silent.mp4"), false);
+}
+
+void Tst_Slice_Audio::init()
+{
+    t = std::make_unique<Test_App>();
+    t->Start();
+    Use_Video(*t->app, clip, true);
+    folder = t->home.filePath(QStringLiteral("chosen"));
+    QDir().mkpath(folder);
+}
+
+void Tst_Slice_Audio::cleanup()
+{
+    t.reset();
+}
+
+void Tst_Slice_Audio::Add(std::initializer_list<float> positions)
+{
+    for (float p : positions) {
+        t->app->f_Timeline_Position = p;
+        t->app->OnToolbarAddStartPoint();
+    }
+}
+
+void Tst_Slice_Audio::Slice_Numbers_From_The_Left()
+{
+    Add({60, 10, 30}); // 12 s blue, 2 s red, 6 s red
+    t->dialogs->folder_answers << folder;
+    t->dialogs->alert_answers << 0;
+    t->app->OnToolbarSlice();
+    QCOMPARE(t->dialogs->folder_messages,
+             QStringList {QStringLiteral("Select an output folder to save the video segment(s).")});
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    QCOMPARE(t->dialogs->alerts.first().informative,
+             QStringLiteral("Video segment(s) created successfully."));
+    QCOMPARE(t->dialogs->alerts.first().buttons,
+             (QStringList {QStringLiteral("Open Output Folder"), QStringLiteral("Close")}));
+    QCOMPARE(t->dialogs->opened, QList<QUrl> {QUrl::fromLocalFile(folder)});
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList {QStringLiteral("segment_1.mp4"), QStringLiteral("segment_2.mp4"),
+                           QStringLiteral("segment_3.mp4")}));
+    for (int k = 1; k <= 3; ++k) {
+        const QString path = QDir(folder).filePath(QStringLiteral("segment_%1.mp4").arg(k));
+        QVERIFY(qAbs(Probe_Duration(path) - 1.0) <= 0.05);
+        QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("segment_%1.mp4").arg(k))));
+    }
+    QVERIFY(Frame_Colour(QDir(folder).filePath(QStringLiteral("segment_1.mp4")), 0.5).red() > 180);
+    QVERIFY(Frame_Colour(QDir(folder).filePath(QStringLiteral("segment_3.mp4")), 0.5).blue() > 180);
+    QVERIFY(!t->app->windowProgress);
+}
+
+void Tst_Slice_Audio::Slice_Twice_Leaves_The_Second_Run()
+{
+    Add({10});
+    t->dialogs->folder_answers << folder << folder;
+    t->app->OnToolbarSlice();
+    t->app->OnToolbarRemoveAllSegments();
+    Add({60});
+    t->app->OnToolbarSlice();
+    QCOMPARE(t->dialogs->Messages(), (QStringList {QStringLiteral("Success"), QStringLiteral("Success")}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {QStringLiteral("segment_1.mp4")});
+    QVERIFY(Frame_Colour(QDir(folder).filePath(QStringLiteral("segment_1.mp4")), 0.5).blue() > 180);
+}
+
+void Tst_Slice_Audio::Cancelled_Folder_Chooser_Writes_Nothing()
+{
+    Add({10});
+    t->app->OnToolbarSlice();
+    t->app->OnToolbarSplitAudio();
+    QCOMPARE(t->dialogs->folder_messages.size(), 2);
+    QVERIFY(t->dialogs->alerts.isEmpty());
+    QVERIFY(QDir(t->app->s_Output_Folder).entryList({QStringLiteral("segment_*")}).isEmpty());
+}
+
+void Tst_Slice_Audio::Trim_Audio_Gives_The_Total_Length()
+{
+    Add({60, 10});
+    const QString destination = QDir(folder).filePath(QStringLiteral("sound.aac"));
+    t->dialogs->save_answers << destination;
+    t->app->OnToolbarTrimAudio();
+    QCOMPARE(t->dialogs->save_requests.first(),
+             (QPair<QString, QString>(QStringLiteral("Select a folder to save the trimmed audio"),
+                                      QStringLiteral("output.aac"))));
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    QCOMPARE(t->dialogs->alerts.first().informative, QStringLiteral("Audio file saved successfully."));
+    QCOMPARE(t->dialogs->alerts.first().buttons.first(), QStringLiteral("Play Audio File"));
+    QCOMPARE(Probe_Stream_Kinds(destination), QStringList {QStringLiteral("audio")});
+    QVERIFY2(qAbs(Probe_Duration(destination) - 2.0) <= 0.1,
+             qPrintable(QString::number(Probe_Duration(destination))));
+    QVERIFY(QFileInfo::exists(t->Work(QStringLiteral("output.mp4"))));
+}
+
+void Tst_Slice_Audio::Split_Audio_Gives_One_File_Per_Segment()
+{
+    Add({60, 10});
+    t->dialogs->folder_answers << folder;
+    t->app->OnToolbarSplitAudio();
+    QCOMPARE(t->dialogs->folder_messages,
+             QStringList {QStringLiteral("Select an output folder to save the audio segment(s).")});
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    QCOMPARE(t->dialogs->alerts.first().informative,
+             QStringLiteral("Audio segment(s) created successfully."));
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList {QStringLiteral("segment_1.aac"), QStringLiteral("segment_2.aac")}));
+    for (const char *name : {"segment_1.aac", "segment_2.aac"})
+        QVERIFY(qAbs(Probe_Duration(QDir(folder).filePath(QLatin1String(name))) - 1.0) <= 0.1);
+    QVERIFY(QFileInfo::exists(t->Work(QStringLiteral("segment_1.mp4"))));
+    QVERIFY(QFileInfo::exists(t->Work(QStringLiteral("segment_2.mp4"))));
+}
+
+void Tst_Slice_Audio::No_Sound_Is_Said_Plainly_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::newRow("trim audio") << false;
+    QTest::newRow("split audio") << true;
+}
+
+void Tst_Slice_Audio::No_Sound_Is_Said_Plainly()
+{
+    QFETCH(bool, split);
+    Use_Video(*t->app, silent, false);
+    Add({10});
+    t->dialogs->folder_answers << folder;
+    split ? t->app->OnToolbarSplitAudio() : t->app->OnToolbarTrimAudio();
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("This video has no sound.")});
+    QVERIFY(t->dialogs->save_requests.isEmpty());
+    QVERIFY(t->dialogs->folder_messages.isEmpty());
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+void Tst_Slice_Audio::Failing_Extraction_Shows_Failure()
+{
+    Add({60, 10});
+    t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("fail-audio-copy");
+    t->dialogs->folder_answers << folder;
+    t->app->OnToolbarSplitAudio();
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Split audio failed.")});
+    QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("segment 1 of 2")));
+    QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("Audio copy failed")));
+
+    t->dialogs->alerts.clear();
+    t->app->OnToolbarTrimAudio();
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Trim audio failed.")});
+    QVERIFY(t->dialogs->save_requests.isEmpty());
+}
+
+void Tst_Slice_Audio::Concatenate_Audio_Does_Nothing()
+{
+    Add({10});
+    t->app->OnToolbarConcatenateAudio();
+    QVERIFY(t->dialogs->alerts.isEmpty());
+    QVERIFY(t->dialogs->folder_messages.isEmpty());
+    QCOMPARE(t->app->array_Segments.size(), 1);
+}
+
+QTEST_MAIN(Tst_Slice_Audio)
+#include "tst_slice_audio.moc"

@@ -1,0 +1,355 @@
+#include "Test_Support.h"
+#include "timeline/Timeline_Geometry.h"
+#include "timeline/View_Video_Timeline.h"
+
+#include <QDir>
+#include <QImage>
+#include <QMainWindow>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QColor kBackground(0x85, 0xCC, 0xEB);
+
+bool Near(const QColor &a, const QColor &b, int tolerance = 6)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+Object_Segment Segment(float start, float end)
+{
+    Object_Segment s;
+    s.f_Start = start;
+    s.f_End = end;
+    return s;
+}
+} // namespace
+
+class Tst_Timeline : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void Cells_And_Labels_data();
+    void Cells_And_Labels();
+    void Paints_Playhead_Handles_And_Veil();
+    void No_Video_Gives_Only_The_Ruler();
+    void Width_32_Paints_Background_Only();
+    void Thumbnail_Sizes_data();
+    void Thumbnail_Sizes();
+    void Knob_Drag_Is_Held_Within_0_And_100();
+    void Press_On_Empty_Timeline_Moves_The_Playhead_Only();
+    void Start_Handle_Stops_At_Its_Limits();
+    void Touching_Neighbour_Does_Not_Hold_The_Edge();
+    void End_Handle_Stops_At_The_Next_Start();
+    void Pointer_Does_Nothing_Without_A_Video();
+    void Thumbnail_Chain_Fills_The_Strip();
+    void Restart_Mid_Chain_Keeps_Old_Pictures_Out();
+    void Missing_Video_Leaves_The_Strip_Empty();
+
+private:
+    QImage Paint(double width, double height = 130);
+    void Show_Timeline(int width);
+    void Press(double x, double y_up);
+    void Drag(double x);
+    QTemporaryDir media;
+    QString clip;
+    std::unique_ptr<Test_App> t;
+};
+
+void Tst_Timeline::initTestCase()
+{
+    clip = Make_Clip(media.path(), QStringLiteral("clip.mp4"), 10, false, QStringLiteral("640x480"));
+}
+
+void Tst_Timeline::init()
+{
+    t = std::make_unique<Test_App>();
+    t->Start();
+}
+
+void Tst_Timeline::cleanup()
+{
+    t.reset();
+}
+
+QImage Tst_Timeline::Paint(double width, double height)
+{
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    t->app->viewTimeline->Paint_Timeline(painter, width, height);
+    return image;
+}
+
+void Tst_Timeline::Show_Timeline(int width)
+{
+    t->app->viewTimeline->setFixedSize(width, 130);
+    t->app->mainWindow()->resize(width + 400, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(t->app->mainWindow()));
+    t->app->b_Dont_Load_Thumbnails = true;
+    t->app->viewTimeline->repaint();
+}
+
+void Tst_Timeline::Press(double x, double y_up)
+{
+    QTest::mousePress(t->app->viewTimeline, Qt::LeftButton, {}, QPoint(int(x), int(130 - y_up)));
+}
+
+void Tst_Timeline::Drag(double x)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, 60), t->app->viewTimeline->mapToGlobal(QPointF(x, 60)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(t->app->viewTimeline, &move);
+}
+
+void Tst_Timeline::Cells_And_Labels_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<quint64>("duration");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("81 wide: one cell") << 81.0 << quint64(0) << QStringList {QStringLiteral("00:00:30")};
+    QTest::newRow("82 wide: two cells")
+        << 82.0 << quint64(0) << QStringList {QStringLiteral("00:00:29"), QStringLiteral("00:00:59")};
+    QStringList hundred;
+    for (int s = 10; s <= 100; s += 10)
+        hundred << QString::asprintf("00:%02d:%02d", s / 60, s % 60);
+    QTest::newRow("810 wide over 100 s") << 810.0 << quint64(100) << hundred;
+}
+
+void Tst_Timeline::Cells_And_Labels()
+{
+    QFETCH(double, width);
+    QFETCH(quint64, duration);
+    QFETCH(QStringList, labels);
+    t->app->i_Duration_in_Seconds = duration;
+    t->app->s_File_Path = clip;
+    Paint(width);
+    QCOMPARE(t->app->viewTimeline->Last_Labels(), labels);
+    QCOMPARE(Timeline::Cell_Count(width), int(labels.size()));
+    if (duration == 100) {
+        QCOMPARE(t->app->array_Time_Stamps.size(), 10);
+        QCOMPARE(t->app->array_Time_Stamps.first(), QStringLiteral("00:00:10.000"));
+        QCOMPARE(t->app->array_Time_Stamps.last(), QStringLiteral("00:01:40.000"));
+        QVERIFY(t->app->timerGetThumbnail.isActive()); // a paint without flags starts the chain
+    }
+}
+
+void Tst_Timeline::Paints_Playhead_Handles_And_Veil()
+{
+    AppDelegate &app = *t->app;
+    app.i_Duration_in_Seconds = 100;
+    app.f_Timeline_Position = 50.0f;
+    app.array_Segments = {Segment(20, 30)};
+    app.b_Dont_Load_Thumbnails = true;
+    const QImage image = Paint(810);
+    const int H = 130;
+    QVERIFY(Near(image.pixelColor(405, 25), Qt::red)); // playhead at 50 %, above the veil
+    QVERIFY(Near(image.pixelColor(405, H - 5), QColor(127, 0, 0), 4)); // and under it
+    QVERIFY(Near(image.pixelColor(162, 60), Qt::white)); // start edge at 20 %
+    QVERIFY(Near(image.pixelColor(163, 30), Qt::white)); // start handle
+    QVERIFY(Near(image.pixelColor(241, 22), Qt::white)); // end handle left of the edge
+    QVERIFY(Near(image.pixelColor(200, 100), kBackground)); // inside the segment: clear
+    QVERIFY(Near(image.pixelColor(80, 100), QColor(66, 102, 117), 4)); // veil over [0, 20]
+    QVERIFY(Near(image.pixelColor(600, 100), QColor(66, 102, 117), 4)); // and over [30, 100]
+    QVERIFY(Near(image.pixelColor(80, 20), kBackground)); // the veil stops at H − 32
+    QCOMPARE(app.viewTimeline->rect_Selection_Start, QRectF(395, H - 10, 20, 20));
+    QCOMPARE(app.array_Segments.first().rectStart, QRectF(162, H - 32, 5, 12));
+    QCOMPARE(app.array_Segments.first().rectEnd, QRectF(238, H - 32, 5, 12));
+    QVERIFY(!app.b_Dont_Load_Thumbnails);
+    QVERIFY(!app.b_Draw_Thumbnails); // set by the flag, spent by the same paint
+}
+
+void Tst_Timeline::No_Video_Gives_Only_The_Ruler()
+{
+    t->app->f_Timeline_Position = 50.0f;
+    t->app->array_Segments = {Segment(20, 30)};
+    t->app->b_Dont_Load_Thumbnails = true;
+    const QImage image = Paint(810);
+    QVERIFY(Near(image.pixelColor(405, 120), kBackground));
+    QVERIFY(Near(image.pixelColor(80, 100), kBackground));
+    QVERIFY(Near(image.pixelColor(300, 15), Qt::black));
+    QVERIFY(Near(image.pixelColor(300, 31), Qt::black));
+    QVERIFY(!t->app->b_Dont_Load_Thumbnails);
+    QVERIFY(t->app->b_Draw_Thumbnails); // left as the start of the paint made it
+    QVERIFY(!t->app->timerGetThumbnail.isActive());
+}
+
+void Tst_Timeline::Width_32_Paints_Background_Only()
+{
+    t->app->i_Duration_in_Seconds = 100;
+    t->app->b_Dont_Load_Thumbnails = true;
+    const QImage image = Paint(32);
+    QVERIFY(Near(image.pixelColor(5, 15), kBackground));
+    QVERIFY(t->app->b_Dont_Load_Thumbnails);
+    QCOMPARE(t->app->viewTimeline->f_AudioPlot_Width, 0.0f);
+}
+
+void Tst_Timeline::Thumbnail_Sizes_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("thumbnail");
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << QSize(81, 46);
+    QTest::newRow("1280x720") << QSize(1280, 720) << QSize(81, 46);
+    QTest::newRow("640x480") << QSize(640, 480) << QSize(81, 61);
+    QTest::newRow("720x576") << QSize(720, 576) << QSize(81, 65);
+    QTest::newRow("720x480") << QSize(720, 480) << QSize(81, 54);
+}
+
+void Tst_Timeline::Thumbnail_Sizes()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QSize, thumbnail);
+    QCOMPARE(Timeline::Thumbnail_Size(frame.width(), frame.height()), thumbnail);
+}
+
+void Tst_Timeline::Knob_Drag_Is_Held_Within_0_And_100()
+{
+    t->app->i_Duration_in_Seconds = 100;
+    t->app->f_Timeline_Position = 50.0f;
+    Show_Timeline(810);
+    Press(405, 125);
+    QVERIFY(t->app->viewTimeline->b_Mouse_Down_Start);
+    QCOMPARE(t->app->f_Timeline_Position, 50.0f); // a press on the knob does not move it
+    Drag(1200);
+    QCOMPARE(t->app->f_Timeline_Position, 100.0f);
+    Drag(-40);
+    QCOMPARE(t->app->f_Timeline_Position, 0.0f);
+    Drag(81);
+    QCOMPARE(t->app->f_Timeline_Position, 10.0f);
+    QCOMPARE(t->app->f_Current_Position, 10.0f);
+    QTest::mouseRelease(t->app->viewTimeline, Qt::LeftButton, {}, QPoint(81, 60));
+    QVERIFY(!t->app->viewTimeline->b_Mouse_Down_Start);
+}
+
+void Tst_Timeline::Press_On_Empty_Timeline_Moves_The_Playhead_Only()
+{
+    t->app->i_Duration_in_Seconds = 100;
+    t->app->array_Segments = {Segment(50, 60)};
+    Show_Timeline(810);
+    Press(243, 30);
+    QCOMPARE(t->app->f_Timeline_Position, 30.0f);
+    QCOMPARE(t->app->f_Current_Position, 30.0f);
+    QVERIFY(t->app->timerSetCurrentPosition.isActive());
+    Drag(600);
+    QCOMPARE(t->app->f_Timeline_Position, 30.0f);
+    QCOMPARE(t->app->array_Segments.first().f_Start, 50.0f);
+}
+
+void Tst_Timeline::Start_Handle_Stops_At_Its_Limits()
+{
+    t->app->i_Duration_in_Seconds = 100;
+    t->app->array_Segments = {Segment(10, 20), Segment(40, 50)};
+    Show_Timeline(810);
+    Press(325, 104); // the second segment's start handle
+    QVERIFY(t->app->array_Segments.at(1).b_Mouse_Down_Start);
+    const float playhead = t->app->f_Timeline_Position;
+    Drag(100);
+    QCOMPARE(t->app->array_Segments.at(1).f_Start, 20.0f); // the previous end
+    Drag(243);
+    QCOMPARE(t->app->array_Segments.at(1).f_Start, 30.0f);
+    QCOMPARE(t->app->f_Current_Position, 30.0f); // the preview follows the edge
+    QCOMPARE(t->app->f_Timeline_Position, playhead); // the red playhead stays
+    Drag(700);
+    QCOMPARE(t->app->array_Segments.at(1).f_Start, 50.0f); // its own end: now empty
+    QTest::mouseRelease(t->app->viewTimeline, Qt::LeftButton, {}, QPoint(700, 60));
+    QVERIFY(!t->app->array_Segments.at(1).b_Mouse_Down_Start);
+    QVERIFY(t->app->Empty_Segment());
+}
+
+void Tst_Timeline::Touching_Neighbour_Does_Not_Hold_The_Edge()
+{
+    t->app->i_Duration_in_Seconds = 100;
+    t->app->array_Segments = {Segment(10, 20), Segment(20, 30)};
+    Show_Timeline(810);
+    Press(163, 104);
+    QVERIFY(t->app->array_Segments.at(1).b_Mouse_Down_Start);
+    QVERIFY(!t->app->array_Segments.at(0).b_Mouse_Down_End);
+    Drag(-50);
+    QCOMPARE(t->app->array_Segments.at(1).f_Start, 0.0f);
+}
+
+void Tst_Timeline::End_Handle_Stops_At_The_Next_Start()
+{
+    t->app->i_Duration_in_Seconds = 100;
+    t->app->array_Segments = {Segment(10, 20), Segment(40, 50)};
+    Show_Timeline(810);
+    Press(160, 100); // the first segment's end handle
+    QVERIFY(t->app->array_Segments.at(0).b_Mouse_Down_End);
+    Drag(800);
+    QCOMPARE(t->app->array_Segments.at(0).f_End, 40.0f);
+    Drag(0);
+    QCOMPARE(t->app->array_Segments.at(0).f_End, 10.0f);
+}
+
+void Tst_Timeline::Pointer_Does_Nothing_Without_A_Video()
+{
+    t->app->array_Segments = {Segment(10, 20)};
+    Show_Timeline(810);
+    Press(243, 30);
+    Drag(500);
+    QCOMPARE(t->app->f_Timeline_Position, 0.0f);
+    QVERIFY(!t->app->timerSetCurrentPosition.isActive());
+}
+
+void Tst_Timeline::Thumbnail_Chain_Fills_The_Strip()
+{
+    Use_Video(*t->app, clip, false);
+    QSignalSpy complete(t->app.get(), &AppDelegate::Thumbnails_Complete);
+    Show_Timeline(810);
+    t->app->viewTimeline->repaint(); // no flag: a new set
+    QCOMPARE(t->app->array_Time_Stamps.size(), 10);
+    QVERIFY(!t->app->spinnerLoadingThumbnails->isHidden());
+    QVERIFY(complete.wait(60000));
+    int pictures = 0;
+    for (const QImage &picture : std::as_const(t->app->array_Thumbnails)) {
+        if (picture.isNull())
+            continue;
+        ++pictures;
+        QCOMPARE(picture.size(), QSize(81, 61));
+    }
+    QVERIFY2(pictures >= 9, qPrintable(QString::number(pictures))); // the last cell lies at the very end
+    QVERIFY(t->app->spinnerLoadingThumbnails->isHidden());
+    QVERIFY(t->app->b_Draw_Thumbnails);
+    const QStringList leftovers = QDir(t->app->s_Output_Folder).entryList({QStringLiteral("*.bmp")});
+    QVERIFY(leftovers.isEmpty());
+}
+
+void Tst_Timeline::Restart_Mid_Chain_Keeps_Old_Pictures_Out()
+{
+    Use_Video(*t->app, clip, false);
+    QSignalSpy complete(t->app.get(), &AppDelegate::Thumbnails_Complete);
+    Show_Timeline(810);
+    t->app->viewTimeline->repaint();
+    QTRY_VERIFY_WITH_TIMEOUT(!t->app->array_Thumbnails.isEmpty(), 30000);
+    t->app->viewTimeline->setFixedSize(324, 130); // a resize: a new, shorter set
+    t->app->b_Dont_Load_Thumbnails = false;
+    t->app->b_Draw_Thumbnails = false;
+    t->app->viewTimeline->repaint();
+    QCOMPARE(t->app->array_Time_Stamps.size(), 4);
+    QVERIFY(complete.wait(60000));
+    QVERIFY(t->app->array_Thumbnails.size() <= 4);
+    QTest::qWait(300);
+    QVERIFY(t->app->array_Thumbnails.size() <= 4);
+}
+
+void Tst_Timeline::Missing_Video_Leaves_The_Strip_Empty()
+{
+    Use_Video(*t->app, clip, false);
+    t->app->s_File_Path = media.filePath(QStringLiteral("gone.mp4"));
+    QSignalSpy complete(t->app.get(), &AppDelegate::Thumbnails_Complete);
+    Show_Timeline(405);
+    t->app->viewTimeline->repaint();
+    QVERIFY(complete.wait(30000));
+    QVERIFY(std::all_of(t->app->array_Thumbnails.begin(), t->app->array_Thumbnails.end(),
+                        [](const QImage &p) { return p.isNull(); }));
+    QVERIFY(t->app->spinnerLoadingThumbnails->isHidden());
+}
+
+QTEST_MAIN(Tst_Timeline)
+#include "tst_timeline.moc"
