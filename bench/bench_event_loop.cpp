@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
@@ -70,6 +71,7 @@ int main(int argc, char *argv[])
             const QString file = app.s_Output_Folder + QStringLiteral("/bench.mp4.bmp");
             for (const QString &stamp : stamps) {
                 QTest::qWait(100);
+                QFile::remove(file);
                 Captured_Run(app.sffmpegPath,
                              {QStringLiteral("-ss"), stamp, QStringLiteral("-i"), clip,
                               QStringLiteral("-vframes"), QStringLiteral("1"), file});
@@ -85,8 +87,17 @@ int main(int argc, char *argv[])
             app.viewTimeline->update();
             Wait_For([&] { return complete; }, 600000);
         }
-        std::printf("thumbnails parallel=%d: %lld cells in %.2f s, longest event-loop gap %lld ms\n",
-                    parallel, static_cast<long long>(stamps.size()), clock.elapsed() / 1000.0, meter.worst);
+        const auto pictures = std::count_if(app.array_Thumbnails.begin(), app.array_Thumbnails.end(),
+                                            [](const QImage &p) { return !p.isNull(); });
+        QStringList missing;
+        for (qsizetype k = 0; k < stamps.size(); ++k)
+            if (k >= app.array_Thumbnails.size() || app.array_Thumbnails.at(k).isNull())
+                missing << stamps.at(k);
+        std::printf("missing: %s\n", qPrintable(missing.join(u' ')));
+        std::printf(
+            "thumbnails parallel=%d: %lld cells, %lld pictures in %.2f s, longest event-loop gap %lld ms\n",
+            parallel, static_cast<long long>(stamps.size()), static_cast<long long>(pictures),
+            clock.elapsed() / 1000.0, meter.worst);
     } else {
         app.i_Frame_Parallel = parallel;
         const QString folder = t.home.filePath(QStringLiteral("frames"));

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QThread>
 #include <cstdio>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ AppDelegate::AppDelegate(std::unique_ptr<Dialogs> dialogs, QObject *parent)
         std::fflush(nullptr);
         ::_exit(status);
     };
+    // A core is left for the window; three at once is where the strip stops filling faster.
+    i_Thumbnail_Parallel = qBound(1, QThread::idealThreadCount() - 1, 3);
     Build_Main_Window();
     if (!m_dialogs) {
         auto real = std::make_unique<Qt_Dialogs>();

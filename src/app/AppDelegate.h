@@ -224,7 +224,7 @@ public:
     QTimer timerCreateSpectrumThumbnail;
     QTimer timerGetThumbnail;
     // How many thumbnails may be made at once; each runs as its own child, off the event loop.
-    int i_Thumbnail_Parallel = 2;
+    int i_Thumbnail_Parallel = 3;
 
     bool Point_Inside_Segment(float p) const;
     bool Empty_Segment() const;
@@ -292,7 +292,7 @@ public:
     KESTRANA_FIELD(Window_Export_To_Photos *, p_Window_Export_To_Photos, setP_Window_Export_To_Photos,
                    nullptr)
     // How many frames of a series may be extracted at once.
-    int i_Frame_Parallel = 0; // 0: one per core
+    int i_Frame_Parallel = 0; // 0: half the cores
 
     QString Generate_Thumbnail_for_Photo(const QString &clock);
     QString Generate_Thumbnail_for_Sequence_of_Photos(const QString &clock, const QString &folder,

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 QString Missing_Video_Text(const QString &path)
@@ -111,7 +112,8 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
 
     // Frames are taken by several children at once, off the event loop; each one is the same
     // single-frame command line, so the files are those of one run at a time.
-    const int parallel = i_Frame_Parallel > 0 ? i_Frame_Parallel : qMax(1, QThread::idealThreadCount());
+    // Half the cores: all of them finish a little sooner but starve the window of its turns.
+    const int parallel = i_Frame_Parallel > 0 ? i_Frame_Parallel : qMax(1, QThread::idealThreadCount() / 2);
     QEventLoop loop;
     QList<Tool_Run *> running;
     QList<bool> done(seconds.size(), false);
@@ -132,8 +134,13 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
         if (running.isEmpty())
             loop.quit();
     };
+    // One child starts per turn of the loop: each start waits for its exec, and a burst of them
+    // would hold the window still.
+    QTimer starter;
+    starter.setSingleShot(true);
+    starter.setInterval(0);
     start_more = [&] {
-        while (!cancelled && running.size() < parallel && next < seconds.size()) {
+        if (!cancelled && running.size() < parallel && next < seconds.size()) {
             const qsizetype index = next++;
             const QString path = Frame_Path(folder, quint64(index + 1));
             Remove_File(path);
@@ -146,7 +153,10 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
                        Single_Frame_Arguments(Clock_String_From_Whole_Seconds(seconds.at(index)), s_File_Path,
                                               path));
         }
+        if (!cancelled && running.size() < parallel && next < seconds.size())
+            starter.start();
     };
+    connect(&starter, &QTimer::timeout, &loop, [&] { start_more(); });
     const QMetaObject::Connection cancel = connect(sheet, &Window_Export_To_Photos::Cancel, &loop, [&] {
         cancelled = true;
         for (Tool_Run *run : std::as_const(running))
