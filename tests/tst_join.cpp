@@ -18,6 +18,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    // Different shapes too: 4:3 and 16:9.
+    // Different shapes too: 4:3 and 16:9.
     void Two_Sizes_With_And_Without_Sound_Join_In_The_Chosen_Order();
     void Sources_Named_Alike_Both_Reach_The_Join();
     void Order_Moves_data();
@@ -37,7 +39,7 @@ void Tst_Join::initTestCase()
 {
     red_sound = Make_Clip(media.path(), QStringLiteral("red.mp4"), 2, true, QStringLiteral("160x120"),
                           QStringLiteral("red"));
-    blue_silent = Make_Clip(media.path(), QStringLiteral("blue.mov"), 3, false, QStringLiteral("320x240"),
+    blue_silent = Make_Clip(media.path(), QStringLiteral("blue.mov"), 3, false, QStringLiteral("320x180"),
                             QStringLiteral("blue"));
 }
 
@@ -194,7 +196,17 @@ void Tst_Join::Intermediate_Names_And_Arguments()
     QCOMPARE(Join_Conversion_Arguments(QStringLiteral("/s.mp4"), QStringLiteral("999x111"),
                                        QStringLiteral("/w/s.mpg"), true),
              (QStringList {"-i", "/s.mp4", "-s", "999x111", "-target", "ntsc-dvd", "-acodec", "ac3", "-ar",
-                           "44100", "-ac", "2", "-qscale", "0", "/w/s.mpg"}));
+                           "44100", "-ac", "2", "-qscale", "0", "-aspect", "999:111", "/w/s.mpg"}));
+    // Text that is no frame size is handed on as it is, with no shape.
+    QCOMPARE(Join_Conversion_Arguments(QStringLiteral("/s.mp4"), QStringLiteral("big"),
+                                       QStringLiteral("/w/s.mpg"), false),
+             (QStringList {"-i",        "/s.mp4",   "-f",
+                           "lavfi",     "-i",       "anullsrc=channel_layout=stereo:sample_rate=44100",
+                           "-shortest", "-s",       "big",
+                           "-target",   "ntsc-dvd", "-acodec",
+                           "ac3",       "-ar",      "44100",
+                           "-ac",       "2",        "-qscale",
+                           "0",         "/w/s.mpg"}));
     QCOMPARE(Join_Display_Name(QStringLiteral("/v/holiday.part1.mov")), QStringLiteral("holiday.part1"));
 }
 

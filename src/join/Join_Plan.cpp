@@ -1,6 +1,7 @@
 #include "Join_Plan.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 const QStringList &Join_Frame_Sizes()
@@ -49,7 +50,13 @@ QStringList Join_Conversion_Arguments(const QString &source, const QString &reso
     arguments << QStringLiteral("-s") << resolution << QStringLiteral("-target") << QStringLiteral("ntsc-dvd")
               << QStringLiteral("-acodec") << QStringLiteral("ac3") << QStringLiteral("-ar")
               << QStringLiteral("44100") << QStringLiteral("-ac") << QStringLiteral("2")
-              << QStringLiteral("-qscale") << QStringLiteral("0") << output;
+              << QStringLiteral("-qscale") << QStringLiteral("0");
+    // The DVD target fixes the frame at 720x480 whatever "-s" says, and keeps each source's own shape:
+    // sources of different shapes then cannot be joined. The chosen size gives them all one shape.
+    static const QRegularExpression size(QStringLiteral("^\\s*([1-9]\\d*)x([1-9]\\d*)\\s*$"));
+    if (const auto match = size.match(resolution); match.hasMatch())
+        arguments << QStringLiteral("-aspect") << match.captured(1) + u':' + match.captured(2);
+    arguments << output;
     return arguments;
 }
 

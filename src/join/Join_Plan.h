@@ -11,7 +11,8 @@ const QStringList &Join_Frame_Sizes();
 QStringList Join_Intermediate_Paths(const QStringList &sources, const QString &folder);
 
 // The conversion of one source. A source without sound gets a silent track of its own length,
-// so that every intermediate file has the audio stream the join expects.
+// so that every intermediate file has the audio stream the join expects; every source gets the
+// display shape of the chosen frame size, so that the join's frames match.
 QStringList Join_Conversion_Arguments(const QString &source, const QString &resolution, const QString &output,
                                       bool has_audio);
 

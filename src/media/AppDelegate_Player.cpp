@@ -134,6 +134,8 @@ bool AppDelegate::setUpPlaybackOfAsset()
         return false;
     }
     playerLayer = videoPlayerLayer;
+    // Paused rather than stopped: the backend then decodes the first frame, for MPEG files too.
+    player->pause();
     if (playerLayer && playerLayer->property("kestrana_frame_seen").toBool()) {
         stopLoadingAnimationAndHandleError(QString());
         playerLayer->show();
