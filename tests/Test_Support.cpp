@@ -102,6 +102,36 @@ QString Make_Clip(const QString &folder, const QString &name, double seconds, bo
     return path;
 }
 
+QString Make_Red_Blue_Clip(const QString &folder, const QString &name, bool audio)
+{
+    const QString path = QDir(folder).filePath(name);
+    QStringList arguments = {QStringLiteral("-v"),
+                             QStringLiteral("error"),
+                             QStringLiteral("-y"),
+                             QStringLiteral("-f"),
+                             QStringLiteral("lavfi"),
+                             QStringLiteral("-i"),
+                             QStringLiteral("color=c=red:s=160x120:r=25:d=10"),
+                             QStringLiteral("-f"),
+                             QStringLiteral("lavfi"),
+                             QStringLiteral("-i"),
+                             QStringLiteral("color=c=blue:s=160x120:r=25:d=10")};
+    if (audio)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=20");
+    arguments << QStringLiteral("-filter_complex")
+              << QStringLiteral("[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p[v]") << QStringLiteral("-map")
+              << QStringLiteral("[v]");
+    if (audio)
+        arguments << QStringLiteral("-map") << QStringLiteral("2:a");
+    arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+              << QStringLiteral("ultrafast") << path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    ffmpeg.waitForFinished(60000);
+    return path;
+}
+
 static QString Probe(const QStringList &arguments)
 {
     QProcess probe;

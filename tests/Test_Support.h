@@ -55,6 +55,8 @@ struct Test_App
 // Media made at test time with ffmpeg's lavfi sources.
 QString Make_Clip(const QString &folder, const QString &name, double seconds, bool audio,
                   const QString &size = QStringLiteral("160x120"), const QString &colour = QString());
+// 20 s: red for the first ten, blue for the rest, with or without a tone.
+QString Make_Red_Blue_Clip(const QString &folder, const QString &name, bool audio);
 double Probe_Duration(const QString &path);
 QStringList Probe_Stream_Kinds(const QString &path);
 // Mean colour of the frame at a time, as ffmpeg decodes it.

@@ -1,5 +1,8 @@
 #include "Stills_Plan.h"
 
+#include "tools/Clock_Strings.h"
+
+#include <algorithm>
 #include <limits>
 
 QString Capture_File_Name(const QDateTime &when)
@@ -15,22 +18,8 @@ QStringList Single_Frame_Arguments(const QString &clock, const QString &input, c
 
 int Leading_Int(const QString &text)
 {
-    int i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
-    qint64 value = 0;
-    while (i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9') {
-        value = value * 10 + (text.at(i).unicode() - u'0');
-        if (value > std::numeric_limits<int>::max())
-            value = std::numeric_limits<int>::max() + qint64(negative ? 1 : 0);
-        ++i;
-    }
-    return int(negative ? -value : value);
+    const qint64 low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
+    return int(std::clamp(Leading_Integer(text), low, high));
 }
 
 QList<quint64> Frame_Seconds(quint64 duration, int interval)

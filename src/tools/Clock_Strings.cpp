@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 // Single precision and truncation at every step: positions come from float percentages,
 // so 33.3 % of 100 s must read 00:00:33.299, exactly as the exports cut it.
@@ -28,27 +29,31 @@ QString Clock_String_From_Whole_Seconds(quint64 t)
     return QString::asprintf("%02u:%02u:%02u.%03u", unsigned(h), unsigned(m), unsigned(s), 0u);
 }
 
-namespace {
-
-// Reads a two-character field as a leading decimal number, the way strtol reads a text start.
-// A negative field counts as 0 so that a stray minus sign cannot wrap into a huge count.
-qint64 Field(const QString &text, int position)
+qint64 Leading_Integer(QStringView text)
 {
-    const QString field = text.mid(position, 2);
-    int i = 0;
-    while (i < field.size() && field.at(i).isSpace())
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
         ++i;
     bool negative = false;
-    if (i < field.size() && (field.at(i) == u'+' || field.at(i) == u'-')) {
-        negative = field.at(i) == u'-';
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        negative = text.at(i) == u'-';
         ++i;
     }
     qint64 value = 0;
-    while (i < field.size() && field.at(i) >= u'0' && field.at(i) <= u'9') {
-        value = value * 10 + (field.at(i).unicode() - u'0');
-        ++i;
+    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
+        if (value < std::numeric_limits<qint64>::max() / 10)
+            value = value * 10 + (text.at(i).unicode() - u'0');
     }
-    return negative ? 0 : value;
+    return negative ? -value : value;
+}
+
+namespace {
+
+// A two-character field; a negative one counts as 0 so that a stray minus sign cannot wrap into a
+// huge count.
+qint64 Field(const QString &text, int position)
+{
+    return qMax<qint64>(0, Leading_Integer(QStringView(text).mid(position, 2)));
 }
 
 quint64 Seconds_From_Fields(const QString &text, int first)

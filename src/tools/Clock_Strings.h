@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 // Clock rendering "%02u:%02u:%02u.%03u" of a time in seconds (single precision, truncating).
@@ -11,6 +12,10 @@ float Seconds_Of_Percent(quint64 duration_in_seconds, float p);
 
 // Whole seconds rendered with integer arithmetic, milliseconds 0.
 QString Clock_String_From_Whole_Seconds(quint64 t);
+
+// The leading decimal number of a text, the way strtol reads it: blanks, an optional sign, digits;
+// no digits give 0, and a number too long for 64 bits stops growing.
+qint64 Leading_Integer(QStringView text);
 
 // Readers of time texts; both are safe on short texts and read a negative field as 0.
 quint64 Return_Seconds_From_Duration_Str(const QString &text); // " HH:MM:SS.t"
