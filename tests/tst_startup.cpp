@@ -23,6 +23,7 @@ private slots:
     void Arrow_Keys_Stay_With_A_Text_Input();
     void Closing_The_Window_Ends_With_Status_0();
     void Termination_Request_Ends_The_Program_With_Status_0();
+    void File_Named_On_The_Command_Line_Is_Opened();
 };
 
 void Tst_Startup::Creates_The_Work_Folder_And_Shows_The_Window()
@@ -194,6 +195,24 @@ void Tst_Startup::Termination_Request_Ends_The_Program_With_Status_0()
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void Tst_Startup::File_Named_On_The_Command_Line_Is_Opened()
+{
+    QTemporaryDir home;
+    const QString clip = Make_Clip(home.path(), QStringLiteral("Named Clip.mp4"), 2, true);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(KESTRANA_PATH), {clip});
+    QVERIFY(program.waitForStarted());
+    // The preparation extracts its sound into the work folder under its work name.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.filePath(QStringLiteral("Documents/Kestrana/Named_Clip.wav"))), 30000);
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
 }
 

@@ -115,6 +115,10 @@ void AppDelegate::Build_Main_Window()
     busy_layout->addWidget(busy_bar);
     busy_layout->addWidget(busy_cancel);
     m_ui->statusbar->addPermanentWidget(m_Busy_Box);
+    // Its place is kept while hidden: a relayout would repaint the timeline and start its thumbnails anew.
+    QSizePolicy keep = m_Busy_Box->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_Busy_Box->setSizePolicy(keep);
     m_Busy_Box->hide();
 
     Connect_Actions();
