@@ -13,18 +13,7 @@ ffmpeg -v error -y -f lavfi -i testsrc2=size=640x480:rate=25:duration=20 \
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$clip"
 
 "$here/build/kestrana" "$clip" & app=$!
-shot() { sleep "${2:-1}"; import -window root "$OUT/$1.png"; }
-# Without a window manager the keyboard focus is not handed back when a dialog closes: focus first.
-find_window() {
-    local w=""
-    for _ in $(seq 100); do
-        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1 || true)
-        [ -n "$w" ] && break
-        sleep 0.2
-    done
-    echo "$w"
-}
-keys() { local w; w=$(find_window "$1"); shift; xdotool windowfocus "$w"; sleep 0.2; xdotool key "$@"; }
+. "$here/scripts/xvfb_helpers.sh"
 main='^Kestrana$'
 shot 1-opened 6
 # Play for two seconds with the Play button, then Pause (the controls row under the video).

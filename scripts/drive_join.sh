@@ -12,17 +12,7 @@ ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=4 \
 ffmpeg -v error -y -f lavfi -i color=c=blue:size=640x360:rate=25:duration=3 -c:v libx264 -pix_fmt yuv420p "$OUT/second.mov"
 
 "$here/build/kestrana" & app=$!
-shot() { sleep "${2:-1}"; import -window root "$OUT/$1.png"; }
-find_window() {
-    local w=""
-    for _ in $(seq 150); do
-        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1 || true)
-        [ -n "$w" ] && break
-        sleep 0.2
-    done
-    echo "$w"
-}
-keys() { local w; w=$(find_window "$1"); shift; xdotool windowfocus "$w"; sleep 0.3; xdotool key "$@"; }
+. "$here/scripts/xvfb_helpers.sh"
 main='^Kestrana$'
 sleep 2
 keys "$main" ctrl+j

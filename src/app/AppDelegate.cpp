@@ -2,7 +2,7 @@
 
 #include "app/Qt_Dialogs.h"
 #include "media/ImageView_Drop_Files.h"
-#include "timeline/View_Spectrum.h"
+#include "timeline/Waveform_Views.h"
 #include "timeline/View_Video_Timeline.h"
 #include "tools/Window_Progress.h"
 #include "ui_MainWindow.h"

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "timeline/View_Spectrum.h"
+#include "timeline/Waveform_Views.h"
 
 void AppDelegate::TimerCreateSpectrumThumbnailRoutine()
 {

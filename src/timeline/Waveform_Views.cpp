@@ -1,4 +1,4 @@
-#include "View_Spectrum.h"
+#include "Waveform_Views.h"
 
 #include "app/AppDelegate.h"
 
