@@ -1,6 +1,6 @@
 // Trim, slice and split audio of three segments of a generated 60 s 1920×1080 clip: the application's
 // own commands against the same ffmpeg command lines run bare, several times each.
-//   QT_QPA_PLATFORM=offscreen build/bench_exports [runs]
+//   QT_QPA_PLATFORM=offscreen build/bench_exports [runs] [trim|slice|split]
 #include "Test_Support.h"
 #include "export/Export_Plan.h"
 
@@ -95,7 +95,10 @@ int main(int argc, char *argv[])
              }
          }},
     };
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Case &c : cases) {
+        if (!only.isEmpty() && !QString::fromLatin1(c.name).startsWith(only))
+            continue;
         QList<double> with_app, bare;
         for (int i = 0; i < runs; ++i) {
             QElapsedTimer clock;
@@ -105,6 +108,7 @@ int main(int argc, char *argv[])
             clock.restart();
             c.with_app();
             with_app << clock.elapsed() / 1000.0;
+            std::printf("  %s run %d: application %.2f s, bare %.2f s\n", c.name, i + 1, with_app.last(), bare.last());
         }
         const QStringList failures = t.dialogs->Messages().filter(QStringLiteral("failed"));
         std::printf("%-12s application %.2f s, bare %.2f s (median of %d), ratio %.3f%s\n", c.name,
