@@ -210,7 +210,8 @@ void Tst_Startup::File_Named_On_The_Command_Line_Is_Opened()
     program.start(QStringLiteral(KESTRANA_PATH), {clip});
     QVERIFY(program.waitForStarted());
     // The preparation extracts its sound into the work folder under its work name.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.filePath(QStringLiteral("Documents/Kestrana/Named_Clip.wav"))), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo::exists(home.filePath(QStringLiteral("Documents/Kestrana/Named_Clip.wav"))), 30000);
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);

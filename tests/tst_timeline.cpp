@@ -51,6 +51,7 @@ private slots:
     void Thumbnail_Chain_Fills_The_Strip();
     void Restart_Mid_Chain_Keeps_Old_Pictures_Out();
     void Missing_Video_Leaves_The_Strip_Empty();
+    void Missing_Program_Still_Completes_The_Chain();
 
 private:
     QImage Paint(double width, double height = 130);
@@ -336,6 +337,17 @@ void Tst_Timeline::Restart_Mid_Chain_Keeps_Old_Pictures_Out()
     QVERIFY(t->app->array_Thumbnails.size() <= 4);
     QTest::qWait(300);
     QVERIFY(t->app->array_Thumbnails.size() <= 4);
+}
+
+void Tst_Timeline::Missing_Program_Still_Completes_The_Chain()
+{
+    Use_Video(*t->app, clip, false);
+    t->app->sffmpegPath = t->home.filePath(QStringLiteral("no-ffmpeg"));
+    QSignalSpy complete(t->app.get(), &AppDelegate::Thumbnails_Complete);
+    Show_Timeline(405);
+    t->app->viewTimeline->repaint();
+    QVERIFY(complete.wait(10000));
+    QVERIFY(t->app->spinnerLoadingThumbnails->isHidden());
 }
 
 void Tst_Timeline::Missing_Video_Leaves_The_Strip_Empty()

@@ -247,6 +247,12 @@ void Tst_Trim::Second_Command_Is_Refused_And_Cancel_Ends_Cleanly()
         t->app->OnToolbarSlice();
         t->app->OnToolbarTrim();
         QVERIFY(t->app->windowProgress);
+        // A file that finished loading meanwhile waits with its preparation.
+        Window_Progress *sheet = t->app->windowProgress;
+        t->app->TimerShowWindowProgressRoutine();
+        QCOMPARE(t->app->windowProgress, sheet);
+        QVERIFY(t->app->timerShowWindowProgressModal.isActive());
+        t->app->timerShowWindowProgressModal.stop();
         t->app->windowProgress->reject();
     });
     t->app->OnToolbarTrim();

@@ -2,8 +2,8 @@
 
 #include "app/Qt_Dialogs.h"
 #include "media/ImageView_Drop_Files.h"
-#include "timeline/Waveform_Views.h"
 #include "timeline/View_Video_Timeline.h"
+#include "timeline/Waveform_Views.h"
 #include "tools/Window_Progress.h"
 #include "ui_MainWindow.h"
 

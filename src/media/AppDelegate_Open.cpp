@@ -31,6 +31,11 @@ void AppDelegate::OpenFile(const QString &path)
 
 void AppDelegate::TimerShowWindowProgressRoutine()
 {
+    // A command that began while the file was loading keeps its sheet; the preparation waits for it.
+    if (Command_Running()) {
+        timerShowWindowProgressModal.start();
+        return;
+    }
     s_Orig_Duration = GetMediaFileDuration(s_File_Path);
     i_Orig_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Orig_Duration);
     Begin_Progress_Sheet();

@@ -48,7 +48,7 @@ bool Tool_Run::Start(const QString &program, const QStringList &arguments)
     m_process.start(program, arguments);
     m_started = m_process.waitForStarted(5000);
     if (!m_started)
-        m_finished = true;
+        On_Finished(); // a child that never started has ended too, exactly once
     return m_started;
 }
 
@@ -79,7 +79,7 @@ void Tool_Run::On_Error_Ready()
 
 void Tool_Run::On_Finished()
 {
-    if (m_finished && m_started)
+    if (m_finished)
         return;
     m_kill_timer.stop();
     const QByteArray rest = m_process.readAllStandardError();
