@@ -85,7 +85,12 @@ void Tst_Trim::Segments_Added_Right_To_Left_Come_Out_Left_First()
     QDir().mkpath(QFileInfo(destination).path());
     t->dialogs->save_answers << destination;
     t->dialogs->alert_answers << 0; // Play Video File
+    bool busy_at_success = true;
+    t->dialogs->on_alert = [&](const Scripted_Dialogs::Alert_Record &) {
+        busy_at_success = t->app->Command_Running();
+    };
     t->app->OnToolbarTrim();
+    QVERIFY(!busy_at_success); // the window is free again while the result is shown
 
     QCOMPARE(t->dialogs->save_requests.size(), 1);
     QCOMPARE(t->dialogs->save_requests.first().first,

@@ -7,7 +7,7 @@ void AppDelegate::OnToolbarTrimAudio(QObject *)
 {
     if (!Export_Checks(true))
         return;
-    Command_Scope busy(*this);
+    std::optional<Command_Scope> busy(std::in_place, *this);
     const QString command = QStringLiteral("Trim audio failed.");
     const QString joined = Cut_And_Join(command);
     if (joined.isEmpty())
@@ -26,6 +26,7 @@ void AppDelegate::OnToolbarTrimAudio(QObject *)
     QString saved;
     if (!Save_Work_File(audio, QStringLiteral("Select a folder to save the trimmed audio"), &saved))
         return;
+    busy.reset(); // the work is done: the window is free again while the user reads the result
     if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Audio file saved successfully."),
                         {QStringLiteral("Play Audio File"), QStringLiteral("Close")})
         == 0)
@@ -40,7 +41,7 @@ void AppDelegate::OnToolbarSplitAudio(QObject *)
         dialogs().Choose_Folder(QStringLiteral("Select an output folder to save the audio segment(s)."));
     if (folder.isEmpty())
         return;
-    Command_Scope busy(*this);
+    std::optional<Command_Scope> busy(std::in_place, *this);
     const QString command = QStringLiteral("Split audio failed.");
     Begin_Progress_Sheet();
     const Cut_Stage_Result cut = Cut_Segments(command, 4, 1);
@@ -64,6 +65,7 @@ void AppDelegate::OnToolbarSplitAudio(QObject *)
             return;
         }
     }
+    busy.reset(); // the work is done: the window is free again while the user reads the result
     if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Audio segment(s) created successfully."),
                         {QStringLiteral("Open Output Folder"), QStringLiteral("Close")})
         == 0)

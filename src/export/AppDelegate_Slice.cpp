@@ -10,7 +10,7 @@ void AppDelegate::OnToolbarSlice(QObject *)
         dialogs().Choose_Folder(QStringLiteral("Select an output folder to save the video segment(s)."));
     if (folder.isEmpty())
         return;
-    Command_Scope busy(*this);
+    std::optional<Command_Scope> busy(std::in_place, *this);
     Begin_Progress_Sheet();
     const Cut_Stage_Result cut = Cut_Segments(QStringLiteral("Slice failed."), 4, 1);
     if (!cut.ok)
@@ -18,6 +18,7 @@ void AppDelegate::OnToolbarSlice(QObject *)
     End_Progress_Sheet();
     if (!Move_Into_Folder(cut.paths, folder, QStringLiteral("Slice failed.")))
         return;
+    busy.reset(); // the work is done: the window is free again while the user reads the result
     if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Video segment(s) created successfully."),
                         {QStringLiteral("Open Output Folder"), QStringLiteral("Close")})
         == 0)

@@ -120,13 +120,14 @@ void AppDelegate::OnToolbarTrim(QObject *)
 {
     if (!Export_Checks(false))
         return;
-    Command_Scope busy(*this);
+    std::optional<Command_Scope> busy(std::in_place, *this);
     const QString joined = Cut_And_Join(QStringLiteral("Trim failed."));
     if (joined.isEmpty())
         return;
     QString saved;
     if (!Save_Work_File(joined, QStringLiteral("Select a folder to save the trimmed video"), &saved))
         return;
+    busy.reset(); // the work is done: the window is free again while the user reads the result
     if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Video file saved successfully."),
                         {QStringLiteral("Play Video File"), QStringLiteral("Close")})
         == 0)
