@@ -142,9 +142,11 @@ void Tst_Startup::Arrow_Presses_Restart_One_Timer()
     QMainWindow *window = t.app->mainWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
     t.app->f_Timeline_Position = 50.0f;
+    // Presses well inside the 0.2 s of each other, with margin for a loaded machine.
     for (int i = 0; i < 5; ++i) {
         QTest::keyClick(window, Qt::Key_Right);
-        QTest::qWait(100);
+        QVERIFY(t.app->timerKeyRight.isActive());
+        QTest::qWait(40);
     }
     QCOMPARE(t.app->f_Timeline_Position, 50.0f); // still waiting for the last press
     QTRY_COMPARE_WITH_TIMEOUT(t.app->f_Timeline_Position, 52.0f, 1000);
