@@ -67,7 +67,10 @@ int main(int argc, char *argv[])
                  Run_Bare(cut.arguments);
              }
              QFile::remove(Trim_Output_Path(work));
-             Run_Bare(Trim_Join_Arguments(trim_cuts, true, Trim_Output_Path(work)));
+             QStringList paths;
+             for (const Cut &cut : trim_cuts)
+                 paths << cut.path;
+             Run_Bare(Trim_Join_Arguments(paths, true, Trim_Output_Path(work)));
          }},
         {"slice",
          [&] {
@@ -108,7 +111,8 @@ int main(int argc, char *argv[])
             clock.restart();
             c.with_app();
             with_app << clock.elapsed() / 1000.0;
-            std::printf("  %s run %d: application %.2f s, bare %.2f s\n", c.name, i + 1, with_app.last(), bare.last());
+            std::printf("  %s run %d: application %.2f s, bare %.2f s\n", c.name, i + 1, with_app.last(),
+                        bare.last());
         }
         const QStringList failures = t.dialogs->Messages().filter(QStringLiteral("failed"));
         std::printf("%-12s application %.2f s, bare %.2f s (median of %d), ratio %.3f%s\n", c.name,

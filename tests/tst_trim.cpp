@@ -128,7 +128,7 @@ void Tst_Trim::Video_Without_Sound_Joins_Without_Audio()
     QCOMPARE(Probe_Stream_Kinds(destination), QStringList {QStringLiteral("video")});
     const QList<Cut> cuts =
         Segment_Cuts(t->app->array_Segments, 20, without_sound, t->app->s_Output_Folder, 0);
-    QCOMPARE(Trim_Join_Arguments(cuts, false, QStringLiteral("/w/output.mp4")),
+    QCOMPARE(Trim_Join_Arguments({cuts.first().path}, false, QStringLiteral("/w/output.mp4")),
              (QStringList {QStringLiteral("-i"), t->Work(QStringLiteral("segment_0.mp4")),
                            QStringLiteral("-lavfi"), QStringLiteral("concat=n=1:a=0:v=1"),
                            QStringLiteral("/w/output.mp4")}));

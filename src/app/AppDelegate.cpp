@@ -201,9 +201,7 @@ void AppDelegate::Show_Validation_Alert(const QString &text)
 void AppDelegate::Show_Failure(const QString &message, const QString &step, const Run_Result &result)
 {
     QString informative = step;
-    if (!result.started)
-        informative += QStringLiteral("\n\nThe program could not be started.");
-    else if (!result.error_tail.isEmpty())
+    if (!result.error_tail.isEmpty())
         informative += QStringLiteral("\n\nLast lines of its output:\n") + result.error_tail;
     m_dialogs->Alert(message, informative, {QStringLiteral("Close")});
 }

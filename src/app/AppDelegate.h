@@ -137,10 +137,10 @@ public:
     };
     // A missing program is named with how to install it; true when it is there.
     bool Require_Program(const QString &path, const QString &name);
-    // Empty when the file exists and holds media, else what is wrong. The run's own last progress
-    // clock tells how much it wrote (ffmpeg exits 0 with an empty file after a seek past the end);
-    // without one the file is probed.
-    QString Output_Problem(const QString &path, const Run_Result &run = Run_Result());
+    // Empty when the run succeeded and its output exists and holds media, else what went wrong.
+    // The run's own last progress clock tells how much it wrote (ffmpeg exits 0 with an empty file
+    // after a seek past the end); without one the file is probed.
+    QString Run_Problem(const QString &output, const Run_Result &run);
     void Show_Failure(const QString &message, const QString &step, const Run_Result &result);
     void Show_Validation_Alert(const QString &text);
 

@@ -17,8 +17,7 @@ void AppDelegate::OnToolbarTrimAudio(QObject *)
     const Run_Result result = Run_Watched(7, Audio_Copy_Arguments(joined, audio), {audio});
     if (result.cancelled)
         return;
-    if (const QString problem = result.ok() ? Output_Problem(audio, result) : QString();
-        !result.ok() || !problem.isEmpty()) {
+    if (const QString problem = Run_Problem(audio, result); !problem.isEmpty()) {
         Show_Failure(command, QStringLiteral("Extracting the sound did not succeed. %1").arg(problem),
                      result);
         return;
@@ -54,8 +53,7 @@ void AppDelegate::OnToolbarSplitAudio(QObject *)
         const Run_Result result = Run_Watched(8, Audio_Copy_Arguments(cut.paths.at(k), audio), {audio});
         if (result.cancelled)
             return;
-        if (const QString problem = result.ok() ? Output_Problem(audio, result) : QString();
-            !result.ok() || !problem.isEmpty()) {
+        if (const QString problem = Run_Problem(audio, result); !problem.isEmpty()) {
             Show_Failure(command,
                          QStringLiteral("Extracting the sound of segment %1 of %2 did not succeed. %3")
                              .arg(k + 1)

@@ -43,8 +43,8 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
             u_Duration_All_Segments_in_Seconds += cut.whole_seconds;
         Remove_File(cut.path);
         const Run_Result result = Run_Watched(kind, cut.arguments, {cut.path});
-        const QString problem = result.ok() ? Output_Problem(cut.path, result) : QString();
-        if (!result.ok() || !problem.isEmpty()) {
+        const QString problem = Run_Problem(cut.path, result);
+        if (!problem.isEmpty()) {
             End_Progress_Sheet();
             if (!result.cancelled)
                 Show_Failure(command,
@@ -69,12 +69,10 @@ QString AppDelegate::Cut_And_Join(const QString &command)
         return QString();
     const QString output = Trim_Output_Path(s_Output_Folder);
     Remove_File(output);
-    QList<Cut> cuts;
-    for (const QString &path : cut.paths)
-        cuts.append(Cut {QString(), QString(), 0, path, {}});
-    const Run_Result result = Run_Watched(3, Trim_Join_Arguments(cuts, bHasAudio != 0, output), {output});
-    const QString problem = result.ok() ? Output_Problem(output, result) : QString();
-    if (!result.ok() || !problem.isEmpty()) {
+    const Run_Result result =
+        Run_Watched(3, Trim_Join_Arguments(cut.paths, bHasAudio != 0, output), {output});
+    const QString problem = Run_Problem(output, result);
+    if (!problem.isEmpty()) {
         End_Progress_Sheet();
         if (!result.cancelled)
             Show_Failure(command, QStringLiteral("Joining the segments did not succeed. %1").arg(problem),

@@ -48,14 +48,14 @@ QString Trim_Audio_Output_Path(const QString &folder)
     return folder + QStringLiteral("/output.aac");
 }
 
-QStringList Trim_Join_Arguments(const QList<Cut> &cuts, bool has_audio, const QString &output)
+QStringList Trim_Join_Arguments(const QStringList &cut_paths, bool has_audio, const QString &output)
 {
     QStringList arguments;
-    for (const Cut &cut : cuts)
-        arguments << QStringLiteral("-i") << cut.path;
+    for (const QString &path : cut_paths)
+        arguments << QStringLiteral("-i") << path;
     arguments << QStringLiteral("-lavfi")
               << QString::asprintf(has_audio ? "concat=n=%d:a=1:v=1" : "concat=n=%d:a=0:v=1",
-                                   int(cuts.size()))
+                                   int(cut_paths.size()))
               << output;
     return arguments;
 }

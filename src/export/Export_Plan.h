@@ -25,5 +25,5 @@ QString Segment_Path(const QString &folder, int index, const QString &extension)
 QString Trim_Output_Path(const QString &folder); // output.mp4
 QString Trim_Audio_Output_Path(const QString &folder); // output.aac
 
-QStringList Trim_Join_Arguments(const QList<Cut> &cuts, bool has_audio, const QString &output);
+QStringList Trim_Join_Arguments(const QStringList &cut_paths, bool has_audio, const QString &output);
 QStringList Audio_Copy_Arguments(const QString &input, const QString &output);

@@ -51,8 +51,8 @@ void AppDelegate::OK_Window_Concatenate()
         arrayMPGs.append(mpg);
         const Run_Result result = Run_Watched(
             6, Join_Conversion_Arguments(source, s_Concatenate_Resolution, mpg, has_audio), {mpg});
-        const QString problem = result.ok() ? Output_Problem(mpg, result) : QString();
-        if (!result.ok() || !problem.isEmpty()) {
+        const QString problem = Run_Problem(mpg, result);
+        if (!problem.isEmpty()) {
             End_Progress_Sheet();
             if (!result.cancelled)
                 Show_Failure(QStringLiteral("Join failed."),
@@ -80,8 +80,8 @@ void AppDelegate::Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition()
         const QString output = Join_Output_Path(s_Output_Folder);
         Remove_File(output);
         const Run_Result result = Run_Watched(5, Join_Arguments(arrayMPGs, output), {output});
-        const QString problem = result.ok() ? Output_Problem(output, result) : QString();
-        if (!result.ok() || !problem.isEmpty()) {
+        const QString problem = Run_Problem(output, result);
+        if (!problem.isEmpty()) {
             End_Progress_Sheet();
             if (!result.cancelled)
                 Show_Failure(QStringLiteral("Join failed."),

@@ -57,8 +57,8 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
         const QString mpeg = Mpeg_Path(s_Output_Folder, work_name);
         Remove_File(mpeg);
         const Run_Result converted = Run_Watched(0, Mpeg_Conversion_Arguments(s_File_Path, mpeg), {mpeg});
-        const QString problem = converted.ok() ? Output_Problem(mpeg, converted) : QString();
-        if (!converted.ok() || !problem.isEmpty()) {
+        const QString problem = Run_Problem(mpeg, converted);
+        if (!problem.isEmpty()) {
             End_Progress_Sheet();
             i_Duration_in_Seconds = 0;
             if (!converted.cancelled)

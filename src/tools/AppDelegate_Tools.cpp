@@ -106,8 +106,16 @@ QString AppDelegate::GetMediaFileDuration(const QString &path)
     return Duration_Text_From_Report(m_Last_Probe_Report);
 }
 
-QString AppDelegate::Output_Problem(const QString &path, const Run_Result &run)
+QString AppDelegate::Run_Problem(const QString &path, const Run_Result &run)
 {
+    if (run.cancelled)
+        return QStringLiteral("It was cancelled.");
+    if (!run.started)
+        return QStringLiteral("The program could not be started.");
+    if (run.crashed)
+        return QStringLiteral("The program crashed.");
+    if (run.exit_code != 0)
+        return QStringLiteral("The program ended with status %1.").arg(run.exit_code);
     const QFileInfo info(path);
     if (!info.exists())
         return QStringLiteral("%1 was not written.").arg(info.fileName());
