@@ -2,6 +2,7 @@
 
 #include "app/Qt_Dialogs.h"
 #include "media/ImageView_Drop_Files.h"
+#include "media/Keyframe_Index.h"
 #include "timeline/View_Video_Timeline.h"
 #include "timeline/Waveform_Views.h"
 #include "tools/Window_Progress.h"
@@ -63,6 +64,11 @@ AppDelegate::AppDelegate(std::unique_ptr<Dialogs> dialogs, QObject *parent)
             &AppDelegate::TimerCreateSpectrumThumbnailRoutine);
     connect(&timerGetThumbnail, &QTimer::timeout, this, &AppDelegate::TimerGetThumbnailRoutine);
     connect(&timerVideoPlaying, &QTimer::timeout, this, &AppDelegate::TimerVideoPlayingRoutine);
+    m_Keyframe_Index = new Keyframe_Index(this);
+    connect(this, &AppDelegate::Preparation_Finished, this, [this] {
+        if (i_Duration_in_Seconds > 0)
+            Read_Keyframes();
+    });
     awakeFromNib();
 }
 

@@ -28,6 +28,7 @@ class QVideoWidget;
 class QWidget;
 class QDialog;
 class ImageView_Drop_Files;
+class Keyframe_Index;
 class View_Spectrum;
 class View_Video_Timeline;
 class Window_Concatenate_Dimension;
@@ -179,6 +180,11 @@ public:
     QTimer timerVideoPlaying;
 
     void OpenFile(const QString &path);
+    // Keyframes of sVideoFile, read in the background once per prepared video (timeline ticks, fast cuts).
+    // Never null; its Ready signal tells when a read has ended.
+    Keyframe_Index *keyframeIndex() const { return m_Keyframe_Index; }
+    // Starts reading the keyframes of sVideoFile unless they are known or being read.
+    void Read_Keyframes();
     void TimerShowWindowProgressRoutine();
     void TimerHandleVideoSelectedRoutine();
     // Preview.
@@ -341,4 +347,5 @@ private:
     QList<Tool_Run *> m_Thumbnail_Runs;
     QList<QPointer<QAction>> m_Work_Actions;
     QWidget *m_Busy_Box = nullptr;
+    Keyframe_Index *m_Keyframe_Index = nullptr;
 };

@@ -1,0 +1,218 @@
+#include "Keyframe_Index.h"
+
+#include "tools/Programs.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+
+double Keyframe_List::First_Clean_At_Or_After(double t, double tolerance) const
+{
+    const auto it = std::lower_bound(clean_keyframes.cbegin(), clean_keyframes.cend(), t - tolerance);
+    return it == clean_keyframes.cend() ? -1.0 : *it;
+}
+
+int Keyframe_List::Frames_In(double start, double end) const
+{
+    // Half a millisecond of slack: ffprobe prints six decimals, cut times carry three.
+    const auto from = std::lower_bound(frames.cbegin(), frames.cend(), start - 0.0005);
+    const auto to = std::lower_bound(frames.cbegin(), frames.cend(), end - 0.0005);
+    return int(std::max<qsizetype>(0, to - from));
+}
+
+QStringList Keyframe_Probe_Arguments(const QString &video)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-select_streams"),
+            QStringLiteral("v:0"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("packet=pts_time,dts_time,flags:format=start_time"),
+            QStringLiteral("-of"),
+            QStringLiteral("compact=p=1"),
+            video};
+}
+
+namespace {
+
+QString Field(const QStringList &fields, QLatin1StringView key)
+{
+    for (const QString &field : fields) {
+        if (field.size() > key.size() && field.startsWith(key) && field.at(key.size()) == u'=')
+            return field.mid(key.size() + 1);
+    }
+    return QString();
+}
+
+double Number(const QString &text, bool *ok)
+{
+    return text.toDouble(ok); // "N/A" fails
+}
+
+} // namespace
+
+Keyframe_List Parse_Keyframe_Packets(const QString &text)
+{
+    struct Packet
+    {
+        double time;
+        bool key;
+    };
+    QList<Packet> packets; // decoding order
+    double start_time = 0;
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &raw : lines) {
+        const QStringList fields = raw.trimmed().split(u'|');
+        if (fields.isEmpty())
+            continue;
+        if (fields.first() == QLatin1String("format")) {
+            bool ok = false;
+            const double value = Number(Field(fields, QLatin1String("start_time")), &ok);
+            if (ok)
+                start_time = value;
+            continue;
+        }
+        if (fields.first() != QLatin1String("packet"))
+            continue;
+        const QString flags = Field(fields, QLatin1String("flags"));
+        if (flags.contains(u'D'))
+            continue;
+        bool ok = false;
+        double time = Number(Field(fields, QLatin1String("pts_time")), &ok);
+        if (!ok)
+            time = Number(Field(fields, QLatin1String("dts_time")), &ok);
+        if (!ok)
+            continue;
+        packets.append({time, flags.startsWith(u'K')});
+    }
+
+    Keyframe_List list;
+    for (qsizetype k = 0; k < packets.size(); ++k) {
+        const Packet &packet = packets.at(k);
+        const double time = packet.time - start_time;
+        list.frames.append(time);
+        if (!packet.key)
+            continue;
+        list.keyframes.append(time);
+        // Open GOP: a picture decoded after this key packet but shown before it needs the previous GOP.
+        bool clean = true;
+        for (qsizetype j = k + 1; j < packets.size() && !packets.at(j).key; ++j) {
+            if (packets.at(j).time < packet.time) {
+                clean = false;
+                break;
+            }
+        }
+        if (clean)
+            list.clean_keyframes.append(time);
+    }
+    std::sort(list.frames.begin(), list.frames.end());
+    std::sort(list.keyframes.begin(), list.keyframes.end());
+    std::sort(list.clean_keyframes.begin(), list.clean_keyframes.end());
+    list.valid = !list.frames.isEmpty();
+    return list;
+}
+
+QString Probe_Program_Path(const QString &ffmpeg_path, const QString &application_dir)
+{
+    const QFileInfo ffmpeg(ffmpeg_path);
+    if (ffmpeg.isAbsolute()) {
+        const QString beside = ffmpeg.dir().filePath(QStringLiteral("ffprobe"));
+        if (Program_Is_Present(beside))
+            return beside;
+    }
+    return Find_Program(QStringLiteral("ffprobe"), application_dir);
+}
+
+Keyframe_Index::Keyframe_Index(QObject *parent)
+    : QObject(parent)
+{ }
+
+Keyframe_Index::~Keyframe_Index()
+{
+    Stop_Process();
+}
+
+void Keyframe_Index::Stop_Process()
+{
+    if (!m_process)
+        return;
+    QProcess *process = m_process;
+    m_process = nullptr;
+    process->disconnect(this);
+    process->kill();
+    process->waitForFinished(1000);
+    process->deleteLater();
+}
+
+void Keyframe_Index::Clear()
+{
+    Stop_Process();
+    m_video.clear();
+    m_video_time = QDateTime();
+    m_video_size = -1;
+    m_error.clear();
+    m_output.clear();
+    m_list = Keyframe_List();
+    m_ready = false;
+}
+
+void Keyframe_Index::Read(const QString &ffprobe, const QString &video)
+{
+    const QFileInfo info(video);
+    if (video == m_video && info.lastModified() == m_video_time && info.size() == m_video_size
+        && (m_ready || m_process))
+        return;
+    Clear();
+    m_video = video;
+    m_video_time = info.lastModified();
+    m_video_size = info.size();
+    m_process = new QProcess(this);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    connect(m_process, &QProcess::readyReadStandardOutput, this,
+            [this] { m_output += m_process->readAllStandardOutput(); });
+    connect(m_process, &QProcess::finished, this, &Keyframe_Index::On_Finished);
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            On_Finished();
+    });
+    m_process->start(ffprobe, Keyframe_Probe_Arguments(video));
+}
+
+void Keyframe_Index::On_Finished()
+{
+    if (!m_process)
+        return;
+    QProcess *process = m_process;
+    m_process = nullptr;
+    m_output += process->readAllStandardOutput();
+    const bool ok = process->error() != QProcess::FailedToStart
+        && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    m_list = ok ? Parse_Keyframe_Packets(QString::fromUtf8(m_output)) : Keyframe_List();
+    if (!m_list.valid)
+        m_error = process->error() == QProcess::FailedToStart
+            ? QStringLiteral("%1 could not be started.").arg(process->program())
+            : QString::fromUtf8(process->readAllStandardError()).trimmed();
+    m_output.clear();
+    process->disconnect(this);
+    process->deleteLater();
+    m_ready = true;
+    emit Ready();
+}
+
+bool Keyframe_Index::Wait_Until_Ready(int timeout_ms)
+{
+    if (m_ready || !m_process)
+        return m_ready;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &Keyframe_Index::Ready, &loop, &QEventLoop::quit);
+    timer.start(timeout_ms);
+    if (!m_ready && m_process)
+        loop.exec();
+    return m_ready;
+}

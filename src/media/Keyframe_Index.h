@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Where the pictures of a video's first video stream lie, read from ffprobe's packet list.
+// Times are presentation times in seconds from the file's start (the file's start_time subtracted),
+// so they are on the same scale as ffmpeg's "-ss" and the player's position.
+struct Keyframe_List
+{
+    QList<double> keyframes; // every key packet, sorted
+    // Key packets that no later-decoded picture is shown before (closed GOP): copying may start
+    // there without missing references. Sorted; a subset of keyframes.
+    QList<double> clean_keyframes;
+    QList<double> frames; // every picture, sorted
+    bool valid = false; // at least one picture was read
+
+    // The first keyframe at or after t (within tolerance), or -1 when there is none; from clean_keyframes.
+    double First_Clean_At_Or_After(double t, double tolerance = 0.0005) const;
+    // Pictures shown in [start, end).
+    int Frames_In(double start, double end) const;
+};
+
+// ffprobe arguments that list the packets of the first video stream and the file's start time.
+QStringList Keyframe_Probe_Arguments(const QString &video);
+
+// Pure parser of the output of Keyframe_Probe_Arguments (compact writer, "packet|pts_time=..|dts_time=..|
+// flags=K_" lines and one "format|start_time=.." line). Discarded packets are skipped; a packet without a
+// presentation time takes its decoding time.
+Keyframe_List Parse_Keyframe_Packets(const QString &text);
+
+// ffprobe ships with ffmpeg: beside the ffmpeg in use first, else where Find_Program looks.
+QString Probe_Program_Path(const QString &ffmpeg_path, const QString &application_dir);
+
+// Reads the keyframes of one video in the background, once; the list is kept until the next Read or Clear.
+// Usage: connect Ready, call Read(ffprobe, video) when a video is opened; Is_Ready()/List() afterwards.
+class Keyframe_Index : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Keyframe_Index(QObject *parent = nullptr);
+    ~Keyframe_Index() override;
+
+    // Starts reading (non-blocking), dropping any earlier list or read. Reading the same, unchanged
+    // video again while it is ready or being read does nothing.
+    void Read(const QString &ffprobe, const QString &video);
+    void Clear();
+
+    QString Video() const { return m_video; }
+    bool Is_Reading() const { return m_process != nullptr; }
+    bool Is_Ready() const { return m_ready; } // the read has ended; List().valid tells whether it succeeded
+    const Keyframe_List &List() const { return m_list; }
+    QList<double> Keyframe_Times() const { return m_list.keyframes; }
+    QString Error() const { return m_error; } // why the last read gave no list
+    // Turns a local event loop until the read has ended or timeout_ms passed; true when ready.
+    bool Wait_Until_Ready(int timeout_ms);
+
+signals:
+    // The read of Video() has ended: List() holds its keyframes (empty and invalid when it failed).
+    void Ready();
+
+private:
+    void On_Finished();
+    void Stop_Process();
+
+    QProcess *m_process = nullptr;
+    QByteArray m_output;
+    QString m_video;
+    QDateTime m_video_time; // a work file rewritten under the same name is read again
+    qint64 m_video_size = -1;
+    QString m_error;
+    Keyframe_List m_list;
+    bool m_ready = false;
+};
