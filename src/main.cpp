@@ -1,11 +1,32 @@
 #include "app/AppDelegate.h"
+#include "app/Help_Pages.h"
+#include "tools/Programs.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// `kestrana --locations`: where this copy finds its help pages and programs, the way the window would.
+int Print_Locations(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QString folder = QCoreApplication::applicationDirPath();
+    std::printf("help: %s\n", qPrintable(Help_Pages::Page_Url(Help_Pages::Home, folder).toLocalFile()));
+    for (const char *name : {"ffmpeg", "img2webp"})
+        std::printf("%s: %s\n", name, qPrintable(Find_Program(QString::fromLatin1(name), folder)));
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], "--locations") == 0)
+        return Print_Locations(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrana"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRANA_VERSION));
