@@ -3,7 +3,6 @@
 #include "tools/Programs.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -35,8 +34,8 @@ int main(int argc, char *argv[])
     // Start-up runs inside the event loop, so that its exit path can end the loop.
     QTimer::singleShot(0, &controller, [&controller, arguments] {
         controller.applicationDidFinishLaunching();
-        if (arguments.size() > 1 && QFileInfo::exists(arguments.at(1)))
-            controller.OpenFile(QFileInfo(arguments.at(1)).absoluteFilePath());
+        if (arguments.size() > 1)
+            controller.Open_Command_Line_File(arguments.at(1));
     });
     return application.exec();
 }

@@ -9,6 +9,59 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTest>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+QString Root_Of(const QTemporaryDir &home)
+{
+    return home.filePath(QStringLiteral("Documents/Kestrana"));
+}
+
+// The work folders of the copies that have used this root.
+QStringList Copy_Folders(const QString &root)
+{
+    return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+void Write_File(const QString &path)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write("x");
+}
+
+// A copy of the program running in its own process with the given home.
+struct Running_Copy
+{
+    QProcess process;
+    QString folder;
+
+    bool Start(const QString &home, const QStringList &arguments = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(KESTRANA_PATH), arguments);
+        if (!process.waitForStarted())
+            return false;
+        const QString name = QString::number(process.processId());
+        folder = home + QStringLiteral("/Documents/Kestrana/") + name;
+        const QString lock = folder + QStringLiteral(".lock");
+        return Wait_For([&] { return QFileInfo(folder).isDir() && QFileInfo::exists(lock); }, 15000);
+    }
+    ~Running_Copy()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
+
+} // namespace
 
 class Tst_Startup : public QObject
 {
@@ -17,6 +70,10 @@ private slots:
     void Creates_The_Work_Folder_And_Shows_The_Window();
     void Empties_The_Work_Folder_Without_Following_Links();
     void Work_Folder_That_Cannot_Be_Made_Ends_With_Status_0();
+    void Unusable_Work_Folder_Is_Reported_And_Ends_data();
+    void Unusable_Work_Folder_Is_Reported_And_Ends();
+    void Two_Copies_In_One_Process_Keep_Their_Own_Folders();
+    void Folder_Of_An_Ended_Copy_Is_Emptied_And_A_Running_Ones_Kept();
     void Menu_Commands_Forward_And_Carry_Key_Equivalents();
     void Help_Pages_Open_Shipped_Files();
     void Arrow_Presses_Restart_One_Timer();
@@ -24,14 +81,19 @@ private slots:
     void Closing_The_Window_Ends_With_Status_0();
     void Termination_Request_Ends_The_Program_With_Status_0();
     void File_Named_On_The_Command_Line_Is_Opened();
+    void File_Named_On_The_Command_Line_That_Cannot_Be_Opened_Is_Reported_data();
+    void File_Named_On_The_Command_Line_That_Cannot_Be_Opened_Is_Reported();
 };
 
 void Tst_Startup::Creates_The_Work_Folder_And_Shows_The_Window()
 {
     Test_App t;
     t.Start();
-    QCOMPARE(t.app->s_Output_Folder, t.home.filePath(QStringLiteral("Documents/Kestrana")));
+    // This copy's own folder inside the shared root, locked while it runs.
+    QCOMPARE(t.app->Work_Root(), Root_Of(t.home));
+    QCOMPARE(QFileInfo(t.app->s_Output_Folder).absolutePath(), Root_Of(t.home));
     QVERIFY(QFileInfo(t.app->s_Output_Folder).isDir());
+    QVERIFY(QFileInfo::exists(t.app->s_Output_Folder + QStringLiteral(".lock")));
     QCOMPARE(t.app->mainWindow()->windowTitle(), QStringLiteral("Kestrana"));
     QVERIFY(t.app->mainWindow()->isVisible());
     QVERIFY(t.app->mainWindow()->minimumSize().width() >= 800);
@@ -45,24 +107,25 @@ void Tst_Startup::Creates_The_Work_Folder_And_Shows_The_Window()
 void Tst_Startup::Empties_The_Work_Folder_Without_Following_Links()
 {
     Test_App t;
-    const QString work = t.home.filePath(QStringLiteral("Documents/Kestrana"));
+    const QString work = Root_Of(t.home);
     const QString outside = t.home.filePath(QStringLiteral("keep"));
+    // Left by copies that have ended: loose files, and a folder whose lock was released.
     QVERIFY(QDir().mkpath(work + QStringLiteral("/nested/deeper")));
+    QVERIFY(QDir().mkpath(work + QStringLiteral("/4000000/inner")));
     QVERIFY(QDir().mkpath(outside));
     for (const QString &file :
          {work + QStringLiteral("/a.mp4"), work + QStringLiteral("/nested/deeper/b.wav"),
-          outside + QStringLiteral("/precious.txt")}) {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
-    }
+          work + QStringLiteral("/4000000/inner/c.mpg"), outside + QStringLiteral("/precious.txt")})
+        Write_File(file);
     QVERIFY(QFile::link(outside, work + QStringLiteral("/link-to-outside")));
     QVERIFY(QFile::link(outside + QStringLiteral("/precious.txt"), work + QStringLiteral("/link-to-file")));
+    QVERIFY(QFile::link(outside, work + QStringLiteral("/4000000/inner/link")));
     t.Start();
     QVERIFY(QFileInfo(work).isDir());
-    QCOMPARE(
-        QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden).size(),
-        0);
+    const QString own = QFileInfo(t.app->s_Output_Folder).fileName();
+    QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+             QStringList({own, own + QStringLiteral(".lock")}));
+    QVERIFY(QDir(t.app->s_Output_Folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden));
     QVERIFY(QFileInfo::exists(outside + QStringLiteral("/precious.txt")));
 }
 
@@ -78,6 +141,96 @@ void Tst_Startup::Work_Folder_That_Cannot_Be_Made_Ends_With_Status_0()
     QCOMPARE(t.dialogs->alerts.first().informative, QStringLiteral("Error #0008. Application will exit."));
     QCOMPARE(t.dialogs->alerts.first().buttons, QStringList {QStringLiteral("Close")});
     QCOMPARE(t.exits, QList<int> {0});
+}
+
+void Tst_Startup::Unusable_Work_Folder_Is_Reported_And_Ends_data()
+{
+    QTest::addColumn<bool>("is_file");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("a file where the folder should be") << true << QStringLiteral("is a file, not a folder");
+    QTest::newRow("a folder that cannot be written") << false << QStringLiteral("cannot write there");
+}
+
+void Tst_Startup::Unusable_Work_Folder_Is_Reported_And_Ends()
+{
+    QFETCH(bool, is_file);
+    QFETCH(QString, words);
+    Test_App t;
+    const QString root = Root_Of(t.home);
+    QVERIFY(QDir().mkpath(QFileInfo(root).absolutePath()));
+    // The super-user writes anywhere: take a plain user's rights while the folder is taken.
+    const bool drop_rights = !is_file && ::geteuid() == 0;
+    if (is_file) {
+        Write_File(root);
+    } else {
+        QVERIFY(QDir().mkpath(root));
+        QVERIFY(QFile::setPermissions(root, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        if (drop_rights) {
+            // The folders above must stay reachable for that user (its group is still the super-user's).
+            const QFile::Permissions reach = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+            for (QString folder = root; folder != QStringLiteral("/"); folder = QFileInfo(folder).absolutePath())
+                if ((QFileInfo(folder).permissions() & reach) != reach)
+                    QVERIFY(QFile::setPermissions(folder, QFileInfo(folder).permissions() | reach));
+            QCOMPARE(::seteuid(65534), 0);
+        }
+    }
+    t.Start();
+    if (drop_rights)
+        QCOMPARE(::seteuid(0), 0);
+    QCOMPARE(t.dialogs->alerts.size(), 1);
+    const auto &alert = t.dialogs->alerts.first();
+    QCOMPARE(alert.message, QStringLiteral("The work folder cannot be used."));
+    QVERIFY2(alert.informative.contains(root), qPrintable(alert.informative));
+    QVERIFY2(alert.informative.contains(words), qPrintable(alert.informative));
+    QVERIFY2(alert.informative.endsWith(QLatin1String("Application will exit.")), qPrintable(alert.informative));
+    QCOMPARE(alert.buttons, QStringList {QStringLiteral("Close")});
+    QCOMPARE(t.exits, QList<int> {0});
+    QVERIFY(!t.app->mainWindow()->isVisible());
+}
+
+void Tst_Startup::Two_Copies_In_One_Process_Keep_Their_Own_Folders()
+{
+    Test_App first;
+    first.Start();
+    Write_File(first.Work(QStringLiteral("clip.wav")));
+    Test_App second;
+    qputenv("HOME", first.home.path().toLocal8Bit()); // the same documents folder
+    second.Start();
+    QVERIFY(second.dialogs->alerts.isEmpty());
+    QCOMPARE(second.app->Work_Root(), first.app->Work_Root());
+    QVERIFY(second.app->s_Output_Folder != first.app->s_Output_Folder);
+    QVERIFY(QFileInfo(second.app->s_Output_Folder).isDir());
+    // The second start-up left the first copy's files alone.
+    QVERIFY(QFileInfo::exists(first.Work(QStringLiteral("clip.wav"))));
+    QCOMPARE(Copy_Folders(first.app->Work_Root()).size(), 2);
+}
+
+void Tst_Startup::Folder_Of_An_Ended_Copy_Is_Emptied_And_A_Running_Ones_Kept()
+{
+    Test_App t;
+    const QString root = Root_Of(t.home);
+    Running_Copy running, ended;
+    QVERIFY(running.Start(t.home.path()));
+    QVERIFY(ended.Start(t.home.path()));
+    QVERIFY(running.folder != ended.folder);
+    Write_File(running.folder + QStringLiteral("/audio.wav"));
+    Write_File(ended.folder + QStringLiteral("/audio.wav"));
+    // Ended without a word, as a crash would: its lock stays, naming a process that is gone.
+    ended.process.kill();
+    QVERIFY(ended.process.waitForFinished(5000));
+    QVERIFY(QFileInfo::exists(ended.folder + QStringLiteral(".lock")));
+
+    t.Start();
+    QVERIFY(t.dialogs->alerts.isEmpty());
+    QVERIFY(QFileInfo::exists(running.folder + QStringLiteral("/audio.wav")));
+    QVERIFY(QFileInfo::exists(running.folder + QStringLiteral(".lock")));
+    QVERIFY(!QFileInfo::exists(ended.folder));
+    QVERIFY(!QFileInfo::exists(ended.folder + QStringLiteral(".lock")));
+    QStringList kept = {QFileInfo(running.folder).fileName(), QFileInfo(t.app->s_Output_Folder).fileName()};
+    kept.sort();
+    QCOMPARE(Copy_Folders(root), kept);
+    QVERIFY(running.process.state() == QProcess::Running);
 }
 
 void Tst_Startup::Menu_Commands_Forward_And_Carry_Key_Equivalents()
@@ -185,38 +338,56 @@ void Tst_Startup::Closing_The_Window_Ends_With_Status_0()
 void Tst_Startup::Termination_Request_Ends_The_Program_With_Status_0()
 {
     QTemporaryDir home;
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(KESTRANA_PATH), {});
-    QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home.filePath(QStringLiteral("Documents/Kestrana"))).isDir(), 10000);
+    Running_Copy copy;
+    QVERIFY(copy.Start(home.path()));
     QTest::qWait(300);
-    program.terminate();
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    copy.process.terminate();
+    QVERIFY(copy.process.waitForFinished(10000));
+    QCOMPARE(copy.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.process.exitCode(), 0);
 }
 
 void Tst_Startup::File_Named_On_The_Command_Line_Is_Opened()
 {
     QTemporaryDir home;
     const QString clip = Make_Clip(home.path(), QStringLiteral("Named Clip.mp4"), 2, true);
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(KESTRANA_PATH), {clip});
-    QVERIFY(program.waitForStarted());
-    // The preparation extracts its sound into the work folder under its work name.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QFileInfo::exists(home.filePath(QStringLiteral("Documents/Kestrana/Named_Clip.wav"))), 30000);
-    program.terminate();
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitCode(), 0);
+    Running_Copy copy;
+    QVERIFY(copy.Start(home.path(), {clip}));
+    // The preparation extracts its sound into the copy's work folder under its work name.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copy.folder + QStringLiteral("/Named_Clip.wav")), 30000);
+    copy.process.terminate();
+    QVERIFY(copy.process.waitForFinished(10000));
+    QCOMPARE(copy.process.exitCode(), 0);
+}
+
+void Tst_Startup::File_Named_On_The_Command_Line_That_Cannot_Be_Opened_Is_Reported_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("make");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("missing") << QStringLiteral("gone.mp4") << false << QStringLiteral("does not exist");
+    QTest::newRow("not a video extension") << QStringLiteral("notes.txt") << true
+                                           << QStringLiteral("is not a video file Kestrana opens");
+    QTest::newRow("no extension") << QStringLiteral("clip") << true
+                                  << QStringLiteral("is not a video file Kestrana opens");
+}
+
+void Tst_Startup::File_Named_On_The_Command_Line_That_Cannot_Be_Opened_Is_Reported()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, make);
+    QFETCH(QString, words);
+    Test_App t;
+    t.Start();
+    const QString path = t.home.filePath(name);
+    if (make)
+        Write_File(path);
+    t.app->Open_Command_Line_File(path);
+    QCOMPARE(t.dialogs->alerts.size(), 1);
+    QCOMPARE(t.dialogs->alerts.first().message, QStringLiteral("The file could not be opened."));
+    QVERIFY(t.dialogs->alerts.first().informative.contains(path));
+    QVERIFY2(t.dialogs->alerts.first().informative.contains(words), qPrintable(t.dialogs->alerts.first().informative));
+    QVERIFY(t.app->s_File_Path.isEmpty());
 }
 
 QTEST_MAIN(Tst_Startup)

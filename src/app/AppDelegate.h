@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Dialogs.h"
+#include "app/Work_Folder.h"
 #include "timeline/Segments.h"
 #include "tools/Tool_Run.h"
 
@@ -64,6 +65,10 @@ public:
     QString s_Application_Dir;
 
     // ---- Application core (app/) ----
+    // The shared root "<documents>/Kestrana" that holds the work folder of every running copy;
+    // s_Output_Folder is this copy's own folder inside it. Nothing the user keeps may be saved
+    // below the root: a start-up of any copy may remove it.
+    QString Work_Root() const { return m_Work_Folder.Root(); }
     KESTRANA_FIELD(QObject *, constantShortcutManager, setConstantShortcutManager, nullptr)
     KESTRANA_FIELD(QObject *, constantInsertTextPopupMenu, setConstantInsertTextPopupMenu, nullptr)
     KESTRANA_FIELD(QMainWindow *, window, setWindow, nullptr)
@@ -80,6 +85,9 @@ public:
     void windowWillClose();
     void Terminate_App();
     void RemoveAllContentInFolder(const QString &folder);
+    // The file named on the command line is opened; one that is missing or not a video file the
+    // program opens is reported, not ignored.
+    void Open_Command_Line_File(const QString &argument);
     // Left and right arrows, taken while the main window is active and no text input has focus.
     void Key_Left_Pressed();
     void Key_Right_Pressed();
@@ -332,6 +340,7 @@ private:
     void Open_Help_Page(const QString &page);
 
     std::unique_ptr<Dialogs> m_dialogs;
+    Work_Folder m_Work_Folder;
     std::unique_ptr<Ui::MainWindow> m_ui;
     std::unique_ptr<QMainWindow> m_window;
     QString m_Last_Probe_Report;

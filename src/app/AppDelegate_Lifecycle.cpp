@@ -2,6 +2,7 @@
 
 #include "app/Help_Pages.h"
 #include "app/Work_Folder.h"
+#include "media/Media_Names.h"
 #include "tools/Programs.h"
 
 #include <QAbstractSpinBox>
@@ -9,6 +10,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -130,16 +132,28 @@ void AppDelegate::applicationDidFinishLaunching()
     s_Concatenate_Resolution = QString();
 
     const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
-    s_Output_Folder = Work_Folder_Path(documents.isEmpty() ? QDir::homePath() : documents.first());
-    if (!Ensure_Work_Folder(s_Output_Folder)) {
+    // Emptying keeps to what no running copy holds; this copy's own folder starts new and empty.
+    switch (m_Work_Folder.Take(Work_Folder_Path(documents.isEmpty() ? QDir::homePath() : documents.first()))) {
+    case Work_Folder::State::Ready:
+        break;
+    case Work_Folder::State::Cannot_Create:
         dialogs().Alert(QStringLiteral("Error"), QStringLiteral("Error #0008. Application will exit."),
                         {QStringLiteral("Close")});
         Exit_Process(0);
         return;
+    case Work_Folder::State::Unusable:
+        // Going on would drop the sound silently and fail every export with ffmpeg's words.
+        dialogs().Alert(QStringLiteral("The work folder cannot be used."),
+                        m_Work_Folder.Problem() + QStringLiteral(" Application will exit."),
+                        {QStringLiteral("Close")});
+        Exit_Process(0);
+        return;
     }
+    s_Output_Folder = m_Work_Folder.Path();
+    for (const QString &failure : m_Work_Folder.Failures())
+        qWarning("%s", qPrintable(failure));
     sffmpegPath = Find_Program(QStringLiteral("ffmpeg"), s_Application_Dir);
     simg2webpPath = Find_Program(QStringLiteral("img2webp"), s_Application_Dir);
-    RemoveAllContentInFolder(s_Output_Folder);
 
     Install_Key_Filter();
     p_Window_Export_To_Photos = nullptr;
@@ -154,6 +168,23 @@ void AppDelegate::RemoveAllContentInFolder(const QString &folder)
 {
     for (const QString &failure : ::RemoveAllContentInFolder(folder))
         qWarning("%s", qPrintable(failure));
+}
+
+void AppDelegate::Open_Command_Line_File(const QString &argument)
+{
+    const QFileInfo file(argument);
+    const QString path = file.absoluteFilePath();
+    QString problem;
+    if (!file.exists())
+        problem = QStringLiteral("%1 does not exist.").arg(path);
+    else if (!Drop_Accepts(path))
+        problem = QStringLiteral("%1 is not a video file Kestrana opens. It opens files ending in .%2.")
+                      .arg(path, Video_Extensions().join(QStringLiteral(", .")));
+    if (!problem.isEmpty()) {
+        dialogs().Alert(QStringLiteral("The file could not be opened."), problem, {QStringLiteral("Close")});
+        return;
+    }
+    OpenFile(path);
 }
 
 void AppDelegate::Install_Key_Filter()
