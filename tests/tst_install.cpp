@@ -188,11 +188,13 @@ private slots:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(Installed("bin/kestrana"), {});
         QVERIFY(program.waitForStarted(10000));
-        const QString work = home.filePath("Documents/Kestrana");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(work).isDir(), 30000);
+        QString log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromLocal8Bit(program.readAll())).contains("Kestrana is ready"),
+                                 30000);
+        QVERIFY(QFileInfo(home.filePath("Documents/Kestrana")).isDir());
         ::kill(pid_t(program.processId()), SIGTERM);
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -162,6 +162,8 @@ void AppDelegate::applicationDidFinishLaunching()
     window->raise();
     window->activateWindow();
     Install_Termination_Handler();
+    // Scripts that drive the program wait for this line before they signal or type.
+    qInfo("Kestrana is ready; work folder %s", qPrintable(s_Output_Folder));
 }
 
 void AppDelegate::RemoveAllContentInFolder(const QString &folder)
