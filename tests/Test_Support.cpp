@@ -193,6 +193,7 @@ void Use_Video(AppDelegate &app, const QString &path, bool has_audio)
     app.sVideoFile = path;
     app.bHasAudio = has_audio ? 1 : 0;
     app.i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(app.GetMediaFileDuration(path));
+    app.f_Exact_Duration_in_Seconds = Exact_Seconds_From_Report(app.Last_Probe_Report());
 }
 
 bool Wait_For(const std::function<bool()> &condition, int timeout_ms)

@@ -10,6 +10,8 @@ private slots:
     void Renders();
     void Percent_To_Clock_data();
     void Percent_To_Clock();
+    void Percent_Of_Exact_Duration_data();
+    void Percent_Of_Exact_Duration();
     void Readers_data();
     void Readers();
     void Duration_From_Report_data();
@@ -56,6 +58,31 @@ void Tst_Clock_Strings::Percent_To_Clock()
     QCOMPARE(Clock_String_From_Seconds(Seconds_Of_Percent(duration, percent)), clock);
 }
 
+void Tst_Clock_Strings::Percent_Of_Exact_Duration_data()
+{
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<float>("percent");
+    QTest::addColumn<QString>("clock");
+    QTest::newRow("half of 1.7 s, not of 1 s") << 1.7 << 50.0f << "00:00:00.850";
+    QTest::newRow("the end of 61.7 s, not 61 s") << 61.7 << 100.0f << "00:01:01.700";
+    QTest::newRow("a clip under a second") << 0.52 << 100.0f << "00:00:00.520";
+    QTest::newRow("float percent just below 33.3") << 100.0 << 33.3f << "00:00:33.299";
+    QTest::newRow("35 % of 200 s") << 200.0 << 35.0f << "00:01:10.000";
+    QTest::newRow("hours not wrapped") << 432000.0 << 100.0f << "120:00:00.000";
+    QTest::newRow("milliseconds of a long film") << 7200.04 << 100.0f << "02:00:00.040";
+    QTest::newRow("no duration") << 0.0 << 50.0f << "00:00:00.000";
+    QTest::newRow("negative reads 0") << 10.0 << -5.0f << "00:00:00.000";
+}
+
+void Tst_Clock_Strings::Percent_Of_Exact_Duration()
+{
+    QFETCH(double, duration);
+    QFETCH(float, percent);
+    QFETCH(QString, clock);
+    QCOMPARE(Clock_String_Of_Percent(duration, percent), clock);
+    QCOMPARE(Clock_String_From_Exact_Seconds(Exact_Seconds_Of_Percent(duration, percent)), clock);
+}
+
 void Tst_Clock_Strings::Readers_data()
 {
     QTest::addColumn<QString>("text");
@@ -67,7 +94,12 @@ void Tst_Clock_Strings::Readers_data()
     QTest::newRow("hundredths ignored") << "00:00:59.99" << false << quint64(59);
     QTest::newRow("short text stops at its end") << " 01:0" << true << quint64(3600);
     QTest::newRow("empty text") << "" << true << quint64(0);
-    QTest::newRow("minus sign reads 0, not a wrapped count") << "-0:00:03" << false << quint64(3);
+    QTest::newRow("minus sign reads 0, not a wrapped count") << "-1:00:00" << false << quint64(0);
+    QTest::newRow("minus sign in a duration text") << " -1:00:05.0" << true << quint64(5);
+    QTest::newRow("hundred and twenty hours") << " 120:00:00.0" << true << quint64(432000);
+    QTest::newRow("three-digit hours, progress clock") << "120:01:05" << false << quint64(432065);
+    QTest::newRow("five-digit hours") << " 10000:00:07.1" << true << quint64(36000007);
+    QTest::newRow("three-digit hours cut short") << " 120:0" << true << quint64(432000);
     QTest::newRow("negative progress clock") << "-00:00:0" << false << quint64(0);
 }
 
@@ -86,14 +118,21 @@ void Tst_Clock_Strings::Duration_From_Report_data()
     QTest::addColumn<QString>("report");
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("exact");
+    QTest::addColumn<quint64>("whole");
     QTest::newRow("container duration") << "Input #0\n  Duration: 00:01:23.45, start: 0.000000"
-                                        << " 00:01:23.4" << 83.45;
+                                        << " 00:01:23.4" << 83.45 << quint64(83);
+    QTest::newRow("under a second") << "  Duration: 00:00:00.52, start: 0.000000"
+                                    << " 00:00:00.5" << 0.52 << quint64(0);
+    QTest::newRow("120 hours, not 12") << "  Duration: 120:00:00.00, start: 0.000000"
+                                       << " 120:00:00.0" << 432000.0 << quint64(432000);
+    QTest::newRow("1000 hours and some") << "  Duration: 1000:00:59.50, start: 0.000000"
+                                         << " 1000:00:59.5" << 3600059.5 << quint64(3600059);
     QTest::newRow("N/A") << "  Duration: N/A, bitrate: N/A"
-                         << " N/A, bitra" << 0.0;
+                         << " N/A, bitra" << 0.0 << quint64(0);
     QTest::newRow("no Duration at all") << "clip.mp4: No such file or directory"
-                                        << "" << 0.0;
+                                        << "" << 0.0 << quint64(0);
     QTest::newRow("report cut short") << "Duration: 00:0"
-                                      << " 00:0" << 0.0;
+                                      << " 00:0" << 0.0 << quint64(0);
 }
 
 void Tst_Clock_Strings::Duration_From_Report()
@@ -101,8 +140,10 @@ void Tst_Clock_Strings::Duration_From_Report()
     QFETCH(QString, report);
     QFETCH(QString, text);
     QFETCH(double, exact);
+    QFETCH(quint64, whole);
     QCOMPARE(Duration_Text_From_Report(report), text);
     QCOMPARE(Exact_Seconds_From_Report(report), exact);
+    QCOMPARE(Return_Seconds_From_Duration_Str(Duration_Text_From_Report(report)), whole);
 }
 
 void Tst_Clock_Strings::Whole_Seconds_Of_A_Rendered_Length()

@@ -1,4 +1,5 @@
 #include "Test_Support.h"
+#include "tools/Clock_Strings.h"
 #include "tools/Window_Progress.h"
 
 #include <QLabel>
@@ -137,10 +138,13 @@ void Tst_Player::Debounced_Seek_Goes_To_The_Last_Position()
     t->app->Set_Video_Current_Position(10.0f);
     t->app->Set_Video_Current_Position(20.0f);
     t->app->Set_Video_Current_Position(30.0f);
-    QTRY_COMPARE_WITH_TIMEOUT(t->app->labelCurrentTime->text(), QStringLiteral("00:00:03.000"), 3000);
+    // 30 % of the exact length (the clip's sound makes it 10.01 s), not of the whole 10 s.
+    const double exact = t->app->f_Exact_Duration_in_Seconds;
+    QVERIFY(exact > 10.0 && exact < 10.1);
+    QTRY_COMPARE_WITH_TIMEOUT(t->app->labelCurrentTime->text(), Clock_String_Of_Percent(exact, 30.0f), 3000);
     QTest::qWait(200);
     QCOMPARE(seeks.count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(t->app->currentTime(), 3.0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(t->app->currentTime() - exact * 0.3) < 0.002, 5000);
     QVERIFY(t->app->player->playbackState() != QMediaPlayer::PlayingState);
 }
 
@@ -165,6 +169,7 @@ void Tst_Player::Arrow_Steps()
     QFETCH(QString, label);
     Open_And_Wait(clip);
     t->app->i_Duration_in_Seconds = 200;
+    t->app->f_Exact_Duration_in_Seconds = 200.0;
     t->app->f_Timeline_Position = knob;
     right ? t->app->TimerKeyRightRoutine() : t->app->TimerKeyLeftRoutine();
     QCOMPARE(t->app->f_Timeline_Position, moved);

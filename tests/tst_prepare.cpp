@@ -1,10 +1,13 @@
 #include "Test_Support.h"
 #include "media/ImageView_Drop_Files.h"
 #include "media/Media_Names.h"
+#include "tools/Clock_Strings.h"
 #include "tools/Window_Progress.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QSlider>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +24,7 @@ private slots:
     void Clip_Without_Sound_Takes_Its_Duration_From_The_Video();
     void Failed_Conversion_Is_Reported();
     void File_Of_No_Length_Cannot_Be_Edited();
+    void Clip_Under_A_Second_Is_Opened();
     void Work_Names_data();
     void Work_Names();
     void Drop_Rules_data();
@@ -132,11 +136,33 @@ void Tst_Prepare::Failed_Conversion_Is_Reported()
 
 void Tst_Prepare::File_Of_No_Length_Cannot_Be_Edited()
 {
+    const QString garbage = media.filePath(QStringLiteral("garbage.mp4"));
+    QFile file(garbage);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    t->app->s_File_Path = garbage;
+    Prepare(true);
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(0));
+    QCOMPARE(t->app->f_Exact_Duration_in_Seconds, 0.0);
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be read.")});
+}
+
+void Tst_Prepare::Clip_Under_A_Second_Is_Opened()
+{
     const QString blip = Make_Clip(media.path(), QStringLiteral("blip.mp4"), 0.5, true);
     t->app->s_File_Path = blip;
     Prepare(true);
-    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(0));
-    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be read.")});
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(0)); // shown as whole seconds
+    QVERIFY(t->app->f_Exact_Duration_in_Seconds > 0.45 && t->app->f_Exact_Duration_in_Seconds < 0.6);
+    QVERIFY(t->dialogs->alerts.isEmpty());
+    // The playhead and every cut are scaled by it.
+    t->app->timeSlider->setMaximum(10000);
+    t->app->timeSlider->setValue(5000);
+    t->app->OnChangeVideoPosition();
+    QCOMPARE(t->app->labelCurrentTime->text(),
+             Clock_String_Of_Percent(t->app->f_Exact_Duration_in_Seconds, 50.0f));
+    QVERIFY(t->app->labelCurrentTime->text() != QStringLiteral("00:00:00.000"));
 }
 
 void Tst_Prepare::Work_Names_data()

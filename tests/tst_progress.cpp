@@ -47,6 +47,7 @@ void Tst_Progress::Last_Complete_Time_data()
     QTest::newRow("negative start reads 0") << "time=-00:00:00.03 bitrate=N/A\r" << 0;
     QTest::newRow("no progress") << "Press [q] to stop" << -1;
     QTest::newRow("exactly eight characters") << "time=00:01:00" << 60;
+    QTest::newRow("hours past 99") << "frame=1 time=120:00:05.00 bitrate=1\r" << 432005;
 }
 
 void Tst_Progress::Last_Complete_Time()

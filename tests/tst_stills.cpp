@@ -42,6 +42,7 @@ private slots:
     void Interval_Texts_data();
     void Interval_Texts();
     void Short_Video_Makes_No_Webp_And_Says_So();
+    void Fraction_Past_The_Last_Whole_Second_Counts();
     void Animated_Webp_Has_Its_Frames_And_Loops();
     void Cancel_Stops_The_Series();
     void Radio_Buttons();
@@ -60,7 +61,7 @@ private:
 void Tst_Stills::initTestCase()
 {
     clip = Make_Clip(media.path(), QStringLiteral("clip.mp4"), 10, false);
-    blip = Make_Clip(media.path(), QStringLiteral("blip.mp4"), 1.5, false);
+    blip = Make_Clip(media.path(), QStringLiteral("blip.mp4"), 0.8, false);
 }
 
 void Tst_Stills::init()
@@ -135,11 +136,22 @@ void Tst_Stills::Interval_Texts()
 void Tst_Stills::Short_Video_Makes_No_Webp_And_Says_So()
 {
     Use_Video(*t->app, blip, false);
-    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(1));
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(0));
+    QVERIFY(t->app->f_Exact_Duration_in_Seconds > 0.0); // opened all the same
     Run_Series(QStringLiteral("1"), true);
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("No animated picture was made.")});
     QVERIFY(t->dialogs->save_requests.isEmpty());
     QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+void Tst_Stills::Fraction_Past_The_Last_Whole_Second_Counts()
+{
+    // 1.5 s: the frame at 1 s lies inside the video, though its whole seconds say 1.
+    Use_Video(*t->app, Make_Clip(media.path(), QStringLiteral("one and a half.mp4"), 1.5, false), false);
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(1));
+    Run_Series(QStringLiteral("1"), false);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {QStringLiteral("frame00000001.png")});
+    QVERIFY(!QImage(Frame_Path(folder, 1)).isNull());
 }
 
 void Tst_Stills::Animated_Webp_Has_Its_Frames_And_Loops()

@@ -129,6 +129,7 @@ void Tst_Timeline::Cells_And_Labels()
     QFETCH(quint64, duration);
     QFETCH(QStringList, labels);
     t->app->i_Duration_in_Seconds = duration;
+    t->app->f_Exact_Duration_in_Seconds = double(duration);
     t->app->s_File_Path = clip;
     Paint(width);
     QCOMPARE(t->app->viewTimeline->Last_Labels(), labels);
@@ -145,6 +146,7 @@ void Tst_Timeline::Paints_Playhead_Handles_And_Veil()
 {
     AppDelegate &app = *t->app;
     app.i_Duration_in_Seconds = 100;
+    app.f_Exact_Duration_in_Seconds = 100.0;
     app.f_Timeline_Position = 50.0f;
     app.array_Segments = {Segment(20, 30)};
     app.b_Dont_Load_Thumbnails = true;
@@ -184,6 +186,7 @@ void Tst_Timeline::No_Video_Gives_Only_The_Ruler()
 void Tst_Timeline::Width_32_Paints_Background_Only()
 {
     t->app->i_Duration_in_Seconds = 100;
+    t->app->f_Exact_Duration_in_Seconds = 100.0;
     t->app->b_Dont_Load_Thumbnails = true;
     const QImage image = Paint(32);
     QVERIFY(Near(image.pixelColor(5, 15), kBackground));
@@ -212,6 +215,7 @@ void Tst_Timeline::Thumbnail_Sizes()
 void Tst_Timeline::Knob_Drag_Is_Held_Within_0_And_100()
 {
     t->app->i_Duration_in_Seconds = 100;
+    t->app->f_Exact_Duration_in_Seconds = 100.0;
     t->app->f_Timeline_Position = 50.0f;
     Show_Timeline(810);
     Press(405, 125);
@@ -231,6 +235,7 @@ void Tst_Timeline::Knob_Drag_Is_Held_Within_0_And_100()
 void Tst_Timeline::Press_On_Empty_Timeline_Moves_The_Playhead_Only()
 {
     t->app->i_Duration_in_Seconds = 100;
+    t->app->f_Exact_Duration_in_Seconds = 100.0;
     t->app->array_Segments = {Segment(50, 60)};
     Show_Timeline(810);
     Press(243, 30);
@@ -245,6 +250,7 @@ void Tst_Timeline::Press_On_Empty_Timeline_Moves_The_Playhead_Only()
 void Tst_Timeline::Start_Handle_Stops_At_Its_Limits()
 {
     t->app->i_Duration_in_Seconds = 100;
+    t->app->f_Exact_Duration_in_Seconds = 100.0;
     t->app->array_Segments = {Segment(10, 20), Segment(40, 50)};
     Show_Timeline(810);
     Press(325, 104); // the second segment's start handle
@@ -266,6 +272,7 @@ void Tst_Timeline::Start_Handle_Stops_At_Its_Limits()
 void Tst_Timeline::Touching_Neighbour_Does_Not_Hold_The_Edge()
 {
     t->app->i_Duration_in_Seconds = 100;
+    t->app->f_Exact_Duration_in_Seconds = 100.0;
     t->app->array_Segments = {Segment(10, 20), Segment(20, 30)};
     Show_Timeline(810);
     Press(163, 104);
@@ -278,6 +285,7 @@ void Tst_Timeline::Touching_Neighbour_Does_Not_Hold_The_Edge()
 void Tst_Timeline::End_Handle_Stops_At_The_Next_Start()
 {
     t->app->i_Duration_in_Seconds = 100;
+    t->app->f_Exact_Duration_in_Seconds = 100.0;
     t->app->array_Segments = {Segment(10, 20), Segment(40, 50)};
     Show_Timeline(810);
     Press(160, 100); // the first segment's end handle

@@ -40,6 +40,8 @@ private slots:
     void Second_Command_Is_Refused_And_Cancel_Ends_Cleanly();
     void Seek_Past_The_End_Is_A_Failure();
     void Failed_Move_Keeps_The_File();
+    void Cuts_Use_The_Exact_Length_data();
+    void Cuts_Use_The_Exact_Length();
 
 private:
     void Add_Segments_Right_To_Left();
@@ -276,6 +278,7 @@ void Tst_Trim::Seek_Past_The_End_Is_A_Failure()
     // ffmpeg exits 0 and writes an empty file when the start lies beyond the video.
     Use_Video(*t->app, with_sound, true);
     t->app->i_Duration_in_Seconds = 100;
+    t->app->f_Exact_Duration_in_Seconds = 100.0;
     t->app->f_Timeline_Position = 50.0f;
     t->app->OnToolbarAddStartPoint();
     t->app->OnToolbarTrim();
@@ -292,6 +295,42 @@ void Tst_Trim::Failed_Move_Keeps_The_File()
     t->app->OnToolbarTrim();
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be saved.")});
     QVERIFY(QFileInfo::exists(t->Work(QStringLiteral("output.mp4"))));
+}
+
+void Tst_Trim::Cuts_Use_The_Exact_Length_data()
+{
+    QTest::addColumn<float>("start");
+    QTest::addColumn<float>("end");
+    QTest::addColumn<QString>("clock"); // where the cut starts
+    QTest::addColumn<double>("seconds"); // ffprobe's length of the trimmed video
+    // The clip's container says 1.72 s; whole seconds would make these 0.5 s and 0.9 s to 1 s.
+    QTest::newRow("first half of a 1.7 s clip") << 0.0f << 50.0f << "00:00:00.000" << 0.86;
+    QTest::newRow("last tenth is reachable") << 90.0f << 100.0f << "00:00:01.548" << 0.172;
+}
+
+void Tst_Trim::Cuts_Use_The_Exact_Length()
+{
+    QFETCH(float, start);
+    QFETCH(float, end);
+    QFETCH(QString, clock);
+    QFETCH(double, seconds);
+    const QString clip = Make_Clip(media.path(), QStringLiteral("short.mp4"), 1.7, true);
+    Use_Video(*t->app, clip, true);
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(1));
+    QVERIFY(qAbs(t->app->f_Exact_Duration_in_Seconds - 1.72) < 0.005);
+    Object_Segment segment;
+    segment.f_Start = start;
+    segment.f_End = end;
+    t->app->array_Segments = {segment};
+    const QString destination = t->home.filePath(QStringLiteral("short-trim.mp4"));
+    t->dialogs->save_answers << destination;
+    t->app->OnToolbarTrim();
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    const QList<Cut> cuts = Segment_Cuts(t->app->array_Segments, t->app->f_Exact_Duration_in_Seconds, clip,
+                                         t->app->s_Output_Folder, 0);
+    QCOMPARE(cuts.first().start, clock);
+    const double length = Probe_Duration(destination);
+    QVERIFY2(qAbs(length - seconds) <= 0.05, qPrintable(QString::number(length)));
 }
 
 QTEST_MAIN(Tst_Trim)

@@ -175,6 +175,9 @@ public:
                    QMetaObject::Connection())
     KESTRANA_FIELD(QString, s_Duration, setS_Duration, QString())
     KESTRANA_FIELD(quint64, i_Duration_in_Seconds, setI_Duration_in_Seconds, 0)
+    // The same length to the hundredth: the scale of the playhead and of every cut time; 0 means no
+    // video (a clip shorter than a second has whole seconds 0 and is still edited).
+    KESTRANA_FIELD(double, f_Exact_Duration_in_Seconds, setF_Exact_Duration_in_Seconds, 0.0)
     KESTRANA_FIELD(QString, s_Audio_File, setS_Audio_File, QString())
     KESTRANA_FIELD(QUrl, s_Audio_URL, setS_Audio_URL, QUrl())
     KESTRANA_FIELD(QLabel *, labelCurrentTime, setLabelCurrentTime, nullptr)

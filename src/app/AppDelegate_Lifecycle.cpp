@@ -121,6 +121,7 @@ void AppDelegate::applicationDidFinishLaunching()
     loadingSpinner->hide();
     windowProgress = nullptr;
     i_Duration_in_Seconds = 0;
+    f_Exact_Duration_in_Seconds = 0.0;
     spinnerLoadingThumbnails->hide();
     iCurrentSpectrumIndex = 0;
     f_Timeline_Position = 0.0f;

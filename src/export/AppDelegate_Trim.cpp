@@ -9,7 +9,7 @@
 
 bool AppDelegate::Export_Checks(bool needs_audio)
 {
-    if (i_Duration_in_Seconds == 0)
+    if (f_Exact_Duration_in_Seconds <= 0.0)
         return false;
     if (Refuse_If_Busy())
         return false;
@@ -33,7 +33,7 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
 {
     Cut_Stage_Result stage;
     const QList<Cut> cuts =
-        Segment_Cuts(array_Segments, i_Duration_in_Seconds, sVideoFile, s_Output_Folder, first_index);
+        Segment_Cuts(array_Segments, f_Exact_Duration_in_Seconds, sVideoFile, s_Output_Folder, first_index);
     if (kind == 2)
         u_Duration_All_Segments_in_Seconds = 0;
     for (qsizetype k = 0; k < cuts.size(); ++k) {

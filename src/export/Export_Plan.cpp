@@ -16,18 +16,15 @@ QString Segment_Path(const QString &folder, int index, const QString &extension)
     return QStringLiteral("%1/segment_%2.%3").arg(folder).arg(index).arg(extension);
 }
 
-QList<Cut> Segment_Cuts(const Segment_List &segments, quint64 duration_in_seconds, const QString &video,
+QList<Cut> Segment_Cuts(const Segment_List &segments, double duration_in_seconds, const QString &video,
                         const QString &folder, int first_index)
 {
     QList<Cut> cuts;
-    const float d = float(duration_in_seconds);
     int index = first_index;
     for (const Object_Segment &segment : Sorted_By_Start(segments)) {
         Cut cut;
-        const float start = segment.f_Start * d / 100.0f;
-        const float length = (segment.f_End - segment.f_Start) * d / 100.0f;
-        cut.start = Clock_String_From_Seconds(start);
-        cut.length = Clock_String_From_Seconds(length);
+        cut.start = Clock_String_Of_Percent(duration_in_seconds, segment.f_Start);
+        cut.length = Clock_String_Of_Percent(duration_in_seconds, segment.f_End - segment.f_Start);
         cut.whole_seconds = Return_Seconds_From_VOB_Duration_Str(cut.length.left(8));
         cut.path = Segment_Path(folder, index++, QStringLiteral("mp4"));
         cut.arguments = {

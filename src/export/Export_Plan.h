@@ -17,8 +17,9 @@ struct Cut
     QStringList arguments;
 };
 
-// One cut per segment, in timeline order, files "segment_%d.mp4" numbered from first_index.
-QList<Cut> Segment_Cuts(const Segment_List &segments, quint64 duration_in_seconds, const QString &video,
+// One cut per segment, in timeline order, files "segment_%d.mp4" numbered from first_index; times
+// are taken from the exact duration, so a cut can reach the last fraction of a second.
+QList<Cut> Segment_Cuts(const Segment_List &segments, double duration_in_seconds, const QString &video,
                         const QString &folder, int first_index);
 
 QString Segment_Path(const QString &folder, int index, const QString &extension);

@@ -61,6 +61,7 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
         if (!problem.isEmpty()) {
             End_Progress_Sheet();
             i_Duration_in_Seconds = 0;
+            f_Exact_Duration_in_Seconds = 0.0;
             if (!converted.cancelled)
                 Show_Failure(QStringLiteral("The video could not be prepared."),
                              QStringLiteral("Converting %1 to MPEG did not succeed. %2")
@@ -79,6 +80,7 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
     if (extracted.cancelled) {
         End_Progress_Sheet();
         i_Duration_in_Seconds = 0;
+        f_Exact_Duration_in_Seconds = 0.0;
         emit Preparation_Finished();
         return;
     }
@@ -93,7 +95,8 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
     SetupVideoPreview();
     s_Duration = GetMediaFileDuration(QFileInfo::exists(wav) ? wav : sVideoFile);
     i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Duration);
-    if (i_Duration_in_Seconds == 0) {
+    f_Exact_Duration_in_Seconds = Exact_Seconds_From_Report(Last_Probe_Report());
+    if (f_Exact_Duration_in_Seconds <= 0.0) {
         // A timeline of no length would silently ignore every edit.
         dialogs().Alert(QStringLiteral("The file could not be read."),
                         QStringLiteral("Kestrana could not find the length of %1, so it cannot be edited.")

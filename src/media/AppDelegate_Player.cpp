@@ -143,7 +143,7 @@ bool AppDelegate::setUpPlaybackOfAsset()
     timeObserverToken = connect(player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
         if (timeSlider->isSliderDown())
             return;
-        const double total = i_Duration_in_Seconds > 0 ? double(i_Duration_in_Seconds) : duration();
+        const double total = f_Exact_Duration_in_Seconds > 0.0 ? f_Exact_Duration_in_Seconds : duration();
         if (total <= 0)
             return;
         timeSlider->setValue(int(double(position) / 1000.0 * 100.0 / total * kSlider_Scale));
@@ -181,7 +181,8 @@ void AppDelegate::setCurrentTime(double seconds)
 {
     if (!player)
         return;
-    player->setPosition(qRound64(seconds) * 1000);
+    // To the millisecond: a seek to whole seconds could never show the last fraction of a second.
+    player->setPosition(qRound64(seconds * 1000.0));
 }
 
 float AppDelegate::volume() const

@@ -15,12 +15,12 @@ void AppDelegate::Set_Video_Current_Position(float p)
 
 void AppDelegate::TimerSetCurrentVideoPositionRoutine()
 {
-    if (!player || i_Duration_in_Seconds == 0)
+    if (!player || f_Exact_Duration_in_Seconds <= 0.0)
         return;
-    const float x = Seconds_Of_Percent(i_Duration_in_Seconds, f_Current_Position);
-    setCurrentTime(double(x));
+    const double x = Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position);
+    setCurrentTime(x);
     player->pause();
-    labelCurrentTime->setText(Clock_String_From_Seconds(x));
+    labelCurrentTime->setText(Clock_String_From_Exact_Seconds(x));
 }
 
 void AppDelegate::TimerKeyLeftRoutine()
@@ -41,7 +41,7 @@ void AppDelegate::OnChangeVideoPosition(QObject *)
 {
     f_Current_Position = float(timeSlider->value()) / 100.0f;
     labelCurrentTime->setText(
-        Clock_String_From_Seconds(Seconds_Of_Percent(i_Duration_in_Seconds, f_Current_Position)));
+        Clock_String_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position));
 }
 
 void AppDelegate::TimerVideoPlayingRoutine()

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 QString Missing_Video_Text(const QString &path)
@@ -35,11 +36,11 @@ QString AppDelegate::Generate_Thumbnail_for_Photo(const QString &clock)
 
 void AppDelegate::OnToolbarPhoto(QObject *)
 {
-    if (i_Duration_in_Seconds == 0 || Refuse_If_Busy()
+    if (f_Exact_Duration_in_Seconds <= 0.0 || Refuse_If_Busy()
         || !Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
         return;
-    const float t = float(i_Duration_in_Seconds) * f_Current_Position / 100.0f;
-    const QString path = Generate_Thumbnail_for_Photo(Clock_String_From_Seconds(t));
+    const QString clock = Clock_String_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position);
+    const QString path = Generate_Thumbnail_for_Photo(clock);
     if (path.isEmpty()) {
         dialogs().Alert(QStringLiteral("The video is missing."), Missing_Video_Text(s_File_Path),
                         {QStringLiteral("Close")});
@@ -50,7 +51,7 @@ void AppDelegate::OnToolbarPhoto(QObject *)
         result.started = m_Last_Capture.started;
         result.error_tail = Last_Lines(m_Last_Capture.text, 8);
         Show_Failure(QStringLiteral("The frame could not be captured."),
-                     QStringLiteral("No picture was taken at %1.").arg(Clock_String_From_Seconds(t)), result);
+                     QStringLiteral("No picture was taken at %1.").arg(clock), result);
         return;
     }
     QString saved;
@@ -75,7 +76,7 @@ QString AppDelegate::Generate_Thumbnail_for_Sequence_of_Photos(const QString &cl
 
 void AppDelegate::OnToolbarExportToPhotos(QObject *)
 {
-    if (i_Duration_in_Seconds == 0 || Refuse_If_Busy())
+    if (f_Exact_Duration_in_Seconds <= 0.0 || Refuse_If_Busy())
         return;
     Show_Window_Export_Photos();
 }
@@ -107,7 +108,8 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
     }
     Command_Scope busy(*this);
     sheet->Set_Running(true);
-    const quint64 D = i_Duration_in_Seconds;
+    // Frames are taken at whole seconds strictly before the exact end: a 1.7 s clip has one at 1 s.
+    const quint64 D = quint64(std::ceil(f_Exact_Duration_in_Seconds));
     const QList<quint64> seconds = Frame_Seconds(D, interval);
 
     // Frames are taken by several children at once, off the event loop; each one is the same

@@ -26,7 +26,7 @@ void AppDelegate::Get_All_Thumbnails()
 
 void AppDelegate::TimerGetThumbnailRoutine()
 {
-    if (i_Duration_in_Seconds == 0)
+    if (f_Exact_Duration_in_Seconds <= 0.0)
         return;
     const quint64 count = quint64(array_Time_Stamps.size());
     if (i_Thumbnail_Index >= count) {

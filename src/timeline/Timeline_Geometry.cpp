@@ -49,9 +49,9 @@ QString Time_Stamp_Text(const Clock_Parts &parts)
     return QString::asprintf("%02u:%02u:%02u.000", unsigned(parts.h), unsigned(parts.m), unsigned(parts.s));
 }
 
-float Ruler_Duration(quint64 duration_in_seconds)
+float Ruler_Duration(double duration_in_seconds)
 {
-    return duration_in_seconds == 0 ? 30.0f : float(duration_in_seconds);
+    return duration_in_seconds > 0.0 ? float(duration_in_seconds) : 30.0f;
 }
 
 float Percent_To_X(float percent, double width)

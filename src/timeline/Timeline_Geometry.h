@@ -26,8 +26,8 @@ Clock_Parts Parts_Of(float t);
 QString Label_Text(const Clock_Parts &parts); // "%02d:%02d:%02d"
 QString Time_Stamp_Text(const Clock_Parts &parts); // "%02u:%02u:%02u.000"
 
-// Duration that scales the ruler: the video's, or 30 s with none.
-float Ruler_Duration(quint64 duration_in_seconds);
+// Duration that scales the ruler: the video's exact length, or 30 s with none.
+float Ruler_Duration(double duration_in_seconds);
 
 float Percent_To_X(float percent, double width);
 float X_To_Percent(double x, float width);

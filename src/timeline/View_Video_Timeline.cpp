@@ -46,7 +46,7 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
     fill_up(0, H - 16, W, H - 15, Qt::black);
     fill_up(0, H - 32, W, H - 31, Qt::black);
 
-    const float D = Timeline::Ruler_Duration(app.i_Duration_in_Seconds);
+    const float D = Timeline::Ruler_Duration(app.f_Exact_Duration_in_Seconds);
     if (app.b_Dont_Load_Thumbnails)
         app.b_Draw_Thumbnails = true;
     else if (!app.b_Draw_Thumbnails) {
@@ -71,7 +71,7 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
         painter.setPen(Qt::black);
         painter.drawText(QRectF(Timeline::kCell_Width * (k + 1) - tw - 5, H - (H - 15) - th, tw + 1, th),
                          Qt::AlignLeft | Qt::AlignBottom, label);
-        if (app.i_Duration_in_Seconds == 0)
+        if (app.f_Exact_Duration_in_Seconds <= 0.0)
             continue;
         if (app.b_Draw_Thumbnails) {
             if (k < app.array_Thumbnails.size() && !app.array_Thumbnails.at(k).isNull()) {
@@ -87,7 +87,7 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
         }
     }
 
-    if (app.i_Duration_in_Seconds != 0) {
+    if (app.f_Exact_Duration_in_Seconds > 0.0) {
         const auto pictures = std::count_if(app.array_Thumbnails.begin(), app.array_Thumbnails.end(),
                                             [](const QImage &image) { return !image.isNull(); });
         if (pictures >= 2) {
@@ -149,7 +149,7 @@ void View_Video_Timeline::Move_Playhead_To(double x)
 
 void View_Video_Timeline::Press_At(double x, double y_up)
 {
-    if (!m_app || m_app->i_Duration_in_Seconds == 0)
+    if (!m_app || m_app->f_Exact_Duration_in_Seconds <= 0.0)
         return;
     if (Timeline::Hit(rect_Selection_Start, x, y_up)) {
         b_Mouse_Down_Start = true;
@@ -174,7 +174,7 @@ void View_Video_Timeline::Press_At(double x, double y_up)
 
 void View_Video_Timeline::Drag_To(double x)
 {
-    if (!m_app || m_app->i_Duration_in_Seconds == 0)
+    if (!m_app || m_app->f_Exact_Duration_in_Seconds <= 0.0)
         return;
     const float q = Timeline::X_To_Percent(x, f_AudioPlot_Width);
     if (b_Mouse_Down_Start)
@@ -204,7 +204,7 @@ void View_Video_Timeline::Drag_To(double x)
 
 void View_Video_Timeline::Release()
 {
-    if (!m_app || m_app->i_Duration_in_Seconds == 0)
+    if (!m_app || m_app->f_Exact_Duration_in_Seconds <= 0.0)
         return;
     b_Mouse_Down_Start = false;
     for (Object_Segment &segment : m_app->array_Segments) {

@@ -21,6 +21,28 @@ float Seconds_Of_Percent(quint64 duration_in_seconds, float p)
     return (d * p) / 100.0f;
 }
 
+double Exact_Seconds_Of_Percent(double duration_in_seconds, float p)
+{
+    return (duration_in_seconds * double(p)) / 100.0;
+}
+
+QString Clock_String_From_Exact_Seconds(double x)
+{
+    if (!(x > 0.0))
+        return QStringLiteral("00:00:00.000");
+    // A micro-millisecond guard: 1.7 × 50 / 100 is 0.84999… in binary and must read 0.850.
+    const quint64 total_ms = quint64(std::floor(x * 1000.0 + 1e-6));
+    const quint64 t = total_ms / 1000;
+    return QString::asprintf("%02llu:%02llu:%02llu.%03llu", static_cast<unsigned long long>(t / 3600),
+                             static_cast<unsigned long long>(t / 60 % 60), static_cast<unsigned long long>(t % 60),
+                             static_cast<unsigned long long>(total_ms % 1000));
+}
+
+QString Clock_String_Of_Percent(double duration_in_seconds, float p)
+{
+    return Clock_String_From_Exact_Seconds(Exact_Seconds_Of_Percent(duration_in_seconds, p));
+}
+
 QString Clock_String_From_Whole_Seconds(quint64 t)
 {
     const quint64 h = t / 3600;
@@ -56,10 +78,20 @@ qint64 Field(const QString &text, int position)
     return qMax<qint64>(0, Leading_Integer(QStringView(text).mid(position, 2)));
 }
 
+// "H…H:MM:SS" from position first. An hours field of more than two characters (a sign and digits
+// up to a colon) moves the minutes and seconds along; without that colon the fields stay at their
+// fixed places, so a short or odd text reads as before.
 quint64 Seconds_From_Fields(const QString &text, int first)
 {
-    return quint64(Field(text, first)) * 3600 + quint64(Field(text, first + 3)) * 60
-        + quint64(Field(text, first + 6));
+    qsizetype end = first;
+    if (end < text.size() && (text.at(end) == u'+' || text.at(end) == u'-'))
+        ++end;
+    while (end < text.size() && text.at(end).isDigit())
+        ++end;
+    const int width = end < text.size() && text.at(end) == u':' ? qMax(2, int(end - first)) : 2;
+    const qint64 hours = qMax<qint64>(0, Leading_Integer(QStringView(text).mid(first, width)));
+    const int minutes = first + width + 1;
+    return quint64(hours) * 3600 + quint64(Field(text, minutes)) * 60 + quint64(Field(text, minutes + 3));
 }
 
 } // namespace
@@ -79,7 +111,11 @@ QString Duration_Text_From_Report(const QString &report)
     const int at = report.indexOf(QLatin1String("Duration:"));
     if (at < 0)
         return QString();
-    return report.mid(at + 9, 11);
+    // " 120:00:00.00": the hours end at the first colon; each digit past two lengthens the text.
+    qsizetype digits = 0;
+    for (qsizetype i = at + 10; i < report.size() && report.at(i).isDigit(); ++i)
+        ++digits;
+    return report.mid(at + 9, 11 + qMax<qsizetype>(0, digits - 2));
 }
 
 double Exact_Seconds_From_Report(const QString &report)

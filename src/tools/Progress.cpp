@@ -15,7 +15,8 @@ std::optional<quint64> Last_Complete_Progress_Seconds(const QString &chunk)
             break;
         p = next;
     }
-    return Return_Seconds_From_VOB_Duration_Str(chunk.mid(p + 5, 8));
+    // More than eight characters, so that an hours field wider than two still has its seconds.
+    return Return_Seconds_From_VOB_Duration_Str(chunk.mid(p + 5, 16));
 }
 
 quint64 Progress_Scale(quint64 kind, const Progress_Scales &scales)
