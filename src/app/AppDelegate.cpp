@@ -66,7 +66,7 @@ AppDelegate::AppDelegate(std::unique_ptr<Dialogs> dialogs, QObject *parent)
     connect(&timerVideoPlaying, &QTimer::timeout, this, &AppDelegate::TimerVideoPlayingRoutine);
     m_Keyframe_Index = new Keyframe_Index(this);
     connect(this, &AppDelegate::Preparation_Finished, this, [this] {
-        if (i_Duration_in_Seconds > 0)
+        if (f_Exact_Duration_in_Seconds > 0.0)
             Read_Keyframes();
     });
     awakeFromNib();
