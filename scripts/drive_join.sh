@@ -33,4 +33,6 @@ shot 4-joined-playing 1.5
 keys "$main" ctrl+q
 status=0; wait $app || status=$?
 echo "kestrana exit status $status"
-echo "concatenated.mpg lasts $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$HOME/Documents/Kestrana/concatenated.mpg") s"
+# The joined file lies in the join's own folder inside the copy's work folder.
+joined=$(find "$HOME/Documents/Kestrana" -path '*/join-1/concatenated-1.mpg' | head -n 1)
+echo "$joined lasts $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$joined") s"

@@ -1,4 +1,5 @@
 #include "Test_Support.h"
+#include "app/Files.h"
 #include "join/Join_Plan.h"
 #include "join/Window_Concatenate_Dimension.h"
 #include "join/Window_Order_Concatenate.h"
@@ -10,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <optional>
 
 class Tst_Join : public QObject
 {
@@ -19,9 +21,12 @@ private slots:
     void init();
     void cleanup();
     // Different shapes too: 4:3 and 16:9.
-    // Different shapes too: 4:3 and 16:9.
     void Two_Sizes_With_And_Without_Sound_Join_In_The_Chosen_Order();
     void Sources_Named_Alike_Both_Reach_The_Join();
+    void Intermediates_Never_Replace_The_Edited_Videos_Files();
+    void Failed_Second_Join_Keeps_The_Edited_Video_And_The_Order_Window();
+    void Refused_Join_Keeps_The_Order_Window_data();
+    void Refused_Join_Keeps_The_Order_Window();
     void Order_Moves_data();
     void Order_Moves();
     void One_File_Or_Cancel_Does_Nothing();
@@ -74,8 +79,9 @@ void Tst_Join::Two_Sizes_With_And_Without_Sound_Join_In_The_Chosen_Order()
 {
     Convert({red_sound, blue_silent}, QStringLiteral("320x240"));
     QCOMPARE(t->dialogs->alerts.size(), 0);
-    QCOMPARE(t->app->arrayMPGs,
-             (QStringList {t->Work(QStringLiteral("red.mpg")), t->Work(QStringLiteral("blue.mpg"))}));
+    // The join's own folder, with the intermediates in a folder of their own.
+    QCOMPARE(t->app->arrayMPGs, (QStringList {t->Work(QStringLiteral("join-1/sources/red.mpg")),
+                                              t->Work(QStringLiteral("join-1/sources/blue.mpg"))}));
     for (const QString &mpg : t->app->arrayMPGs)
         QVERIFY(
             Probe_Stream_Kinds(mpg).contains(QStringLiteral("audio"))); // a silent track for the silent one
@@ -95,8 +101,9 @@ void Tst_Join::Two_Sizes_With_And_Without_Sound_Join_In_The_Chosen_Order()
     QSignalSpy prepared(t->app.get(), &AppDelegate::Preparation_Finished);
     order->OnConcatenate();
     QVERIFY(order->bOK);
-    const QString joined = t->Work(QStringLiteral("concatenated.mpg"));
+    const QString joined = t->Work(QStringLiteral("join-1/concatenated-1.mpg"));
     QCOMPARE(t->dialogs->alerts.size(), 0);
+    QVERIFY(!order->isVisible());
     QVERIFY2(qAbs(Probe_Duration(joined) - 5.0) < 0.3, qPrintable(QString::number(Probe_Duration(joined))));
     const QColor first = Frame_Colour(joined, 0.5), last = Frame_Colour(joined, 4.5);
     QVERIFY2(first.blue() > 150 && first.red() < 100, qPrintable(first.name()));
@@ -120,7 +127,106 @@ void Tst_Join::Sources_Named_Alike_Both_Reach_The_Join()
     for (const QString &mpg : t->app->arrayMPGs)
         QVERIFY(QFileInfo::exists(mpg));
     t->app->p_Window_Order_Concatenate->OnConcatenate();
-    QVERIFY(qAbs(Probe_Duration(t->Work(QStringLiteral("concatenated.mpg"))) - 5.0) < 0.3);
+    QVERIFY(qAbs(Probe_Duration(t->app->s_File_Path) - 5.0) < 0.3);
+}
+
+void Tst_Join::Intermediates_Never_Replace_The_Edited_Videos_Files()
+{
+    // The edited video is clip.avi: its prepared copy is clip.mpg in the work folder, and a join
+    // source clip.mov would once have been converted onto it.
+    const QString edited_copy = t->Work(QStringLiteral("clip.mpg"));
+    QFile::copy(red_sound, edited_copy);
+    const QByteArray before = [&] {
+        QFile file(edited_copy);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!before.isEmpty());
+    t->app->s_File_Path = media.filePath(QStringLiteral("clip.avi"));
+    t->app->sVideoFile = edited_copy;
+    const QString mov = Make_Clip(media.path(), QStringLiteral("clip.mov"), 2, true);
+    Convert({mov, blue_silent}, QStringLiteral("160x120"));
+    QCOMPARE(t->dialogs->alerts.size(), 0);
+    QFile file(edited_copy);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    for (const QString &mpg : t->app->arrayMPGs)
+        QVERIFY(!Same_File(mpg, edited_copy));
+}
+
+void Tst_Join::Failed_Second_Join_Keeps_The_Edited_Video_And_The_Order_Window()
+{
+    Convert({red_sound, blue_silent}, QStringLiteral("160x120"));
+    QSignalSpy prepared(t->app.get(), &AppDelegate::Preparation_Finished);
+    t->app->p_Window_Order_Concatenate->OnConcatenate();
+    const QString first = t->app->s_File_Path;
+    QVERIFY(qAbs(Probe_Duration(first) - 5.0) < 0.3);
+    QVERIFY(prepared.wait(60000));
+    const QString edited_video = t->app->sVideoFile;
+
+    // A source named like a joined file, which once got the join's output path as its own.
+    const QString named_like_output =
+        Make_Clip(media.path(), QStringLiteral("concatenated.mov"), 2, true, QStringLiteral("160x120"),
+                  QStringLiteral("green"));
+    Convert({named_like_output, red_sound}, QStringLiteral("160x120"));
+    QCOMPARE(t->dialogs->alerts.size(), 0);
+    Window_Order_Concatenate *order = t->app->p_Window_Order_Concatenate;
+    order->tableFiles->selectRow(0);
+    order->OnDown();
+    const QStringList chosen = t->app->arrayMPGs;
+
+    // The join fails: one intermediate has gone.
+    const QString gone = chosen.first();
+    QVERIFY(QFile::rename(gone, gone + QStringLiteral(".away")));
+    order->OnConcatenate();
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Join failed.")});
+    QCOMPARE(t->app->s_File_Path, first);
+    QVERIFY(qAbs(Probe_Duration(first) - 5.0) < 0.3); // the video being edited is still there
+    QVERIFY(QFileInfo::exists(edited_video));
+    QVERIFY(order->isVisible()); // with its order, so that nothing has to be converted again
+    QCOMPARE(t->app->arrayMPGs, chosen);
+    QCOMPARE(order->Row_Text(0), QStringLiteral("red"));
+
+    QVERIFY(QFile::rename(gone + QStringLiteral(".away"), gone));
+    order->OnConcatenate();
+    QCOMPARE(t->dialogs->alerts.size(), 1);
+    QVERIFY(!order->isVisible());
+    const QString second = t->app->s_File_Path;
+    QVERIFY(second != first);
+    QVERIFY2(qAbs(Probe_Duration(second) - 4.0) < 0.3, qPrintable(QString::number(Probe_Duration(second))));
+    QVERIFY(Frame_Colour(second, 3.5).green() > 100); // the order chosen before the failure
+    QVERIFY(Frame_Colour(second, 3.5).red() < 100);
+    QVERIFY(qAbs(Probe_Duration(first) - 5.0) < 0.3);
+}
+
+void Tst_Join::Refused_Join_Keeps_The_Order_Window_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("another command runs") << true << QStringLiteral("Another task is still running.");
+    QTest::newRow("ffmpeg missing") << false << QStringLiteral("ffmpeg");
+}
+
+void Tst_Join::Refused_Join_Keeps_The_Order_Window()
+{
+    QFETCH(bool, busy);
+    QFETCH(QString, message);
+    const QStringList converted = {t->Work(QStringLiteral("join-1/sources/a.mpg")),
+                                   t->Work(QStringLiteral("join-1/sources/b.mpg"))};
+    t->app->arrayMPGs = converted;
+    auto *order = new Window_Order_Concatenate(t->app.get(), t->app->mainWindow());
+    t->app->p_Window_Order_Concatenate = order;
+    order->show();
+    std::optional<AppDelegate::Command_Scope> running;
+    if (busy)
+        running.emplace(*t->app);
+    else
+        t->app->sffmpegPath = t->home.filePath(QStringLiteral("no/ffmpeg"));
+    order->OnConcatenate();
+    QCOMPARE(t->dialogs->alerts.size(), 1);
+    QVERIFY2(t->dialogs->alerts.first().message.contains(message), qPrintable(t->dialogs->alerts.first().message));
+    QVERIFY(order->isVisible());
+    QCOMPARE(t->app->arrayMPGs, converted);
+    QCOMPARE(order->numberOfRowsInTableView(), 2);
 }
 
 void Tst_Join::Order_Moves_data()
@@ -189,6 +295,16 @@ void Tst_Join::Intermediate_Names_And_Arguments()
                                      QStringLiteral("/w")),
              (QStringList {QStringLiteral("/w/clip.final.mpg"), QStringLiteral("/w/clip.final-2.mpg"),
                            QStringLiteral("/w/other.mpg")}));
+    // Each join has a folder of its own and a joined file whose name nothing has yet.
+    QTemporaryDir work;
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("join-1"))); // an earlier join's
+    Join_Folder folder;
+    QVERIFY(folder.Make(work.path()));
+    QCOMPARE(folder.Path(), work.filePath(QStringLiteral("join-2")));
+    QVERIFY(QFileInfo(folder.Sources_Folder()).isDir());
+    QCOMPARE(folder.New_Output_Path(), work.filePath(QStringLiteral("join-2/concatenated-2.mpg")));
+    QFile(folder.New_Output_Path()).open(QIODevice::WriteOnly);
+    QCOMPARE(folder.New_Output_Path(), work.filePath(QStringLiteral("join-2/concatenated-2-2.mpg")));
     QCOMPARE(Join_Arguments({QStringLiteral("/w/1.mpg"), QStringLiteral("/w/2.mpg")},
                             QStringLiteral("/w/concatenated.mpg")),
              (QStringList {"-i", "/w/1.mpg", "-i", "/w/2.mpg", "-qscale", "0", "-lavfi", "concat=n=2:a=1:v=1",

@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "app/Work_Folder.h"
+#include "join/Join_Plan.h"
 #include "timeline/Segments.h"
 #include "tools/Tool_Run.h"
 
@@ -299,7 +300,9 @@ public:
 
     void Cancel_Window_Concatenate();
     void OK_Window_Concatenate();
-    void Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition();
+    // True when the joined file was taken up for editing; false when the join was refused or
+    // failed (already said), so that the order window stays with its order and its conversions.
+    bool Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition();
 
 public slots:
     void OnToolbarConcatenate(QObject *sender = nullptr);
@@ -344,6 +347,7 @@ private:
 
     std::unique_ptr<Dialogs> m_dialogs;
     Work_Folder m_Work_Folder;
+    Join_Folder m_Join_Folder; // the files of the join whose order window is up
     std::unique_ptr<Ui::MainWindow> m_ui;
     std::unique_ptr<QMainWindow> m_window;
     QString m_Last_Probe_Report;

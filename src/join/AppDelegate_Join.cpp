@@ -36,10 +36,16 @@ void AppDelegate::OK_Window_Concatenate()
     if (Refuse_If_Busy() || !Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
         return;
     Command_Scope busy(*this);
+    if (!m_Join_Folder.Make(s_Output_Folder)) {
+        dialogs().Alert(QStringLiteral("Join failed."),
+                        QStringLiteral("No folder for the join's files could be made in %1.").arg(s_Output_Folder),
+                        {QStringLiteral("Close")});
+        return;
+    }
     Begin_Progress_Sheet();
     arrayMPGs.clear();
     quint64 total = 0;
-    const QStringList intermediates = Join_Intermediate_Paths(array_Concatenate, s_Output_Folder);
+    const QStringList intermediates = Join_Intermediate_Paths(array_Concatenate, m_Join_Folder.Sources_Folder());
     for (qsizetype k = 0; k < array_Concatenate.size(); ++k) {
         const QString &source = array_Concatenate.at(k);
         s_Orig_Duration = GetMediaFileDuration(source);
@@ -70,15 +76,15 @@ void AppDelegate::OK_Window_Concatenate()
     p_Window_Order_Concatenate->show();
 }
 
-void AppDelegate::Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition()
+bool AppDelegate::Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition()
 {
     if (Refuse_If_Busy() || !Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
-        return;
+        return false;
     {
         Command_Scope busy(*this);
         Begin_Progress_Sheet();
-        const QString output = Join_Output_Path(s_Output_Folder);
-        Remove_File(output);
+        // A name nothing has: no earlier result, least of all the video being edited, is removed.
+        const QString output = m_Join_Folder.New_Output_Path();
         const Run_Result result = Run_Watched(5, Join_Arguments(arrayMPGs, output), {output});
         const QString problem = Run_Problem(output, result);
         if (!problem.isEmpty()) {
@@ -87,7 +93,7 @@ void AppDelegate::Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition()
                 Show_Failure(QStringLiteral("Join failed."),
                              QStringLiteral("Joining the converted videos did not succeed. %1").arg(problem),
                              result);
-            return;
+            return false;
         }
         array_Segments.clear();
         s_File_Path = output;
@@ -95,4 +101,5 @@ void AppDelegate::Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition()
         b_Open_File_Processed = false;
     }
     SetupVideoPreview();
+    return true;
 }

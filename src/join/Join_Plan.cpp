@@ -1,5 +1,6 @@
 #include "Join_Plan.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -60,9 +61,39 @@ QStringList Join_Conversion_Arguments(const QString &source, const QString &reso
     return arguments;
 }
 
-QString Join_Output_Path(const QString &folder)
+bool Join_Folder::Make(const QString &work_folder)
 {
-    return folder + QStringLiteral("/concatenated.mpg");
+    m_path.clear();
+    m_number = 0;
+    QDir work(work_folder);
+    // mkdir fails on a name already there, so the folder is new however the names were used before.
+    for (int n = 1; n <= 100000; ++n) {
+        const QString name = QStringLiteral("join-%1").arg(n);
+        if (work.exists(name))
+            continue;
+        if (!work.mkdir(name))
+            return false;
+        if (!work.mkdir(name + QStringLiteral("/sources")))
+            return false;
+        m_path = work.filePath(name);
+        m_number = n;
+        return true;
+    }
+    return false;
+}
+
+QString Join_Folder::Sources_Folder() const
+{
+    return m_path + QStringLiteral("/sources");
+}
+
+QString Join_Folder::New_Output_Path() const
+{
+    const QString base = QStringLiteral("%1/concatenated-%2").arg(m_path).arg(m_number);
+    QString path = base + QStringLiteral(".mpg");
+    for (int n = 2; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)
+        path = QStringLiteral("%1-%2.mpg").arg(base).arg(n);
+    return path;
 }
 
 QStringList Join_Arguments(const QStringList &intermediates, const QString &output)

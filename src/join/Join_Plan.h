@@ -16,7 +16,25 @@ QStringList Join_Intermediate_Paths(const QStringList &sources, const QString &f
 QStringList Join_Conversion_Arguments(const QString &source, const QString &resolution, const QString &output,
                                       bool has_audio);
 
-QString Join_Output_Path(const QString &folder); // concatenated.mpg
+// Where one join keeps its files: a folder of its own inside the work folder, made anew for each
+// join. The edited video's work files lie in the work folder itself, so no intermediate or joined
+// file can be one of them, nor a file of an earlier join (which may be the video being edited).
+// The intermediates have a folder of their own, so that no source's name gives the joined file's.
+class Join_Folder
+{
+public:
+    // Makes "<work>/join-N/sources" with the first N not yet taken; false when it cannot be made.
+    bool Make(const QString &work_folder);
+    QString Path() const { return m_path; }           // "<work>/join-N"
+    QString Sources_Folder() const;                    // one intermediate per source
+    // A path for the joined file that nothing has yet: "concatenated-N.mpg", then
+    // "concatenated-N-2.mpg", ... so that a join tried again never removes an earlier result.
+    QString New_Output_Path() const;
+
+private:
+    QString m_path;
+    int m_number = 0;
+};
 QStringList Join_Arguments(const QStringList &intermediates, const QString &output);
 
 // The name shown in the order table: no folder, no extension.

@@ -74,6 +74,8 @@ void Window_Order_Concatenate::OnConcatenate(QObject *)
     bOK = true;
     // Out of the way first, so that the join's progress sheet and its Cancel take input.
     hide();
-    m_app->Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition();
-    close();
+    if (m_app->Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition())
+        close();
+    else
+        show(); // the conversions and the order stay for another try
 }
