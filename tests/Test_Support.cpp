@@ -116,20 +116,55 @@ QString Make_Red_Blue_Clip(const QString &folder, const QString &name, bool audi
                              QStringLiteral("lavfi"),
                              QStringLiteral("-i"),
                              QStringLiteral("color=c=blue:s=160x120:r=25:d=10")};
-    if (audio)
+    QString graph = QStringLiteral("[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p[v]");
+    if (audio) {
+        // A tone of its own under each colour, so that the order of sound can be told too.
         arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-                  << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=20");
-    arguments << QStringLiteral("-filter_complex")
-              << QStringLiteral("[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p[v]") << QStringLiteral("-map")
+                  << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=10")
+                  << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=880:sample_rate=44100:duration=10");
+        graph += QStringLiteral(";[2:a][3:a]concat=n=2:v=0:a=1[a]");
+    }
+    arguments << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map")
               << QStringLiteral("[v]");
     if (audio)
-        arguments << QStringLiteral("-map") << QStringLiteral("2:a");
+        arguments << QStringLiteral("-map") << QStringLiteral("[a]");
     arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
               << QStringLiteral("ultrafast") << path;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
     ffmpeg.waitForFinished(60000);
     return path;
+}
+
+double Tone_Frequency(const QString &path, double start, double length)
+{
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                  QString::number(start), QStringLiteral("-t"), QString::number(length), QStringLiteral("-i"),
+                  path, QStringLiteral("-vn"), QStringLiteral("-ac"), QStringLiteral("1"),
+                  QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-f"),
+                  QStringLiteral("s16le"), QStringLiteral("-")});
+    ffmpeg.waitForFinished(30000);
+    const QByteArray raw = ffmpeg.readAllStandardOutput();
+    const auto *samples = reinterpret_cast<const qint16 *>(raw.constData());
+    const qsizetype count = raw.size() / 2;
+    if (count < 441)
+        return 0.0;
+    // Upward crossings of zero, with a margin against noise near it: one per period.
+    int crossings = 0;
+    bool low = samples[0] < 0;
+    for (qsizetype i = 1; i < count; ++i) {
+        if (low && samples[i] > 1000) {
+            ++crossings;
+            low = false;
+        } else if (!low && samples[i] < -1000) {
+            low = true;
+        }
+    }
+    return crossings * 44100.0 / double(count);
 }
 
 static QString Probe(const QStringList &arguments)

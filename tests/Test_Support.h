@@ -55,8 +55,10 @@ struct Test_App
 // Media made at test time with ffmpeg's lavfi sources.
 QString Make_Clip(const QString &folder, const QString &name, double seconds, bool audio,
                   const QString &size = QStringLiteral("160x120"), const QString &colour = QString());
-// 20 s: red for the first ten, blue for the rest, with or without a tone.
+// 20 s: red for the first ten, blue for the rest; with sound, 440 Hz under the red, 880 Hz under the blue.
 QString Make_Red_Blue_Clip(const QString &folder, const QString &name, bool audio);
+// The frequency of the tone in a stretch of a file's sound, in Hz; 0 when there is no sound.
+double Tone_Frequency(const QString &path, double start, double length);
 double Probe_Duration(const QString &path);
 QStringList Probe_Stream_Kinds(const QString &path);
 // Mean colour of the frame at a time, as ffmpeg decodes it.

@@ -1,6 +1,7 @@
 #include "Test_Support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -14,6 +15,11 @@ private slots:
     void cleanup();
     void Slice_Numbers_From_The_Left();
     void Slice_Twice_Leaves_The_Second_Run();
+    void Existing_Files_Are_Replaced_Only_When_Agreed_data();
+    void Existing_Files_Are_Replaced_Only_When_Agreed();
+    void Work_Folder_Is_Refused_data();
+    void Work_Folder_Is_Refused();
+    void Slice_Never_Replaces_The_Edited_Video();
     void Cancelled_Folder_Chooser_Writes_Nothing();
     void Trim_Audio_Gives_The_Total_Length();
     void Split_Audio_Gives_One_File_Per_Segment();
@@ -92,10 +98,124 @@ void Tst_Slice_Audio::Slice_Twice_Leaves_The_Second_Run()
     t->app->OnToolbarSlice();
     t->app->OnToolbarRemoveAllSegments();
     Add({60});
+    t->dialogs->alert_answers << 0; // Replace
     t->app->OnToolbarSlice();
-    QCOMPARE(t->dialogs->Messages(), (QStringList {QStringLiteral("Success"), QStringLiteral("Success")}));
+    QCOMPARE(t->dialogs->Messages(),
+             (QStringList {QStringLiteral("Success"), QStringLiteral("Replace 1 existing file?"),
+                           QStringLiteral("Success")}));
+    QCOMPARE(t->dialogs->alerts.at(1).buttons,
+             (QStringList {QStringLiteral("Replace"), QStringLiteral("Cancel")}));
+    QVERIFY(t->dialogs->alerts.at(1).informative.contains(QLatin1String("segment_1.mp4")));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {QStringLiteral("segment_1.mp4")});
     QVERIFY(Frame_Colour(QDir(folder).filePath(QStringLiteral("segment_1.mp4")), 0.5).blue() > 180);
+}
+
+void Tst_Slice_Audio::Existing_Files_Are_Replaced_Only_When_Agreed_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("slice, replaced") << false << true;
+    QTest::newRow("slice, cancelled") << false << false;
+    QTest::newRow("split audio, replaced") << true << true;
+    QTest::newRow("split audio, cancelled") << true << false;
+}
+
+void Tst_Slice_Audio::Existing_Files_Are_Replaced_Only_When_Agreed()
+{
+    QFETCH(bool, split);
+    QFETCH(bool, replace);
+    const QString extension = split ? QStringLiteral("aac") : QStringLiteral("mp4");
+    const QStringList names = {QStringLiteral("segment_1.") + extension,
+                               QStringLiteral("segment_2.") + extension,
+                               QStringLiteral("segment_3.") + extension};
+    for (const QString &name : names) {
+        QFile file(QDir(folder).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the user's own");
+    }
+    Add({60, 10});
+    t->dialogs->folder_answers << folder;
+    t->dialogs->alert_answers << (replace ? 0 : 1);
+    split ? t->app->OnToolbarSplitAudio() : t->app->OnToolbarSlice();
+    const Scripted_Dialogs::Alert_Record question = t->dialogs->alerts.first();
+    QCOMPARE(question.message, QStringLiteral("Replace 2 existing files?"));
+    QVERIFY(question.informative.contains(names.at(0)));
+    QVERIFY(question.informative.contains(names.at(1)));
+    QVERIFY(!question.informative.contains(names.at(2)));
+    QCOMPARE(question.buttons, (QStringList {QStringLiteral("Replace"), QStringLiteral("Cancel")}));
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const QString path = QDir(folder).filePath(names.at(k));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const bool untouched = file.readAll() == "the user's own";
+        QVERIFY2(untouched == (!replace || k == 2), qPrintable(names.at(k)));
+        if (!untouched)
+            QVERIFY(qAbs(Probe_Duration(path) - 1.0) <= 0.1);
+    }
+    if (replace) {
+        QCOMPARE(t->dialogs->Messages().last(), QStringLiteral("Success"));
+    } else {
+        QCOMPARE(t->dialogs->alerts.size(), 1);
+        QVERIFY(
+            QDir(t->app->s_Output_Folder).entryList({QStringLiteral("segment_*")}).isEmpty()); // no work done
+    }
+}
+
+void Tst_Slice_Audio::Work_Folder_Is_Refused_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::newRow("slice") << false;
+    QTest::newRow("split audio") << true;
+}
+
+void Tst_Slice_Audio::Work_Folder_Is_Refused()
+{
+    QFETCH(bool, split);
+    Add({10});
+    // The work folder itself, then one of another running copy: each is emptied at some start.
+    const QString other_copy = t->app->Work_Root() + QStringLiteral("/4242");
+    QDir().mkpath(other_copy);
+    t->dialogs->folder_answers << t->app->s_Output_Folder << other_copy << folder;
+    t->dialogs->alert_answers << 0 << 0; // Choose Again, twice
+    split ? t->app->OnToolbarSplitAudio() : t->app->OnToolbarSlice();
+    QCOMPARE(t->dialogs->folder_messages.size(), 3);
+    QCOMPARE(t->dialogs->Messages(),
+             (QStringList {QStringLiteral("Your files cannot be saved in Kestrana's work folder."),
+                           QStringLiteral("Your files cannot be saved in Kestrana's work folder."),
+                           QStringLiteral("Success")}));
+    QCOMPARE(t->dialogs->alerts.first().buttons,
+             (QStringList {QStringLiteral("Choose Again"), QStringLiteral("Cancel")}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             QStringList {split ? QStringLiteral("segment_1.aac") : QStringLiteral("segment_1.mp4")});
+    QVERIFY(QDir(other_copy).entryList(QDir::Files).isEmpty());
+
+    // Cancel in the refusal ends the command.
+    t->dialogs->alerts.clear();
+    t->dialogs->folder_answers << t->app->s_Output_Folder;
+    split ? t->app->OnToolbarSplitAudio() : t->app->OnToolbarSlice();
+    QCOMPARE(t->dialogs->Messages(),
+             QStringList {QStringLiteral("Your files cannot be saved in Kestrana's work folder.")});
+    QCOMPARE(t->dialogs->folder_messages.size(), 4);
+}
+
+void Tst_Slice_Audio::Slice_Never_Replaces_The_Edited_Video()
+{
+    const QString source = QDir(folder).filePath(QStringLiteral("segment_1.mp4"));
+    QVERIFY(QFile::copy(clip, source));
+    Use_Video(*t->app, source, true);
+    Add({60, 10});
+    const QString other = t->home.filePath(QStringLiteral("other"));
+    QDir().mkpath(other);
+    t->dialogs->folder_answers << folder << other;
+    t->dialogs->alert_answers << 0; // Choose Again
+    t->app->OnToolbarSlice();
+    QCOMPARE(t->dialogs->Messages(),
+             (QStringList {QStringLiteral("The video you are editing would be replaced."),
+                           QStringLiteral("Success")}));
+    QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("segment_1.mp4")));
+    QVERIFY(qAbs(Probe_Duration(source) - 20.0) <= 0.1);
+    QCOMPARE(QDir(other).entryList(QDir::Files),
+             (QStringList {QStringLiteral("segment_1.mp4"), QStringLiteral("segment_2.mp4")}));
 }
 
 void Tst_Slice_Audio::Cancelled_Folder_Chooser_Writes_Nothing()
@@ -123,6 +243,11 @@ void Tst_Slice_Audio::Trim_Audio_Gives_The_Total_Length()
     QCOMPARE(Probe_Stream_Kinds(destination), QStringList {QStringLiteral("audio")});
     QVERIFY2(qAbs(Probe_Duration(destination) - 2.0) <= 0.1,
              qPrintable(QString::number(Probe_Duration(destination))));
+    // The segment at 10 % (under the 440 Hz tone) comes first, the one at 60 % (880 Hz) second.
+    const double first = Tone_Frequency(destination, 0.2, 0.6),
+                 second = Tone_Frequency(destination, 1.2, 0.6);
+    QVERIFY2(qAbs(first - 440.0) < 20.0 && qAbs(second - 880.0) < 40.0,
+             qPrintable(QStringLiteral("%1 Hz, then %2 Hz").arg(first).arg(second)));
     QVERIFY(QFileInfo::exists(t->Work(QStringLiteral("output.mp4"))));
 }
 
@@ -140,6 +265,11 @@ void Tst_Slice_Audio::Split_Audio_Gives_One_File_Per_Segment()
              (QStringList {QStringLiteral("segment_1.aac"), QStringLiteral("segment_2.aac")}));
     for (const char *name : {"segment_1.aac", "segment_2.aac"})
         QVERIFY(qAbs(Probe_Duration(QDir(folder).filePath(QLatin1String(name))) - 1.0) <= 0.1);
+    // Index 1 is the leftmost segment (440 Hz), though it was added second.
+    const double first = Tone_Frequency(QDir(folder).filePath(QStringLiteral("segment_1.aac")), 0.1, 0.8);
+    const double second = Tone_Frequency(QDir(folder).filePath(QStringLiteral("segment_2.aac")), 0.1, 0.8);
+    QVERIFY2(qAbs(first - 440.0) < 20.0 && qAbs(second - 880.0) < 40.0,
+             qPrintable(QStringLiteral("%1 Hz, then %2 Hz").arg(first).arg(second)));
     QVERIFY(QFileInfo::exists(t->Work(QStringLiteral("segment_1.mp4"))));
     QVERIFY(QFileInfo::exists(t->Work(QStringLiteral("segment_2.mp4"))));
 }

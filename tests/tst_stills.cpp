@@ -45,6 +45,8 @@ private slots:
     void Fraction_Past_The_Last_Whole_Second_Counts();
     void Animated_Webp_Has_Its_Frames_And_Loops();
     void Cancel_Stops_The_Series();
+    void Destination_Is_Asked_About_data();
+    void Destination_Is_Asked_About();
     void Radio_Buttons();
     void Capture_At_25_Percent();
     void Missing_Video_Is_Reported_data();
@@ -191,6 +193,66 @@ void Tst_Stills::Cancel_Stops_The_Series()
     QVERIFY(t->dialogs->opened.isEmpty());
     QVERIFY(t->app->p_Window_Export_To_Photos); // the sheet stays
     QVERIFY(!t->app->Command_Running());
+}
+
+void Tst_Stills::Destination_Is_Asked_About_data()
+{
+    QTest::addColumn<bool>("webp");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<bool>("in_work_folder"); // the work folder is chosen first
+    QTest::addColumn<int>("answer"); // to the replace question: 0 Replace, 1 Cancel
+    QTest::addColumn<QString>("question");
+    QTest::newRow("earlier frames, replaced")
+        << false << QStringList {"frame00000001.png", "frame00000003.png", "frame00000004.png"} << false << 0
+        << QStringLiteral("Replace 2 existing files?");
+    QTest::newRow("earlier frames, cancelled") << false << QStringList {"frame00000002.png"} << false << 1
+                                               << QStringLiteral("Replace 1 existing file?");
+    QTest::newRow("output.webp there, cancelled")
+        << true << QStringList {"output.webp"} << false << 1 << QStringLiteral("Replace 1 existing file?");
+    QTest::newRow("work folder refused, then a free folder")
+        << false << QStringList() << true << -1 << QString();
+}
+
+void Tst_Stills::Destination_Is_Asked_About()
+{
+    QFETCH(bool, webp);
+    QFETCH(QStringList, present);
+    QFETCH(bool, in_work_folder);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    for (const QString &name : present) {
+        QFile file(QDir(folder).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the user's own");
+    }
+    QStringList expected_alerts;
+    if (in_work_folder) {
+        t->dialogs->folder_answers << t->app->s_Output_Folder;
+        t->dialogs->alert_answers << 0; // Choose Again
+        expected_alerts << QStringLiteral("Your files cannot be saved in Kestrana's work folder.");
+    }
+    if (!question.isEmpty()) {
+        t->dialogs->alert_answers << answer;
+        expected_alerts << question;
+    }
+    Run_Series(QStringLiteral("3"), webp); // 3 frames
+    QCOMPARE(t->dialogs->Messages().mid(0, expected_alerts.size()), expected_alerts);
+    const bool made = answer != 1;
+    for (const QString &name : present) {
+        QFile file(QDir(folder).filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const bool untouched = file.readAll() == "the user's own";
+        QCOMPARE(untouched, !made || name == QLatin1String("frame00000004.png"));
+    }
+    QCOMPARE(bool(t->app->p_Window_Export_To_Photos), !made); // cancelled: the sheet stays for another try
+    if (made) {
+        QVERIFY(!QImage(Frame_Path(folder, 3)).isNull());
+        QCOMPARE(t->dialogs->opened, QList<QUrl> {QUrl::fromLocalFile(folder)});
+        QVERIFY(QDir(t->app->s_Output_Folder).entryList({QStringLiteral("frame*")}).isEmpty());
+    } else {
+        QVERIFY(t->dialogs->opened.isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), present);
+    }
 }
 
 void Tst_Stills::Radio_Buttons()

@@ -5,7 +5,9 @@
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <sys/stat.h>
@@ -32,7 +34,8 @@ private slots:
     void Segments_Added_Right_To_Left_Come_Out_Left_First();
     void Video_Without_Sound_Joins_Without_Audio();
     void Cancelled_Save_Leaves_The_Work_Files();
-    void Own_Path_And_Another_File_System();
+    void Work_Folder_Is_Refused_And_Another_File_System_Taken();
+    void Saving_Over_The_Open_Video_Opens_It_Again();
     void Checks_Before_Any_Work_data();
     void Checks_Before_Any_Work();
     void Failing_Cut_Shows_The_Failure_Not_Success_data();
@@ -152,28 +155,52 @@ void Tst_Trim::Cancelled_Save_Leaves_The_Work_Files()
         QVERIFY2(QFileInfo::exists(t->Work(QLatin1String(name))), name);
 }
 
-void Tst_Trim::Own_Path_And_Another_File_System()
+void Tst_Trim::Work_Folder_Is_Refused_And_Another_File_System_Taken()
 {
     Use_Video(*t->app, with_sound, true);
     Add_Segments_Right_To_Left();
+    // The joined file's own path, then a folder another running copy could hold: both are emptied
+    // at some start, so the user is told why and chooses again.
     const QString own = t->Work(QStringLiteral("output.mp4"));
-    t->dialogs->save_answers << own;
+    const QString other_copy = t->app->Work_Root() + QStringLiteral("/4242/kept.mp4");
+    QDir().mkpath(QFileInfo(other_copy).path());
+    t->dialogs->save_answers << own << other_copy;
+    t->dialogs->alert_answers << 0 << 1; // Choose Again, then Cancel
     t->app->OnToolbarTrim();
-    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
-    QVERIFY(Probe_Duration(own) > 1.9);
+    QCOMPARE(t->dialogs->save_requests.size(), 2);
+    QCOMPARE(t->dialogs->Messages(),
+             (QStringList {QStringLiteral("Your files cannot be saved in Kestrana's work folder."),
+                           QStringLiteral("Your files cannot be saved in Kestrana's work folder.")}));
+    QCOMPARE(t->dialogs->alerts.first().buttons,
+             (QStringList {QStringLiteral("Choose Again"), QStringLiteral("Cancel")}));
+    QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("emptied when Kestrana starts")));
+    QVERIFY(QFileInfo::exists(own)); // left where it was made
+    QVERIFY(!QFileInfo::exists(other_copy));
+    QVERIFY(!t->app->Command_Running());
 
     struct stat work_stat, shm_stat;
     if (::stat(qPrintable(t->app->s_Output_Folder), &work_stat) != 0 || ::stat("/dev/shm", &shm_stat) != 0
         || work_stat.st_dev == shm_stat.st_dev)
         QSKIP("no second file system to move to");
+    t->dialogs->alerts.clear();
     QTemporaryDir other(QStringLiteral("/dev/shm/kestrana-test-XXXXXX"));
     const QString destination = other.filePath(QStringLiteral("moved.mp4"));
-    t->dialogs->save_answers << destination;
+    QFile download(destination + QStringLiteral(".part"));
+    QVERIFY(download.open(QIODevice::WriteOnly));
+    download.write("the user's download");
+    download.close();
+    t->dialogs->save_answers << own << destination;
+    t->dialogs->alert_answers << 0; // Choose Again
     t->app->OnToolbarTrim();
-    QVERIFY(QFileInfo::exists(destination));
+    QCOMPARE(t->dialogs->Messages(),
+             (QStringList {QStringLiteral("Your files cannot be saved in Kestrana's work folder."),
+                           QStringLiteral("Success")}));
     QVERIFY(!QFileInfo::exists(own));
-    QVERIFY(!QFileInfo::exists(destination + QStringLiteral(".part")));
     QVERIFY(Probe_Duration(destination) > 1.9);
+    QVERIFY(download.open(QIODevice::ReadOnly));
+    QCOMPARE(download.readAll(), QByteArray("the user's download"));
+    QCOMPARE(QDir(other.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList {QStringLiteral("moved.mp4"), QStringLiteral("moved.mp4.part")}));
 }
 
 void Tst_Trim::Checks_Before_Any_Work_data()
@@ -331,6 +358,44 @@ void Tst_Trim::Cuts_Use_The_Exact_Length()
     QCOMPARE(cuts.first().start, clock);
     const double length = Probe_Duration(destination);
     QVERIFY2(qAbs(length - seconds) <= 0.05, qPrintable(QString::number(length)));
+}
+
+void Tst_Trim::Saving_Over_The_Open_Video_Opens_It_Again()
+{
+    const QString open = t->home.filePath(QStringLiteral("open video.mp4"));
+    QVERIFY(QFile::copy(with_sound, open));
+    QSignalSpy prepared(t->app.get(), &AppDelegate::Preparation_Finished);
+    t->app->OpenFile(open);
+    QVERIFY(prepared.wait(60000));
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(20));
+    Add_Segments_Right_To_Left();
+    t->dialogs->save_answers << open; // the save panel has asked about replacing it
+    t->app->OnToolbarTrim();
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    QVERIFY(prepared.wait(60000)); // opened again
+    QCOMPARE(t->app->s_File_Path, open);
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(2));
+    QVERIFY(t->app->array_Segments.isEmpty());
+
+    // The next commands cut what is there now: one red second, then one blue.
+    Object_Segment first_second;
+    first_second.f_Start = 0.0f;
+    first_second.f_End = 50.0f;
+    t->app->array_Segments.append(first_second);
+    const QString again = t->home.filePath(QStringLiteral("again.mp4"));
+    t->dialogs->save_answers << again;
+    t->app->OnToolbarTrim();
+    QCOMPARE(t->dialogs->Messages().last(), QStringLiteral("Success"));
+    QVERIFY(qAbs(Probe_Duration(again) - 1.0) <= 0.05);
+    QVERIFY(Reddish(Frame_Colour(again, 0.5)));
+
+    t->app->f_Current_Position = 75.0f;
+    const QString still = t->home.filePath(QStringLiteral("still.png"));
+    t->dialogs->save_answers << still;
+    t->app->OnToolbarPhoto();
+    QCOMPARE(t->dialogs->Messages().last(), QStringLiteral("Success"));
+    const QImage picture(still);
+    QVERIFY(Bluish(picture.pixelColor(picture.width() / 2, picture.height() / 2)));
 }
 
 QTEST_MAIN(Tst_Trim)

@@ -277,9 +277,20 @@ public:
     // Cut and join into output.mp4; empty when a step failed (already reported).
     QString Cut_And_Join(const QString &command);
     bool Export_Checks(bool needs_audio);
+    // Destinations: every export that saves the user's files passes here, so the rules live in one
+    // place. Nothing is saved inside the work folder (it is emptied at start-up), the edited video
+    // is never replaced by a folder export, and existing files are replaced only when the user says so.
     // Saves a finished work file where the user picks; false when cancelled or failed.
     bool Save_Work_File(const QString &path, const QString &title, QString *saved_path);
+    // Asks for a folder that is to receive files of these names, until one may; empty: cancelled.
+    QString Choose_Destination_Folder(const QString &message, const QStringList &names);
     bool Move_Into_Folder(const QStringList &paths, const QString &folder, const QString &command);
+    // Whether a path lies in the work folder of any running copy.
+    bool Inside_Work_Folder(const QString &path) const;
+    // The opened video and the copy prepared from it.
+    QStringList Edited_Files() const;
+    // After a save over the video being edited, it is opened again as OpenFile would.
+    void Reopen_If_Edited_Video_Replaced(const QString &saved);
 
 public slots:
     void OnToolbarTrim(QObject *sender = nullptr);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,19 +39,31 @@ bool Move_File(const QString &from, const QString &to, QString *error)
                          .arg(from, to, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    const QString part = to + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(from, part)) {
-        QFile::remove(part);
+    // Across file systems: copy into a file of a new name beside the destination, then rename it
+    // into place. A fixed name such as "<destination>.part" could be a file of the user's.
+    QFile input(from);
+    QSaveFile output(to);
+    const auto failed = [&](const QString &why) {
+        output.cancelWriting();
         if (error)
-            *error = QStringLiteral("%1 could not be copied to %2.").arg(from, to);
+            *error = QStringLiteral("%1 could not be copied to %2: %3").arg(from, to, why);
         return false;
+    };
+    if (!input.open(QIODevice::ReadOnly))
+        return failed(input.errorString());
+    if (!output.open(QIODevice::WriteOnly))
+        return failed(output.errorString());
+    QByteArray chunk;
+    while (!(chunk = input.read(1 << 20)).isEmpty()) {
+        if (output.write(chunk) != chunk.size())
+            return failed(output.errorString());
     }
-    if (std::rename(QFile::encodeName(part).constData(), target.constData()) != 0) {
-        QFile::remove(part);
+    if (input.error() != QFileDevice::NoError)
+        return failed(input.errorString());
+    output.setPermissions(input.permissions());
+    if (!output.commit()) {
         if (error)
-            *error = QStringLiteral("%1 could not be written: %2")
-                         .arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("%1 could not be written: %2").arg(to, output.errorString());
         return false;
     }
     QFile::remove(from);

@@ -8,6 +8,7 @@ void Remove_File(const QString &path);
 bool Same_File(const QString &a, const QString &b);
 
 // Moves a finished file to where the user chose. The file's own path is left alone; across file
-// systems it is copied next to the destination, renamed into place, and only then removed.
+// systems it is copied beside the destination under a name no file has yet, renamed into place,
+// and only then removed.
 // On failure the source stays where it was and `error` says why.
 bool Move_File(const QString &from, const QString &to, QString *error);

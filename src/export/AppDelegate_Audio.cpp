@@ -30,6 +30,7 @@ void AppDelegate::OnToolbarTrimAudio(QObject *)
                         {QStringLiteral("Play Audio File"), QStringLiteral("Close")})
         == 0)
         dialogs().Open_Url(QUrl::fromLocalFile(saved));
+    Reopen_If_Edited_Video_Replaced(saved);
 }
 
 void AppDelegate::OnToolbarSplitAudio(QObject *)
@@ -37,7 +38,8 @@ void AppDelegate::OnToolbarSplitAudio(QObject *)
     if (!Export_Checks(true))
         return;
     const QString folder =
-        dialogs().Choose_Folder(QStringLiteral("Select an output folder to save the audio segment(s)."));
+        Choose_Destination_Folder(QStringLiteral("Select an output folder to save the audio segment(s)."),
+                                  Segment_File_Names(array_Segments.size(), 1, QStringLiteral("aac")));
     if (folder.isEmpty())
         return;
     std::optional<Command_Scope> busy(std::in_place, *this);

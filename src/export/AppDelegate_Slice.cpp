@@ -7,7 +7,8 @@ void AppDelegate::OnToolbarSlice(QObject *)
     if (!Export_Checks(false))
         return;
     const QString folder =
-        dialogs().Choose_Folder(QStringLiteral("Select an output folder to save the video segment(s)."));
+        Choose_Destination_Folder(QStringLiteral("Select an output folder to save the video segment(s)."),
+                                  Segment_File_Names(array_Segments.size(), 1, QStringLiteral("mp4")));
     if (folder.isEmpty())
         return;
     std::optional<Command_Scope> busy(std::in_place, *this);

@@ -82,38 +82,6 @@ QString AppDelegate::Cut_And_Join(const QString &command)
     return output;
 }
 
-bool AppDelegate::Save_Work_File(const QString &path, const QString &title, QString *saved_path)
-{
-    const QString chosen = dialogs().Save_Path(title, QFileInfo(path).fileName());
-    if (chosen.isEmpty())
-        return false;
-    QString error;
-    if (!Move_File(path, chosen, &error)) {
-        dialogs().Alert(QStringLiteral("The file could not be saved."),
-                        QStringLiteral("%1\n\nIt is still in the work folder: %2")
-                            .arg(error, QDir::toNativeSeparators(path)),
-                        {QStringLiteral("Close")});
-        return false;
-    }
-    if (saved_path)
-        *saved_path = chosen;
-    return true;
-}
-
-bool AppDelegate::Move_Into_Folder(const QStringList &paths, const QString &folder, const QString &command)
-{
-    for (const QString &path : paths) {
-        QString error;
-        if (!Move_File(path, QDir(folder).filePath(QFileInfo(path).fileName()), &error)) {
-            dialogs().Alert(command,
-                            QStringLiteral("%1\n\nThe file is still in the work folder: %2").arg(error, path),
-                            {QStringLiteral("Close")});
-            return false;
-        }
-    }
-    return true;
-}
-
 void AppDelegate::OnToolbarTrim(QObject *)
 {
     if (!Export_Checks(false))
@@ -130,4 +98,5 @@ void AppDelegate::OnToolbarTrim(QObject *)
                         {QStringLiteral("Play Video File"), QStringLiteral("Close")})
         == 0)
         dialogs().Open_Url(QUrl::fromLocalFile(saved));
+    Reopen_If_Edited_Video_Replaced(saved);
 }

@@ -16,6 +16,14 @@ QString Segment_Path(const QString &folder, int index, const QString &extension)
     return QStringLiteral("%1/segment_%2.%3").arg(folder).arg(index).arg(extension);
 }
 
+QStringList Segment_File_Names(qsizetype count, int first_index, const QString &extension)
+{
+    QStringList names;
+    for (qsizetype k = 0; k < count; ++k)
+        names << QStringLiteral("segment_%1.%2").arg(first_index + int(k)).arg(extension);
+    return names;
+}
+
 QList<Cut> Segment_Cuts(const Segment_List &segments, double duration_in_seconds, const QString &video,
                         const QString &folder, int first_index)
 {

@@ -23,6 +23,8 @@ QList<Cut> Segment_Cuts(const Segment_List &segments, double duration_in_seconds
                         const QString &folder, int first_index);
 
 QString Segment_Path(const QString &folder, int index, const QString &extension);
+// The names of "segment_%d.<extension>" for count segments numbered from first_index.
+QStringList Segment_File_Names(qsizetype count, int first_index, const QString &extension);
 QString Trim_Output_Path(const QString &folder); // output.mp4
 QString Trim_Audio_Output_Path(const QString &folder); // output.aac
 

@@ -61,6 +61,7 @@ void AppDelegate::OnToolbarPhoto(QObject *)
                         {QStringLiteral("View Image File"), QStringLiteral("Close")})
         == 0)
         dialogs().Open_Url(QUrl::fromLocalFile(saved));
+    Reopen_If_Edited_Video_Replaced(saved);
 }
 
 QString AppDelegate::Generate_Thumbnail_for_Sequence_of_Photos(const QString &clock, const QString &folder,
@@ -223,4 +224,5 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
     if (!Save_Work_File(output, QStringLiteral("Select a folder to save the WebP image"), &saved))
         return;
     dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Success"), {QStringLiteral("Close")});
+    Reopen_If_Edited_Video_Replaced(saved);
 }

@@ -43,6 +43,16 @@ QString Webp_Output_Path(const QString &folder)
     return folder + QStringLiteral("/output.webp");
 }
 
+QStringList Frame_Series_File_Names(qsizetype frames, bool webp)
+{
+    QStringList names;
+    for (qsizetype k = 1; k <= frames; ++k)
+        names << Frame_Path(QString(), quint64(k)).mid(1);
+    if (webp)
+        names << Webp_Output_Path(QString()).mid(1);
+    return names;
+}
+
 QStringList Img2webp_Arguments(int loops, const QStringList &frames, const QString &output)
 {
     QStringList arguments = {QStringLiteral("-loop"), QString::asprintf("%d", loops)};

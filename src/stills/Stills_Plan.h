@@ -19,5 +19,7 @@ QList<quint64> Frame_Seconds(quint64 duration, int interval);
 
 QString Frame_Path(const QString &folder, quint64 number); // frame%08d.png
 QString Webp_Output_Path(const QString &folder); // output.webp
+// The names a series of that many frames writes into its folder, output.webp included for WebP.
+QStringList Frame_Series_File_Names(qsizetype frames, bool webp);
 
 QStringList Img2webp_Arguments(int loops, const QStringList &frames, const QString &output);

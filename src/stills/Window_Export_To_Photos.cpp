@@ -38,8 +38,10 @@ void Window_Export_To_Photos::OnStart(QObject *)
     const int interval = Leading_Int(textInterval->text());
     if (interval < 1)
         return;
-    const QString folder =
-        m_app->dialogs().Choose_Folder(QStringLiteral("Select a folder to save the images"));
+    const QString folder = m_app->Choose_Destination_Folder(
+        QStringLiteral("Select a folder to save the images"),
+        Frame_Series_File_Names(Frame_Seconds(m_app->i_Duration_in_Seconds, interval).size(),
+                                radio2->isChecked()));
     if (folder.isEmpty())
         return;
     m_app->Export_Frames(this, interval, folder, radio2->isChecked(), Leading_Int(txtLoops->text()));

@@ -1,0 +1,125 @@
+#include "app/AppDelegate.h"
+
+#include "app/Destinations.h"
+#include "app/Files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+bool AppDelegate::Inside_Work_Folder(const QString &path) const
+{
+    return Path_Inside_Folder(path, Work_Root())
+        || (!s_Output_Folder.isEmpty() && Path_Inside_Folder(path, s_Output_Folder));
+}
+
+QStringList AppDelegate::Edited_Files() const
+{
+    QStringList files;
+    for (const QString &file : {s_File_Path, sVideoFile}) {
+        if (!file.isEmpty() && !files.contains(file))
+            files << file;
+    }
+    return files;
+}
+
+namespace {
+enum class Answer { Usable, Choose_Again, Give_Up };
+
+// A refused destination is explained; the user may choose again.
+Answer Refusal_Answer(Dialogs &dialogs, const Destination_Check &check)
+{
+    if (check.refusal.isEmpty())
+        return Answer::Usable;
+    return dialogs.Alert(check.refusal, check.refusal_detail,
+                         {QStringLiteral("Choose Again"), QStringLiteral("Cancel")})
+            == 0
+        ? Answer::Choose_Again
+        : Answer::Give_Up;
+}
+} // namespace
+
+QString AppDelegate::Choose_Destination_Folder(const QString &message, const QStringList &names)
+{
+    for (;;) {
+        const QString folder = dialogs().Choose_Folder(message);
+        if (folder.isEmpty())
+            return QString();
+        const Destination_Check check =
+            Check_Folder_Destination(folder, names, Inside_Work_Folder(folder), Edited_Files());
+        const Answer answer = Refusal_Answer(dialogs(), check);
+        if (answer == Answer::Choose_Again)
+            continue;
+        if (answer == Answer::Give_Up)
+            return QString();
+        if (check.replaced.isEmpty()
+            || dialogs().Alert(Replace_Question(check.replaced.size()),
+                               Replace_Detail(folder, check.replaced),
+                               {QStringLiteral("Replace"), QStringLiteral("Cancel")})
+                == 0)
+            return folder;
+        return QString();
+    }
+}
+
+bool AppDelegate::Save_Work_File(const QString &path, const QString &title, QString *saved_path)
+{
+    QString chosen;
+    for (;;) {
+        chosen = dialogs().Save_Path(title, QFileInfo(path).fileName());
+        if (chosen.isEmpty())
+            return false;
+        const Answer answer =
+            Refusal_Answer(dialogs(), Check_File_Destination(chosen, Inside_Work_Folder(chosen)));
+        if (answer == Answer::Usable)
+            break;
+        if (answer == Answer::Give_Up)
+            return false;
+    }
+    QString error;
+    if (!Move_File(path, chosen, &error)) {
+        dialogs().Alert(QStringLiteral("The file could not be saved."),
+                        QStringLiteral("%1\n\nIt is still in the work folder: %2")
+                            .arg(error, QDir::toNativeSeparators(path)),
+                        {QStringLiteral("Close")});
+        return false;
+    }
+    if (saved_path)
+        *saved_path = chosen;
+    return true;
+}
+
+bool AppDelegate::Move_Into_Folder(const QStringList &paths, const QString &folder, const QString &command)
+{
+    // The folder was checked when it was chosen; what cannot be undone is checked again here.
+    QStringList names;
+    for (const QString &path : paths)
+        names << QFileInfo(path).fileName();
+    const Destination_Check check =
+        Check_Folder_Destination(folder, names, Inside_Work_Folder(folder), Edited_Files());
+    if (!check.refusal.isEmpty()) {
+        dialogs().Alert(command,
+                        QStringLiteral("%1 %2\n\nThe files are still in the work folder: %3")
+                            .arg(check.refusal, check.refusal_detail,
+                                 QDir::toNativeSeparators(QFileInfo(paths.value(0)).path())),
+                        {QStringLiteral("Close")});
+        return false;
+    }
+    for (const QString &path : paths) {
+        QString error;
+        if (!Move_File(path, QDir(folder).filePath(QFileInfo(path).fileName()), &error)) {
+            dialogs().Alert(command,
+                            QStringLiteral("%1\n\nThe file is still in the work folder: %2").arg(error, path),
+                            {QStringLiteral("Close")});
+            return false;
+        }
+    }
+    return true;
+}
+
+void AppDelegate::Reopen_If_Edited_Video_Replaced(const QString &saved)
+{
+    if (saved.isEmpty() || (!Same_File(saved, s_File_Path) && !Same_File(saved, sVideoFile)))
+        return;
+    // The timeline, segments and prepared files describe what was there before.
+    OpenFile(s_File_Path);
+}
