@@ -10,7 +10,9 @@
 #include <QSlider>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QMimeData>
 #include <QTest>
+#include <optional>
 
 class Tst_Prepare : public QObject
 {
@@ -23,12 +25,15 @@ private slots:
     void Unplayable_Clip_Gets_An_Ntsc_Dvd_Mpeg();
     void Clip_Without_Sound_Takes_Its_Duration_From_The_Video();
     void Failed_Conversion_Is_Reported();
+    void Mpeg_In_The_Work_Folder_Is_Never_Converted_Onto_Itself();
     void File_Of_No_Length_Cannot_Be_Edited();
     void Clip_Under_A_Second_Is_Opened();
     void Work_Names_data();
     void Work_Names();
     void Drop_Rules_data();
     void Drop_Rules();
+    void Drop_Is_Accepted_Only_When_The_File_Opened_data();
+    void Drop_Is_Accepted_Only_When_The_File_Opened();
 
 private:
     void Prepare(bool use_original);
@@ -117,6 +122,21 @@ void Tst_Prepare::Clip_Without_Sound_Takes_Its_Duration_From_The_Video()
     QVERIFY(!t->app->timerCreateSpectrumThumbnail.isActive());
     QVERIFY(t->app->s_Audio_File.isEmpty());
     QVERIFY(t->dialogs->alerts.isEmpty());
+}
+
+void Tst_Prepare::Mpeg_In_The_Work_Folder_Is_Never_Converted_Onto_Itself()
+{
+    // A joined or earlier prepared file that the player cannot show: its MPEG path is its own.
+    const QString input = Make_Clip(t->app->s_Output_Folder, QStringLiteral("clip.mpg"), 3, true);
+    QVERIFY(qAbs(Probe_Duration(input) - 3.0) < 0.3);
+    t->app->s_File_Path = input;
+    Prepare(false);
+    QVERIFY(t->dialogs->alerts.isEmpty());
+    QVERIFY2(qAbs(Probe_Duration(input) - 3.0) < 0.3, "the input is still there, whole");
+    QCOMPARE(t->app->sVideoFile, t->Work(QStringLiteral("clip-2.mpg")));
+    QVERIFY(qAbs(Probe_Duration(t->app->sVideoFile) - 3.0) < 0.3);
+    QCOMPARE(Preparation_Mpeg_Path(QStringLiteral("/w"), QStringLiteral("clip"), QStringLiteral("/v/clip.mpg")),
+             QStringLiteral("/w/clip.mpg"));
 }
 
 void Tst_Prepare::Failed_Conversion_Is_Reported()
@@ -209,6 +229,42 @@ void Tst_Prepare::Drop_Rules()
     QCOMPARE(t->app->dropView->performDragOperation(paths), opened);
     QCOMPARE(t->app->s_File_Path, opened ? paths.first() : QString());
     QCOMPARE(t->app->array_Segments.isEmpty(), opened);
+}
+
+void Tst_Prepare::Drop_Is_Accepted_Only_When_The_File_Opened_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("opened"); // empty: nothing
+    const QUrl video = QUrl::fromLocalFile(QStringLiteral("/v/a.mov"));
+    const QUrl other = QUrl::fromLocalFile(QStringLiteral("/v/b.mp4"));
+    QTest::newRow("a video file") << QList<QUrl> {video, other} << false << QStringLiteral("/v/a.mov");
+    QTest::newRow("first item not a local file, second not taken instead")
+        << QList<QUrl> {QUrl(QStringLiteral("https://example.org/c.mp4")), other} << false << QString();
+    QTest::newRow("refused while a command runs") << QList<QUrl> {video} << true << QString();
+    QTest::newRow("no video extension")
+        << QList<QUrl> {QUrl::fromLocalFile(QStringLiteral("/v/notes.txt")), other} << false << QString();
+}
+
+void Tst_Prepare::Drop_Is_Accepted_Only_When_The_File_Opened()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(bool, busy);
+    QFETCH(QString, opened);
+    t->app->array_Segments.append(Object_Segment {});
+    std::optional<AppDelegate::Command_Scope> running;
+    if (busy)
+        running.emplace(*t->app);
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // Straight to the view: the application delivers a drop only inside a drag it runs itself.
+    static_cast<QObject *>(t->app->dropView)->event(&drop);
+    QCOMPARE(drop.isAccepted(), !opened.isEmpty());
+    QCOMPARE(t->app->s_File_Path, opened);
+    QCOMPARE(t->app->array_Segments.isEmpty(), !opened.isEmpty());
+    QCOMPARE(t->dialogs->Messages(),
+             busy ? QStringList {QStringLiteral("Another task is still running.")} : QStringList {});
 }
 
 QTEST_MAIN(Tst_Prepare)

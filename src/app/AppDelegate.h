@@ -191,7 +191,8 @@ public:
     QTimer timerSetCurrentPosition;
     QTimer timerVideoPlaying;
 
-    void OpenFile(const QString &path);
+    // True when the file was taken (false: refused because a command runs, already said).
+    bool OpenFile(const QString &path);
     // Keyframes of sVideoFile, read in the background once per prepared video (timeline ticks, fast cuts).
     // Never null; its Ready signal tells when a read has ended.
     Keyframe_Index *keyframeIndex() const { return m_Keyframe_Index; }

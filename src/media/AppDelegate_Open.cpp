@@ -18,15 +18,16 @@ void AppDelegate::OnToolbarOpenVideo(QObject *)
     OpenFile(chosen.first());
 }
 
-void AppDelegate::OpenFile(const QString &path)
+bool AppDelegate::OpenFile(const QString &path)
 {
     if (Refuse_If_Busy())
-        return;
+        return false;
     array_Segments.clear();
     s_File_URL = QUrl::fromLocalFile(path);
     s_File_Path = path;
     b_Open_File_Processed = false;
     SetupVideoPreview();
+    return true;
 }
 
 void AppDelegate::TimerShowWindowProgressRoutine()
@@ -54,7 +55,7 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
         sVideoFile = s_File_Path;
         s_File_URL = QUrl::fromLocalFile(sVideoFile);
     } else {
-        const QString mpeg = Mpeg_Path(s_Output_Folder, work_name);
+        const QString mpeg = Preparation_Mpeg_Path(s_Output_Folder, work_name, s_File_Path);
         Remove_File(mpeg);
         const Run_Result converted = Run_Watched(0, Mpeg_Conversion_Arguments(s_File_Path, mpeg), {mpeg});
         const QString problem = Run_Problem(mpeg, converted);

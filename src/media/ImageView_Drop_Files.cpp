@@ -51,11 +51,11 @@ void ImageView_Drop_Files::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
+    // The first item or nothing: when it is no local file, a later one is not opened instead.
+    const QList<QUrl> urls = event->mimeData()->urls();
     QStringList paths;
-    for (const QUrl &url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    }
+    if (!urls.isEmpty() && urls.first().isLocalFile())
+        paths << urls.first().toLocalFile();
     if (performDragOperation(paths))
         event->acceptProposedAction();
     else
@@ -69,6 +69,6 @@ bool ImageView_Drop_Files::performDragOperation(const QStringList &paths)
     const QString first = paths.first();
     if (!Drop_Accepts(first))
         return false;
-    m_controller->OpenFile(first);
-    return true;
+    // Refused while a command runs: the drag source must not hear "accepted".
+    return m_controller->OpenFile(first);
 }

@@ -4,7 +4,8 @@
 
 class AppDelegate;
 
-// The drop target for a video file: the first dropped file is opened when its extension is known.
+// The drop target for a video file: the first dropped item is opened when it is a local file
+// whose extension is known; the drop is accepted only when it opened.
 class ImageView_Drop_Files : public QWidget
 {
     Q_OBJECT

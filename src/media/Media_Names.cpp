@@ -1,5 +1,7 @@
 #include "Media_Names.h"
 
+#include "app/Files.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -43,6 +45,14 @@ bool Drop_Accepts(const QString &path)
 QString Mpeg_Path(const QString &folder, const QString &work_name)
 {
     return QStringLiteral("%1/%2.mpg").arg(folder, work_name);
+}
+
+QString Preparation_Mpeg_Path(const QString &folder, const QString &work_name, const QString &input)
+{
+    QString path = Mpeg_Path(folder, work_name);
+    for (int n = 2; Same_File(path, input); ++n)
+        path = Mpeg_Path(folder, QStringLiteral("%1-%2").arg(work_name).arg(n));
+    return path;
 }
 
 QString Wav_Path(const QString &folder, const QString &work_name)

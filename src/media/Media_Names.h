@@ -15,6 +15,10 @@ QString Work_Name(const QString &path);
 bool Drop_Accepts(const QString &path);
 
 QString Mpeg_Path(const QString &folder, const QString &work_name);
+// The preparation's MPEG path for an input: Mpeg_Path, unless that is the input itself (an MPEG
+// file in the work folder, such as an earlier preparation's); then "<work name>-2.mpg", "-3", ...
+// A conversion removes its target first, so it must never be its own input.
+QString Preparation_Mpeg_Path(const QString &folder, const QString &work_name, const QString &input);
 QString Wav_Path(const QString &folder, const QString &work_name);
 QStringList Mpeg_Conversion_Arguments(const QString &input, const QString &output);
 QStringList Wav_Extraction_Arguments(const QString &input, const QString &output);
