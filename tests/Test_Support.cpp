@@ -41,6 +41,14 @@ void Scripted_Dialogs::Open_Url(const QUrl &url)
     opened.append(url);
 }
 
+std::optional<QString> Scripted_Dialogs::Ask_Text(const QString &title, const QString &)
+{
+    text_requests.append(title);
+    if (text_answers.isEmpty())
+        return std::nullopt;
+    return text_answers.takeFirst();
+}
+
 QStringList Scripted_Dialogs::Messages() const
 {
     QStringList messages;

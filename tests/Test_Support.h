@@ -28,12 +28,15 @@ public:
     QList<QPair<QStringList, bool>> open_requests;
     QList<QUrl> opened;
     std::function<void(const Alert_Record &)> on_alert;
+    QStringList text_answers; // when empty: cancelled
+    QStringList text_requests;
 
     int Alert(const QString &message, const QString &informative, const QStringList &buttons) override;
     QString Save_Path(const QString &title, const QString &initial_path) override;
     QString Choose_Folder(const QString &message) override;
     QStringList Open_Files(const QStringList &extensions, bool multiple) override;
     void Open_Url(const QUrl &url) override;
+    std::optional<QString> Ask_Text(const QString &title, const QString &label) override;
 
     QStringList Messages() const;
 };

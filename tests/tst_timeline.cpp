@@ -137,7 +137,8 @@ void Tst_Timeline::Cells_And_Labels()
     if (duration == 100) {
         QCOMPARE(t->app->array_Time_Stamps.size(), 10);
         QCOMPARE(t->app->array_Time_Stamps.first(), QStringLiteral("00:00:10.000"));
-        QCOMPARE(t->app->array_Time_Stamps.last(), QStringLiteral("00:01:40.000"));
+        // The last cell's time is the very end, where there is no frame: its picture is taken a frame before.
+        QCOMPARE(t->app->array_Time_Stamps.last(), QStringLiteral("00:01:39.960"));
         QVERIFY(t->app->timerGetThumbnail.isActive()); // a paint without flags starts the chain
     }
 }

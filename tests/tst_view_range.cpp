@@ -36,7 +36,8 @@ void Tst_View_Range::Zoom_And_Pan_data()
     QTest::newRow("pan held at 100") << Timeline_View_Range(40, 60) << "pan" << 90.0 << 0.0 << 80.0 << 100.0;
     QTest::newRow("pan held at 0") << Timeline_View_Range(40, 60) << "pan" << -90.0 << 0.0 << 0.0 << 20.0;
     QTest::newRow("pan of the whole does nothing") << whole << "pan" << 10.0 << 0.0 << 0.0 << 100.0;
-    QTest::newRow("show a point to the right") << Timeline_View_Range(40, 60) << "show" << 75.0 << 0.0 << 55.0 << 75.0;
+    QTest::newRow("show a point to the right") << Timeline_View_Range(40, 60) << "show" << 75.0 << 0.0 << 65.0 << 85.0;
+    QTest::newRow("show a point near the start") << Timeline_View_Range(40, 60) << "show" << 3.0 << 0.0 << 0.0 << 20.0;
     QTest::newRow("show a point inside") << Timeline_View_Range(40, 60) << "show" << 45.0 << 0.0 << 40.0 << 60.0;
 }
 

@@ -128,6 +128,7 @@ void AppDelegate::Build_Main_Window()
     m_Busy_Box->hide();
 
     Connect_Actions();
+    Build_Precision_Controls();
 }
 
 void AppDelegate::Connect_Actions()

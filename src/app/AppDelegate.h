@@ -31,6 +31,8 @@ class QWidget;
 class QDialog;
 class ImageView_Drop_Files;
 class Keyframe_Index;
+class Object_Segment_Editor;
+class View_Segment_List;
 class View_Spectrum;
 class View_Video_Timeline;
 class Window_Concatenate_Dimension;
@@ -251,6 +253,8 @@ public:
     float Return_Right_Limit_From_End_Position(float p) const;
     void Calculate_Disabled_Rectangles();
     void Get_All_Thumbnails();
+    // Stops the running chain; pictures of its runs still under way are dropped.
+    void Cancel_Thumbnail_Chain();
     void TimerGetThumbnailRoutine();
     bool Thumbnail_Chain_Running() const
     {
@@ -265,6 +269,40 @@ public:
 public slots:
     void OnToolbarAddStartPoint(QObject *sender = nullptr);
     void OnToolbarRemoveAllSegments(QObject *sender = nullptr);
+
+public:
+    // ---- Precision editing: one segment at a time, frame steps, zoom (timeline/AppDelegate_Precision.cpp) ----
+    // Frames per second of the opened video, read from its probe when it is opened; 0 when unknown.
+    KESTRANA_FIELD(double, f_Frame_Rate, setF_Frame_Rate, 0.0)
+    // Owns the history of array_Segments and the selected segment.
+    Object_Segment_Editor *segmentEditor() const { return m_Segment_Editor; }
+    View_Segment_List *segmentListView() const { return m_Segment_List_View; }
+    // The seconds that 100 % of the timeline stands for.
+    double Edit_Duration() const;
+    // The keys beside the arrows, taken by the application's key filter; true when the key was used.
+    bool Edit_Key_Pressed(int key, Qt::KeyboardModifiers modifiers);
+    void Set_Start_At_Playhead();
+    void Set_End_At_Playhead();
+    void Remove_Segment();
+    void Undo_Segments();
+    void Redo_Segments();
+    void Select_Segment(int index); // -1 clears
+    // Moves the knob and seeks there at once; the zoomed timeline follows it.
+    void Go_To_Percent(float p);
+    void Step_Frames(qint64 frames);
+    void Step_Seconds(double seconds);
+    void Go_To_Edge(bool next);
+    void Toggle_Play();
+    void Go_To_Time();
+    bool Go_To_Time_Text(const QString &text); // false, with a message, when it does not read
+    // A typed start or end of segment `index`, under the limits of I and O; one undo step.
+    bool Set_Segment_Edge_From_Text(int index, bool start, const QString &text);
+    void Zoom_Timeline(double factor);
+    void Export_Segment_List();
+    void Import_Segment_List();
+    void Update_Frame_Label(double seconds);
+    // A new video replaces the old: no history, no selection, the whole timeline, its frame rate.
+    void Precision_Video_Opened(const QString &probe_report);
 
 public:
     // ---- Segment export (export/) ----
@@ -356,6 +394,8 @@ private:
     void Install_Key_Filter();
     void Install_Termination_Handler();
     void Open_Help_Page(const QString &page);
+    void Build_Precision_Controls();
+    void Segments_Changed();
 
     std::unique_ptr<Dialogs> m_dialogs;
     Work_Folder m_Work_Folder;
@@ -375,5 +415,8 @@ private:
     QList<Tool_Run *> m_Thumbnail_Runs;
     QList<QPointer<QAction>> m_Work_Actions;
     QWidget *m_Busy_Box = nullptr;
+    Object_Segment_Editor *m_Segment_Editor = nullptr;
+    View_Segment_List *m_Segment_List_View = nullptr;
+    QLabel *labelCurrentFrame = nullptr;
     Keyframe_Index *m_Keyframe_Index = nullptr;
 };

@@ -38,8 +38,8 @@ bool Is_Text_Input(QWidget *widget)
     return false;
 }
 
-// Arrow keys reach the playhead only while the main window is in front and no text input
-// wants them; other programs keep their arrow keys.
+// Keys reach the playhead and the segments only while the main window is in front, no menu, popup or
+// modal window is open and no text input wants them; other programs and windows keep their keys.
 class Arrow_Key_Filter : public QObject
 {
 public:
@@ -54,20 +54,21 @@ protected:
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & ~Qt::KeypadModifier)
-            return false;
-        if (key->key() != Qt::Key_Left && key->key() != Qt::Key_Right)
-            return false;
         QMainWindow *window = m_app.mainWindow();
-        if (!window || !window->isActiveWindow() || QApplication::activeModalWidget())
+        if (!window || !window->isActiveWindow() || QApplication::activeModalWidget()
+            || QApplication::activePopupWidget())
             return false;
         if (Is_Text_Input(QApplication::focusWidget()))
             return false;
-        if (key->key() == Qt::Key_Left)
-            m_app.Key_Left_Pressed();
-        else
-            m_app.Key_Right_Pressed();
-        return true;
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers == Qt::NoModifier && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+            if (key->key() == Qt::Key_Left)
+                m_app.Key_Left_Pressed();
+            else
+                m_app.Key_Right_Pressed();
+            return true;
+        }
+        return m_app.Edit_Key_Pressed(key->key(), modifiers);
     }
 
 private:

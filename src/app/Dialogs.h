@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <optional>
 
 // Every question to the user and every hand-off to the desktop passes here, so a test can answer it.
 class Dialogs
@@ -16,4 +17,6 @@ public:
     virtual QStringList Open_Files(const QStringList &extensions, bool multiple) = 0; // empty: cancelled
     // Opens a file, a folder or a web address with the system.
     virtual void Open_Url(const QUrl &url) = 0;
+    // One line of text typed by the user; none when cancelled.
+    virtual std::optional<QString> Ask_Text(const QString &title, const QString &label) = 0;
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -44,7 +45,9 @@ QStringList Qt_Dialogs::Open_Files(const QStringList &extensions, bool multiple)
     QStringList patterns;
     for (const QString &extension : extensions)
         patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
-    const QString filter = QStringLiteral("Videos (%1)").arg(patterns.join(u' '));
+    const QString kind = extensions == QStringList {QStringLiteral("csv")} ? QStringLiteral("Segment lists")
+                                                                           : QStringLiteral("Videos");
+    const QString filter = QStringLiteral("%1 (%2)").arg(kind, patterns.join(u' '));
     if (multiple)
         return QFileDialog::getOpenFileNames(m_parent, QString(), QString(), filter);
     const QString one = QFileDialog::getOpenFileName(m_parent, QString(), QString(), filter);
@@ -54,4 +57,13 @@ QStringList Qt_Dialogs::Open_Files(const QStringList &extensions, bool multiple)
 void Qt_Dialogs::Open_Url(const QUrl &url)
 {
     QDesktopServices::openUrl(url);
+}
+
+std::optional<QString> Qt_Dialogs::Ask_Text(const QString &title, const QString &label)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent, title, label, QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
 }

@@ -15,6 +15,7 @@ public:
     QString Choose_Folder(const QString &message) override;
     QStringList Open_Files(const QStringList &extensions, bool multiple) override;
     void Open_Url(const QUrl &url) override;
+    std::optional<QString> Ask_Text(const QString &title, const QString &label) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "media/Frame_Time.h"
 #include "media/Media_Names.h"
+#include "timeline/Object_Segment_Editor.h"
 #include "timeline/View_Video_Timeline.h"
 #include "tools/Clock_Strings.h"
 #include "tools/Window_Progress.h"
@@ -23,6 +25,7 @@ bool AppDelegate::OpenFile(const QString &path)
     if (Refuse_If_Busy())
         return false;
     array_Segments.clear();
+    m_Segment_Editor->Clear_History();
     s_File_URL = QUrl::fromLocalFile(path);
     s_File_Path = path;
     b_Open_File_Processed = false;
@@ -39,6 +42,7 @@ void AppDelegate::TimerShowWindowProgressRoutine()
     }
     s_Orig_Duration = GetMediaFileDuration(s_File_Path);
     i_Orig_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Orig_Duration);
+    Precision_Video_Opened(Last_Probe_Report());
     Begin_Progress_Sheet();
     timerHandleVideoSelected.start();
 }
@@ -72,6 +76,7 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
             return;
         }
         sVideoFile = mpeg;
+        f_Frame_Rate = kNtsc_Dvd_Frame_Rate;
         s_File_URL = QUrl::fromLocalFile(mpeg);
     }
 

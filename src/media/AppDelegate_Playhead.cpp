@@ -21,6 +21,7 @@ void AppDelegate::TimerSetCurrentVideoPositionRoutine()
     setCurrentTime(x);
     player->pause();
     labelCurrentTime->setText(Clock_String_From_Exact_Seconds(x));
+    Update_Frame_Label(x);
 }
 
 void AppDelegate::TimerKeyLeftRoutine()
@@ -40,8 +41,9 @@ void AppDelegate::TimerKeyRightRoutine()
 void AppDelegate::OnChangeVideoPosition(QObject *)
 {
     f_Current_Position = float(timeSlider->value()) / 100.0f;
-    labelCurrentTime->setText(
-        Clock_String_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position));
+    const double x = Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position);
+    labelCurrentTime->setText(Clock_String_From_Exact_Seconds(x));
+    Update_Frame_Label(x);
 }
 
 void AppDelegate::TimerVideoPlayingRoutine()

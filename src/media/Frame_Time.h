@@ -5,6 +5,9 @@
 
 // Frames and typed times of the opened video.
 
+// A video prepared with "-target ntsc-dvd" plays at this rate, whatever its source had.
+constexpr double kNtsc_Dvd_Frame_Rate = 30000.0 / 1001.0;
+
 // Frames per second of the first video stream of an `ffmpeg -i` report ("25 fps", "29.97 fps",
 // else its "tbr"); the rates ffmpeg rounds for display (29.97, 23.98, 59.94) are the exact NTSC ones.
 // 0 when the report names none.

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "timeline/Object_Segment_Editor.h"
 #include "timeline/View_Video_Timeline.h"
 
 bool AppDelegate::Point_Inside_Segment(float p) const
@@ -42,12 +43,15 @@ void AppDelegate::OnToolbarAddStartPoint(QObject *)
                         QStringLiteral("Invalid Segment Position."), {QStringLiteral("Close")});
         return;
     }
-    array_Segments.append(*segment);
+    Segment_List after = array_Segments;
+    after.append(*segment);
+    m_Segment_Editor->Apply(QStringLiteral("Add Segment"), after);
     Redraw_Timeline(true);
 }
 
 void AppDelegate::OnToolbarRemoveAllSegments(QObject *)
 {
-    array_Segments.clear();
+    m_Segment_Editor->Select(-1);
+    m_Segment_Editor->Apply(QStringLiteral("Remove All Segments"), Segment_List());
     Redraw_Timeline(true);
 }

@@ -9,8 +9,16 @@
 
 void AppDelegate::Get_All_Thumbnails()
 {
+    Cancel_Thumbnail_Chain();
     spinnerLoadingThumbnails->show();
+    timerGetThumbnail.start();
+}
+
+void AppDelegate::Cancel_Thumbnail_Chain()
+{
     i_Thumbnail_Index = 0;
+    timerGetThumbnail.stop();
+    spinnerLoadingThumbnails->hide();
     // A running chain stops here: its pictures belong to the old set and are dropped.
     ++i_Thumbnail_Generation;
     for (Tool_Run *run : std::as_const(m_Thumbnail_Runs)) {
@@ -21,7 +29,6 @@ void AppDelegate::Get_All_Thumbnails()
             run->deleteLater();
     }
     m_Thumbnail_Runs.clear();
-    timerGetThumbnail.start();
 }
 
 void AppDelegate::TimerGetThumbnailRoutine()

@@ -48,11 +48,9 @@ Timeline_View_Range Timeline_View_Range::Moved_To(double start) const
 
 Timeline_View_Range Timeline_View_Range::Showing(double p) const
 {
-    if (p < m_Start)
-        return Moved_To(p);
-    if (p > m_End)
-        return Moved_To(p - Span());
-    return *this;
+    if (p >= m_Start && p <= m_End)
+        return *this;
+    return Moved_To(p - Span() / 2);
 }
 
 double Timeline_View_Range::Min_Span(double width, double duration, double frame_rate, double pixels_per_frame)

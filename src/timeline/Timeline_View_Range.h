@@ -23,7 +23,7 @@ public:
     // Moved by delta percent, or to a start, held within 0 to 100.
     Timeline_View_Range Panned(double delta) const;
     Timeline_View_Range Moved_To(double start) const;
-    // Moved the least so that p is inside.
+    // Unchanged when p is inside, else centred on p.
     Timeline_View_Range Showing(double p) const;
 
     // The narrowest span: `pixels_per_frame` pixels a frame at this width.

@@ -1,15 +1,27 @@
 #include "View_Video_Timeline.h"
 
 #include "app/AppDelegate.h"
+#include "media/Keyframe_Index.h"
+#include "timeline/Object_Segment_Editor.h"
+#include "timeline/Segment_Edits.h"
 #include "timeline/Timeline_Geometry.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cmath>
 
 namespace {
 const QColor kBackground = QColor::fromRgbF(0.52f, 0.80f, 0.92f, 1.0f);
 const QColor kVeil = QColor::fromRgbF(0, 0, 0, 0.5f);
+const QColor kSelection = QColor(255, 214, 0);
+const QColor kKeyframe = QColor(0, 0, 140);
+// Scroll bar units per timeline percent.
+constexpr double kBar_Units = 100000.0;
+// Rate assumed for the narrowest zoom and the last picture when the video's is not known.
+constexpr double kFallback_Frame_Rate = 25.0;
 
 QFont Label_Font()
 {
@@ -18,12 +30,107 @@ QFont Label_Font()
     font.setPointSize(10);
     return font;
 }
+
+QString Clock_Of_Milliseconds(qint64 ms)
+{
+    return QString::asprintf("%02lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+}
+
+// A ruler label that tells apart cells shorter than a second: hours, minutes, seconds, milliseconds.
+QString Fine_Label(double t)
+{
+    return Clock_Of_Milliseconds(qint64(std::floor(t * 1000.0 + 1e-6)));
+}
+
+// The time stamp of a picture to the nearest millisecond.
+QString Stamp_Of(double t)
+{
+    return Clock_Of_Milliseconds(std::llround(t * 1000.0));
+}
 } // namespace
 
 View_Video_Timeline::View_Video_Timeline(QWidget *parent)
     : QWidget(parent)
 {
     setMouseTracking(false);
+    m_Settle.setSingleShot(true);
+    m_Settle.setInterval(300);
+    connect(&m_Settle, &QTimer::timeout, this, &View_Video_Timeline::Strip_Settled);
+}
+
+void View_Video_Timeline::Set_Scroll_Bar(QScrollBar *bar)
+{
+    m_Bar = bar;
+    connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (double(value) != std::round(m_Range.Start() * kBar_Units))
+            Set_Range(m_Range.Moved_To(double(value) / kBar_Units));
+    });
+    Update_Scroll_Bar();
+}
+
+void View_Video_Timeline::Update_Scroll_Bar()
+{
+    if (!m_Bar)
+        return;
+    const QSignalBlocker quiet(m_Bar);
+    m_Bar->setRange(0, int(std::round((100.0 - m_Range.Span()) * kBar_Units)));
+    m_Bar->setPageStep(int(std::round(m_Range.Span() * kBar_Units)));
+    m_Bar->setSingleStep(qMax(1, int(std::round(m_Range.Span() * kBar_Units / 20))));
+    m_Bar->setValue(int(std::round(m_Range.Start() * kBar_Units)));
+    m_Bar->setEnabled(!m_Range.Is_Whole());
+}
+
+void View_Video_Timeline::Forget_Whole_Strip()
+{
+    m_Whole_Strip = Whole_Strip();
+}
+
+void View_Video_Timeline::Set_Range(const Timeline_View_Range &range)
+{
+    if (range == m_Range)
+        return;
+    // Leaving the whole view: its finished pictures are kept for the way back.
+    if (m_app && m_Range.Is_Whole() && m_Strip_Range.Is_Whole() && !m_app->Thumbnail_Chain_Running()
+        && !m_app->array_Thumbnails.isEmpty())
+        m_Whole_Strip = {double(width()), m_app->array_Time_Stamps, m_app->array_Thumbnails};
+    m_Range = range;
+    Update_Scroll_Bar();
+    if (!m_app)
+        return;
+    if (m_Range.Is_Whole() && m_Whole_Strip.width == double(width())) {
+        m_Settle.stop();
+        m_app->Cancel_Thumbnail_Chain();
+        m_app->array_Time_Stamps = m_Whole_Strip.stamps;
+        m_app->array_Thumbnails = m_Whole_Strip.pictures;
+        m_Strip_Range = m_Range;
+    } else {
+        m_Settle.start();
+    }
+    m_app->Redraw_Timeline(true);
+}
+
+void View_Video_Timeline::Zoom(double factor, float anchor)
+{
+    if (!m_app)
+        return;
+    const double rate = m_app->f_Frame_Rate > 0 ? m_app->f_Frame_Rate : kFallback_Frame_Rate;
+    const double narrowest = Timeline_View_Range::Min_Span(width(), m_app->Edit_Duration(), rate);
+    Set_Range(m_Range.Zoomed(factor, anchor, narrowest));
+}
+
+void View_Video_Timeline::Show_Percent(float p)
+{
+    Set_Range(m_Range.Showing(p));
+}
+
+void View_Video_Timeline::Strip_Settled()
+{
+    if (!m_app || m_Strip_Range == m_Range)
+        return;
+    // A paint without flags gathers the time stamps of the visible cells and starts their pictures.
+    m_app->b_Dont_Load_Thumbnails = false;
+    m_app->b_Draw_Thumbnails = false;
+    update();
 }
 
 void View_Video_Timeline::paintEvent(QPaintEvent *)
@@ -52,29 +159,37 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
     else if (!app.b_Draw_Thumbnails) {
         app.array_Time_Stamps.clear();
         app.array_Thumbnails.clear();
+        if (app.f_Exact_Duration_in_Seconds > 0.0)
+            m_Strip_Range = m_Range;
     }
+    // Pictures made for another range are never drawn here.
+    const bool strip_fits = m_Strip_Range == m_Range;
 
-    const QFont font = Label_Font();
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
+    // Cell times: the whole view accumulates in single precision; a zoomed one computes each cell.
+    QList<double> times;
+    if (m_Range.Is_Whole()) {
+        for (const float t : Timeline::Cell_Times(D, W))
+            times << double(t);
+    } else {
+        for (int k = 0; k < Timeline::Cell_Count(W); ++k)
+            times << double(D) * m_Range.Percent_Of(Timeline::kCell_Width * (k + 1), W) / 100.0;
+    }
+    const bool fine = !m_Range.Is_Whole() && double(D) * m_Range.Span() / 100.0 * Timeline::kCell_Width / W < 1.0;
+    // The last cell's time lies at or past the end, where there is no frame: its picture is taken a frame before.
+    const double rate = app.f_Frame_Rate > 0 ? app.f_Frame_Rate : kFallback_Frame_Rate;
+    const double last_frame = qMax(0.0, app.Edit_Duration() - 1.0 / rate);
+
     int strip_y = 72, strip_p = 44;
     m_labels.clear();
-    const QList<float> times = Timeline::Cell_Times(D, W);
     for (int k = 0; k < times.size(); ++k) {
         const double left = Timeline::kCell_Width * k;
         fill_up(left, H - 16, 1, H - 10, Qt::black);
-        const Timeline::Clock_Parts parts = Timeline::Parts_Of(times.at(k));
-        const QString label = Timeline::Label_Text(parts);
-        m_labels << label;
-        const double tw = metrics.horizontalAdvance(label);
-        const double th = metrics.height();
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(Timeline::kCell_Width * (k + 1) - tw - 5, H - (H - 15) - th, tw + 1, th),
-                         Qt::AlignLeft | Qt::AlignBottom, label);
+        const Timeline::Clock_Parts parts = Timeline::Parts_Of(float(times.at(k)));
+        m_labels << (fine ? Fine_Label(times.at(k)) : Timeline::Label_Text(parts));
         if (app.f_Exact_Duration_in_Seconds <= 0.0)
             continue;
         if (app.b_Draw_Thumbnails) {
-            if (k < app.array_Thumbnails.size() && !app.array_Thumbnails.at(k).isNull()) {
+            if (strip_fits && k < app.array_Thumbnails.size() && !app.array_Thumbnails.at(k).isNull()) {
                 const QImage &picture = app.array_Thumbnails.at(k);
                 const int y = Timeline::Thumbnail_Y(picture.height());
                 painter.drawImage(QRectF(left, H - (y + picture.height()), picture.width(), picture.height()),
@@ -82,15 +197,38 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
                 strip_y = y;
                 strip_p = picture.height();
             }
+        } else if (times.at(k) >= last_frame) {
+            app.array_Time_Stamps.append(Stamp_Of(last_frame));
         } else {
-            app.array_Time_Stamps.append(Timeline::Time_Stamp_Text(parts));
+            app.array_Time_Stamps.append(m_Range.Is_Whole() ? Timeline::Time_Stamp_Text(parts)
+                                                            : Stamp_Of(times.at(k)));
         }
     }
 
+    i_Keyframe_Ticks = 0;
     if (app.f_Exact_Duration_in_Seconds > 0.0) {
+        // Keyframe marks under the labels, once the zoom sets them apart.
+        const Keyframe_Index *index = app.keyframeIndex();
+        if (index && index->Is_Ready() && app.Edit_Duration() > 0) {
+            QList<double> xs;
+            for (const double t : index->List().keyframes) {
+                const double x = m_Range.X_Of(float(100.0 * t / app.Edit_Duration()), W);
+                if (x >= 0 && x < W)
+                    xs << x;
+            }
+            bool apart = true;
+            for (qsizetype i = 1; i < xs.size() && apart; ++i)
+                apart = xs.at(i) - xs.at(i - 1) >= 4.0;
+            if (apart) {
+                for (const double x : std::as_const(xs))
+                    fill_up(std::floor(x), H - 21, 1, H - 16, kKeyframe);
+                i_Keyframe_Ticks = int(xs.size());
+            }
+        }
+
         const auto pictures = std::count_if(app.array_Thumbnails.begin(), app.array_Thumbnails.end(),
                                             [](const QImage &image) { return !image.isNull(); });
-        if (pictures >= 2) {
+        if (strip_fits && pictures >= 2) {
             const int Y = strip_y, P = strip_p;
             fill_up(0, Y, W, Y + 6, Qt::white);
             for (int j = 0; W > 2 && 2 + 6 * j < W; ++j)
@@ -100,7 +238,7 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
                 fill_up(2 + 6 * j, Y + P - 4, 4, Y + P - 2, Qt::black);
         }
 
-        const float px = Timeline::Percent_To_X(app.f_Timeline_Position, W);
+        const float px = m_Range.X_Of(app.f_Timeline_Position, W);
         fill_up(px, 0, 1, H, Qt::red);
         rect_Selection_Start = Timeline::Knob_Rect(px, H);
         painter.setRenderHint(QPainter::Antialiasing, true);
@@ -110,11 +248,11 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
 
         painter.setBrush(Qt::white);
         for (Object_Segment &segment : app.array_Segments) {
-            const float sx = Timeline::Percent_To_X(segment.f_Start, W);
+            const float sx = m_Range.X_Of(segment.f_Start, W);
             fill_up(sx, 0, 1, H - 20, Qt::white);
             painter.drawPolygon(QPolygonF({QPointF(sx, 20), QPointF(sx + 5, 32), QPointF(sx, 32)}));
             segment.rectStart = Timeline::Start_Handle_Rect(sx, H);
-            const float ex = Timeline::Percent_To_X(segment.f_End, W);
+            const float ex = m_Range.X_Of(segment.f_End, W);
             fill_up(ex, 0, 1, H - 20, Qt::white);
             painter.drawPolygon(QPolygonF({QPointF(ex, 20), QPointF(ex - 5, 20), QPointF(ex, 32)}));
             segment.rectEnd = Timeline::End_Handle_Rect(ex, H);
@@ -124,10 +262,26 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
         if (!app.array_Segments.isEmpty()) {
             app.Calculate_Disabled_Rectangles();
             for (const Object_Disabled_Rectangle &span : std::as_const(app.array_Disabled_Rectangles)) {
-                const float x = Timeline::Percent_To_X(span.Start(), W);
-                const float w = Timeline::Percent_To_X(span.End() - span.Start(), W);
+                float x = m_Range.X_Of(span.Start(), W);
+                float w = m_Range.Is_Whole() ? m_Range.X_Of(span.End() - span.Start(), W)
+                                             : m_Range.X_Of(span.End(), W) - x;
+                if (!m_Range.Is_Whole()) { // deep zooms put far spans millions of pixels away
+                    const float right = qMin(x + w, float(W) + 1);
+                    x = qMax(x, -1.0f);
+                    w = right - x;
+                }
                 if (w > 0) // an empty or reversed span covers nothing
                     fill_up(x, 0, w, H - 32, kVeil);
+            }
+            const int selected = app.segmentEditor() ? app.segmentEditor()->Selected() : -1;
+            if (selected >= 0) {
+                const Object_Segment &s = app.array_Segments.at(selected);
+                const double sx = qMax(-2.0, double(m_Range.X_Of(s.f_Start, W)));
+                const double ex = qMin(W + 2, double(m_Range.X_Of(s.f_End, W)));
+                painter.setPen(QPen(kSelection, 2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(QRectF(sx + 1, 33, qMax(0.0, ex - sx - 1), H - 34));
+                painter.setPen(Qt::NoPen);
             }
         }
 
@@ -136,12 +290,32 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
         else
             app.Get_All_Thumbnails();
     }
+
+    // Labels last, so that the knob does not cover them; only where the text changes and where the
+    // whole label fits.
+    const QFont font = Label_Font();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    m_drawn_labels.clear();
+    double drawn_right = -1e9;
+    for (int k = 0; k < m_labels.size(); ++k) {
+        const QString &label = m_labels.at(k);
+        const double right = Timeline::kCell_Width * (k + 1) - 5;
+        const double tw = metrics.horizontalAdvance(label);
+        const double th = metrics.height();
+        if ((k > 0 && label == m_labels.at(k - 1)) || right > W || right - tw < 0 || right - tw < drawn_right + 4)
+            continue;
+        painter.drawText(QRectF(right - tw, H - (H - 15) - th, tw + 1, th), Qt::AlignLeft | Qt::AlignBottom, label);
+        m_drawn_labels << label;
+        drawn_right = right;
+    }
     app.b_Dont_Load_Thumbnails = false;
 }
 
 void View_Video_Timeline::Move_Playhead_To(double x)
 {
-    m_app->f_Timeline_Position = Timeline::Clamp_Percent(Timeline::X_To_Percent(x, f_AudioPlot_Width));
+    m_app->f_Timeline_Position = Timeline::Clamp_Percent(m_Range.Percent_Of(x, f_AudioPlot_Width));
     m_app->Set_Video_Current_Position(m_app->f_Timeline_Position);
     m_app->b_Dont_Load_Thumbnails = true;
     update();
@@ -158,25 +332,29 @@ void View_Video_Timeline::Press_At(double x, double y_up)
     Move_Playhead_To(x);
     for (Object_Segment &segment : m_app->array_Segments) {
         if (Timeline::Hit(segment.rectStart, x, y_up)) {
+            m_app->segmentEditor()->Begin_Drag();
             segment.b_Mouse_Down_Start = true;
             segment.f_Start_To_Left_Limit = m_app->Return_Left_Limit_From_Start_Position(segment.f_Start);
             segment.f_Start_To_Right_Limit = segment.f_End;
             return;
         }
         if (Timeline::Hit(segment.rectEnd, x, y_up)) {
+            m_app->segmentEditor()->Begin_Drag();
             segment.b_Mouse_Down_End = true;
             segment.f_End_To_Right_Limit = m_app->Return_Right_Limit_From_End_Position(segment.f_End);
             segment.f_End_To_Left_Limit = segment.f_Start;
             return;
         }
     }
+    // A click inside a segment selects it; a click outside every segment clears the selection.
+    m_app->Select_Segment(Segment_Under(m_app->array_Segments, m_Range.Percent_Of(x, f_AudioPlot_Width)));
 }
 
 void View_Video_Timeline::Drag_To(double x)
 {
     if (!m_app || m_app->f_Exact_Duration_in_Seconds <= 0.0)
         return;
-    const float q = Timeline::X_To_Percent(x, f_AudioPlot_Width);
+    const float q = m_Range.Percent_Of(x, f_AudioPlot_Width);
     if (b_Mouse_Down_Start)
         Move_Playhead_To(x);
     for (Object_Segment &segment : m_app->array_Segments) {
@@ -211,11 +389,15 @@ void View_Video_Timeline::Release()
         segment.b_Mouse_Down_Start = false;
         segment.b_Mouse_Down_End = false;
     }
+    // The whole drag becomes one undo step.
+    m_app->segmentEditor()->End_Drag();
 }
 
+// Only the primary button edits; the others leave the playhead and the edges alone.
 void View_Video_Timeline::mousePressEvent(QMouseEvent *event)
 {
-    Press_At(event->position().x(), height() - event->position().y());
+    if (event->button() == Qt::LeftButton)
+        Press_At(event->position().x(), height() - event->position().y());
 }
 
 void View_Video_Timeline::mouseMoveEvent(QMouseEvent *event)
@@ -224,7 +406,21 @@ void View_Video_Timeline::mouseMoveEvent(QMouseEvent *event)
         Drag_To(event->position().x());
 }
 
-void View_Video_Timeline::mouseReleaseEvent(QMouseEvent *)
+void View_Video_Timeline::mouseReleaseEvent(QMouseEvent *event)
 {
-    Release();
+    if (event->button() == Qt::LeftButton)
+        Release();
+}
+
+void View_Video_Timeline::wheelEvent(QWheelEvent *event)
+{
+    if (!m_app || m_app->f_Exact_Duration_in_Seconds <= 0.0)
+        return;
+    const QPoint delta = event->angleDelta();
+    const double notches = double(delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
+    if (event->modifiers() & Qt::ControlModifier)
+        Zoom(std::pow(2.0, notches), m_app->f_Timeline_Position);
+    else
+        Set_Range(m_Range.Panned(-notches * m_Range.Span() / 10.0));
+    event->accept();
 }

@@ -1,0 +1,402 @@
+#include "app/AppDelegate.h"
+
+#include "media/Frame_Time.h"
+#include "timeline/Object_Segment_Editor.h"
+#include "timeline/Segment_Edits.h"
+#include "timeline/View_Segment_List.h"
+#include "timeline/View_Video_Timeline.h"
+#include "tools/Clock_Strings.h"
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QScrollBar>
+
+namespace {
+// The box layout under `root` that holds `widget`, so that a widget can be placed beside it.
+QBoxLayout *Layout_Holding(QLayout *root, QWidget *widget, int *index)
+{
+    if (!root)
+        return nullptr;
+    if (auto *box = qobject_cast<QBoxLayout *>(root); box && box->indexOf(widget) >= 0) {
+        *index = box->indexOf(widget);
+        return box;
+    }
+    for (int i = 0; i < root->count(); ++i) {
+        if (QBoxLayout *found = Layout_Holding(root->itemAt(i)->layout(), widget, index))
+            return found;
+    }
+    return nullptr;
+}
+
+// Menus show the key beside the text; the key itself reaches the application's key filter, so that it
+// acts only while the main window is in front and no text input has focus.
+QAction *Menu_Action(QMenu *menu, const QString &text, const QString &key, QObject *context,
+                     std::function<void()> command)
+{
+    auto *action = new QAction(key.isEmpty() ? text : text + u'\t' + key, menu);
+    QObject::connect(action, &QAction::triggered, context, std::move(command));
+    menu->addAction(action);
+    return action;
+}
+} // namespace
+
+void AppDelegate::Build_Precision_Controls()
+{
+    m_Segment_Editor = new Object_Segment_Editor(array_Segments, this);
+    connect(m_Segment_Editor, &Object_Segment_Editor::Changed, this, &AppDelegate::Segments_Changed);
+
+    // The frame number beside the clock.
+    labelCurrentFrame = new QLabel(window);
+    labelCurrentFrame->setObjectName(QStringLiteral("labelCurrentFrame"));
+    labelCurrentFrame->setMinimumWidth(90);
+    int index = 0;
+    if (QBoxLayout *row = Layout_Holding(window->centralWidget()->layout(), labelCurrentTime, &index))
+        row->insertWidget(index + 1, labelCurrentFrame);
+
+    // The scroll bar of a zoomed timeline, under it.
+    auto *bar = new QScrollBar(Qt::Horizontal, window);
+    bar->setObjectName(QStringLiteral("scrollTimeline"));
+    bar->setFocusPolicy(Qt::NoFocus);
+    if (QBoxLayout *row = Layout_Holding(window->centralWidget()->layout(), viewTimeline, &index)) {
+        auto *column = new QWidget(window);
+        auto *stack = new QVBoxLayout(column);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        row->replaceWidget(viewTimeline, column);
+        stack->addWidget(viewTimeline);
+        stack->addWidget(bar);
+        column->setSizePolicy(viewTimeline->sizePolicy());
+    }
+    viewTimeline->Set_Scroll_Bar(bar);
+
+    // The segment list, beside the video.
+    auto *dock = new QDockWidget(QStringLiteral("Segments"), window);
+    dock->setObjectName(QStringLiteral("dockSegments"));
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    m_Segment_List_View = new View_Segment_List(*this, dock);
+    dock->setWidget(m_Segment_List_View);
+    window->addDockWidget(Qt::RightDockWidgetArea, dock);
+
+    // Edit menu after File.
+    auto *edit = new QMenu(QStringLiteral("&Edit"), window);
+    edit->setObjectName(QStringLiteral("menuEdit"));
+    m_ui->menubar->insertMenu(m_ui->menuSegment->menuAction(), edit);
+    QAction *undo = Menu_Action(edit, QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"), this, [this] { Undo_Segments(); });
+    QAction *redo =
+        Menu_Action(edit, QStringLiteral("Redo"), QStringLiteral("Ctrl+Shift+Z"), this, [this] { Redo_Segments(); });
+    undo->setObjectName(QStringLiteral("actionUndo"));
+    redo->setObjectName(QStringLiteral("actionRedo"));
+    undo->setEnabled(false);
+    redo->setEnabled(false);
+    QUndoStack &history = m_Segment_Editor->History();
+    const auto name_steps = [undo, redo, &history] {
+        const auto named = [](const QString &verb, const QString &step) {
+            return (step.isEmpty() ? verb : verb + u' ' + step);
+        };
+        undo->setText(named(QStringLiteral("Undo"), history.undoText()) + QStringLiteral("\tCtrl+Z"));
+        redo->setText(named(QStringLiteral("Redo"), history.redoText()) + QStringLiteral("\tCtrl+Shift+Z"));
+        undo->setEnabled(history.canUndo());
+        redo->setEnabled(history.canRedo());
+    };
+    connect(&history, &QUndoStack::indexChanged, this, name_steps);
+    connect(&history, &QUndoStack::cleanChanged, this, name_steps);
+    edit->addSeparator();
+    Menu_Action(edit, QStringLiteral("Go to Time…"), QStringLiteral("Ctrl+G"), this, [this] { Go_To_Time(); })
+        ->setObjectName(QStringLiteral("actionGoToTime"));
+    Menu_Action(edit, QStringLiteral("Zoom In"), QStringLiteral("+"), this, [this] { Zoom_Timeline(2.0); });
+    Menu_Action(edit, QStringLiteral("Zoom Out"), QStringLiteral("-"), this, [this] { Zoom_Timeline(0.5); });
+
+    QMenu *segment = m_ui->menuSegment;
+    segment->addSeparator();
+    Menu_Action(segment, QStringLiteral("Set Start at Playhead"), QStringLiteral("I"), this,
+                [this] { Set_Start_At_Playhead(); });
+    Menu_Action(segment, QStringLiteral("Set End at Playhead"), QStringLiteral("O"), this,
+                [this] { Set_End_At_Playhead(); });
+    Menu_Action(segment, QStringLiteral("Remove Segment"), QStringLiteral("Delete"), this, [this] { Remove_Segment(); });
+
+    // File: the segment list as a file, before Quit.
+    auto *export_list = new QAction(QStringLiteral("Export Segment List…"), window);
+    auto *import_list = new QAction(QStringLiteral("Import Segment List…"), window);
+    export_list->setObjectName(QStringLiteral("actionExportSegmentList"));
+    import_list->setObjectName(QStringLiteral("actionImportSegmentList"));
+    connect(export_list, &QAction::triggered, this, [this] { Export_Segment_List(); });
+    connect(import_list, &QAction::triggered, this, [this] { Import_Segment_List(); });
+    QAction *separator = m_ui->menuFile->insertSeparator(m_ui->actionQuit);
+    m_ui->menuFile->insertAction(separator, export_list);
+    m_ui->menuFile->insertAction(separator, import_list);
+}
+
+double AppDelegate::Edit_Duration() const
+{
+    return f_Exact_Duration_in_Seconds;
+}
+
+void AppDelegate::Segments_Changed()
+{
+    Redraw_Timeline(true);
+    if (m_Segment_List_View)
+        m_Segment_List_View->Refresh();
+}
+
+bool AppDelegate::Edit_Key_Pressed(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool plain = modifiers == Qt::NoModifier;
+    const bool shift = modifiers == Qt::ShiftModifier;
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    const bool ctrl_shift = modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    switch (key) {
+    case Qt::Key_I:
+        return plain ? (Set_Start_At_Playhead(), true) : false;
+    case Qt::Key_O:
+        return plain ? (Set_End_At_Playhead(), true) : false;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        return plain ? (Remove_Segment(), true) : false;
+    case Qt::Key_Escape:
+        return plain && m_Segment_Editor->Selected() >= 0 ? (Select_Segment(-1), true) : false;
+    case Qt::Key_Z:
+        if (ctrl)
+            return Undo_Segments(), true;
+        return ctrl_shift ? (Redo_Segments(), true) : false;
+    case Qt::Key_Y:
+        return ctrl ? (Redo_Segments(), true) : false;
+    case Qt::Key_Comma:
+        return plain ? (Step_Frames(-1), true) : false;
+    case Qt::Key_Period:
+        return plain ? (Step_Frames(1), true) : false;
+    case Qt::Key_Left:
+        return shift ? (Step_Seconds(-1.0), true) : false;
+    case Qt::Key_Right:
+        return shift ? (Step_Seconds(1.0), true) : false;
+    case Qt::Key_Home:
+        return plain ? (Go_To_Percent(0.0f), true) : false;
+    case Qt::Key_End:
+        return plain ? (Go_To_Percent(100.0f), true) : false;
+    case Qt::Key_Up:
+        return plain ? (Go_To_Edge(false), true) : false;
+    case Qt::Key_Down:
+        return plain ? (Go_To_Edge(true), true) : false;
+    case Qt::Key_Space:
+        return plain ? (Toggle_Play(), true) : false;
+    case Qt::Key_G:
+        return ctrl ? (Go_To_Time(), true) : false;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return plain || shift ? (Zoom_Timeline(2.0), true) : false;
+    case Qt::Key_Minus:
+        return plain ? (Zoom_Timeline(0.5), true) : false;
+    default:
+        return false;
+    }
+}
+
+void AppDelegate::Set_Start_At_Playhead()
+{
+    if (f_Exact_Duration_in_Seconds <= 0.0)
+        return;
+    const int target = Edit_Target(array_Segments, m_Segment_Editor->Selected(), f_Timeline_Position);
+    const auto after = Set_Start_At(array_Segments, target, f_Timeline_Position);
+    if (!after)
+        return Show_Validation_Alert(QStringLiteral("Invalid Segment Position."));
+    m_Segment_Editor->Apply(target < 0 ? QStringLiteral("Add Segment") : QStringLiteral("Set Start"), *after);
+}
+
+void AppDelegate::Set_End_At_Playhead()
+{
+    if (f_Exact_Duration_in_Seconds <= 0.0)
+        return;
+    const int target = Edit_Target(array_Segments, m_Segment_Editor->Selected(), f_Timeline_Position);
+    const auto after = Set_End_At(array_Segments, target, f_Timeline_Position);
+    if (!after)
+        return Show_Validation_Alert(QStringLiteral("Invalid Segment Position."));
+    m_Segment_Editor->Apply(target < 0 ? QStringLiteral("Add Segment") : QStringLiteral("Set End"), *after);
+}
+
+void AppDelegate::Remove_Segment()
+{
+    const int target = Edit_Target(array_Segments, m_Segment_Editor->Selected(), f_Timeline_Position);
+    if (target < 0)
+        return;
+    m_Segment_Editor->Apply(QStringLiteral("Remove Segment"), ::Remove_Segment(array_Segments, target));
+}
+
+void AppDelegate::Undo_Segments()
+{
+    m_Segment_Editor->History().undo();
+}
+
+void AppDelegate::Redo_Segments()
+{
+    m_Segment_Editor->History().redo();
+}
+
+void AppDelegate::Select_Segment(int index)
+{
+    m_Segment_Editor->Select(index);
+}
+
+void AppDelegate::Go_To_Percent(float p)
+{
+    if (f_Exact_Duration_in_Seconds <= 0.0)
+        return;
+    f_Timeline_Position = qBound(0.0f, p, 100.0f);
+    Set_Video_Current_Position(f_Timeline_Position);
+    viewTimeline->Show_Percent(f_Timeline_Position);
+    Redraw_Timeline(true);
+}
+
+void AppDelegate::Step_Frames(qint64 frames)
+{
+    if (f_Exact_Duration_in_Seconds <= 0.0)
+        return;
+    if (player && player->playbackState() == QMediaPlayer::PlayingState)
+        OnVideoPause(this);
+    // Without a known rate the steps are those of a 25 fps video.
+    const double rate = f_Frame_Rate > 0 ? f_Frame_Rate : 25.0;
+    Go_To_Percent(Percent_After_Frames(f_Timeline_Position, frames, rate, Edit_Duration()));
+}
+
+void AppDelegate::Step_Seconds(double seconds)
+{
+    if (f_Exact_Duration_in_Seconds <= 0.0)
+        return;
+    Go_To_Percent(Percent_After_Seconds(f_Timeline_Position, seconds, Edit_Duration()));
+}
+
+void AppDelegate::Go_To_Edge(bool next)
+{
+    const auto edge = next ? Next_Edge(array_Segments, f_Timeline_Position)
+                           : Previous_Edge(array_Segments, f_Timeline_Position);
+    if (edge)
+        Go_To_Percent(*edge);
+}
+
+void AppDelegate::Toggle_Play()
+{
+    if (player && player->playbackState() == QMediaPlayer::PlayingState)
+        OnVideoPause(this);
+    else
+        OnVideoPlay(this);
+}
+
+void AppDelegate::Go_To_Time()
+{
+    if (f_Exact_Duration_in_Seconds <= 0.0)
+        return;
+    const std::optional<QString> text =
+        dialogs().Ask_Text(QStringLiteral("Go to Time"), QStringLiteral("Time (HH:MM:SS.mmm, MM:SS or seconds):"));
+    if (text)
+        Go_To_Time_Text(*text);
+}
+
+bool AppDelegate::Go_To_Time_Text(const QString &text)
+{
+    const std::optional<double> seconds = Seconds_From_Time_Text(text);
+    if (!seconds) {
+        dialogs().Alert(QStringLiteral("\"%1\" is not a time.").arg(text),
+                        QStringLiteral("Type a time as HH:MM:SS.mmm, MM:SS or seconds, for example 01:02:03.500, "
+                                       "02:03 or 123.5."),
+                        {QStringLiteral("Close")});
+        return false;
+    }
+    if (*seconds > Edit_Duration()) {
+        dialogs().Alert(QStringLiteral("%1 is past the end of the video.").arg(text.trimmed()),
+                        QStringLiteral("The video lasts %1.").arg(Clock_String_From_Exact_Seconds(Edit_Duration())),
+                        {QStringLiteral("Close")});
+        return false;
+    }
+    Go_To_Percent(Percent_Of_Seconds(*seconds, Edit_Duration()));
+    return true;
+}
+
+bool AppDelegate::Set_Segment_Edge_From_Text(int index, bool start, const QString &text)
+{
+    if (index < 0 || index >= array_Segments.size() || f_Exact_Duration_in_Seconds <= 0.0)
+        return false;
+    const std::optional<double> seconds = Seconds_From_Time_Text(text);
+    if (!seconds || *seconds > Edit_Duration()) {
+        dialogs().Alert(QStringLiteral("\"%1\" is not a time within the video.").arg(text),
+                        QStringLiteral("Type a time as HH:MM:SS.mmm, MM:SS or seconds, up to %1.")
+                            .arg(Clock_String_From_Exact_Seconds(Edit_Duration())),
+                        {QStringLiteral("Close")});
+        return false;
+    }
+    const float p = Percent_Of_Seconds(*seconds, Edit_Duration());
+    const auto after = start ? Set_Start_At(array_Segments, index, p) : Set_End_At(array_Segments, index, p);
+    if (after)
+        m_Segment_Editor->Apply(start ? QStringLiteral("Set Start") : QStringLiteral("Set End"), *after);
+    return true;
+}
+
+void AppDelegate::Zoom_Timeline(double factor)
+{
+    if (f_Exact_Duration_in_Seconds <= 0.0)
+        return;
+    viewTimeline->Zoom(factor, f_Timeline_Position);
+}
+
+void AppDelegate::Export_Segment_List()
+{
+    if (f_Exact_Duration_in_Seconds <= 0.0 || array_Segments.isEmpty())
+        return Show_Validation_Alert(QStringLiteral("There are no segments to export."));
+    const QString path = dialogs().Save_Path(QStringLiteral("Export Segment List"), QStringLiteral("segments.csv"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
+        || file.write(Segment_List_Csv(array_Segments, Edit_Duration()).toUtf8()) < 0 || !file.commit()) {
+        dialogs().Alert(QStringLiteral("The segment list could not be saved."),
+                        QStringLiteral("%1: %2").arg(path, file.errorString()), {QStringLiteral("Close")});
+    }
+}
+
+void AppDelegate::Import_Segment_List()
+{
+    if (f_Exact_Duration_in_Seconds <= 0.0)
+        return Show_Validation_Alert(QStringLiteral("Open a video before importing a segment list."));
+    const QStringList chosen = dialogs().Open_Files({QStringLiteral("csv")}, false);
+    if (chosen.isEmpty())
+        return;
+    QFile file(chosen.first());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        dialogs().Alert(QStringLiteral("The segment list could not be read."),
+                        QStringLiteral("%1: %2").arg(chosen.first(), file.errorString()), {QStringLiteral("Close")});
+        return;
+    }
+    const Segment_Csv_Import imported = Segments_From_Csv(QString::fromUtf8(file.readAll()), Edit_Duration());
+    if (!imported.error.isEmpty()) {
+        dialogs().Alert(QStringLiteral("The segment list was not imported."), imported.error,
+                        {QStringLiteral("Close")});
+        return;
+    }
+    m_Segment_Editor->Select(-1);
+    m_Segment_Editor->Apply(QStringLiteral("Import Segment List"), imported.segments);
+}
+
+void AppDelegate::Update_Frame_Label(double seconds)
+{
+    if (!labelCurrentFrame)
+        return;
+    labelCurrentFrame->setText(f_Frame_Rate > 0 && f_Exact_Duration_in_Seconds > 0.0
+                                   ? QStringLiteral("frame %1").arg(Frame_Number(seconds, f_Frame_Rate))
+                                   : QString());
+}
+
+void AppDelegate::Precision_Video_Opened(const QString &probe_report)
+{
+    f_Frame_Rate = Frame_Rate_From_Report(probe_report);
+    m_Segment_Editor->Clear_History();
+    viewTimeline->Forget_Whole_Strip();
+    viewTimeline->Set_Range(Timeline_View_Range());
+    m_Segment_List_View->Refresh();
+    Update_Frame_Label(0.0);
+}

@@ -1,0 +1,93 @@
+#include "View_Segment_List.h"
+
+#include "app/AppDelegate.h"
+#include "timeline/Object_Segment_Editor.h"
+#include "timeline/Segment_Edits.h"
+#include "tools/Clock_Strings.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+View_Segment_List::View_Segment_List(AppDelegate &app, QWidget *parent)
+    : QWidget(parent)
+    , m_app(app)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_table = new QTableWidget(0, 4, this);
+    m_table->setObjectName(QStringLiteral("tableSegments"));
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("#"), QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Length")});
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // The keys stay with the timeline; a cell's editor takes the keyboard while it is open.
+    m_table->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_table);
+    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) { Cell_Clicked(row); });
+    connect(m_table, &QTableWidget::cellChanged, this, &View_Segment_List::Cell_Edited);
+}
+
+int View_Segment_List::Segment_Of_Row(int row) const
+{
+    return row >= 0 && row < m_order.size() ? m_order.at(row) : -1;
+}
+
+void View_Segment_List::Refresh()
+{
+    b_Refreshing = true;
+    const Segment_List &segments = m_app.array_Segments;
+    const double duration = m_app.Edit_Duration();
+    m_order = Timeline_Order(segments);
+    m_table->setRowCount(int(m_order.size()));
+    const auto clock = [&](float percent) {
+        return Clock_String_From_Exact_Seconds(Exact_Seconds_Of_Percent(duration, percent));
+    };
+    const int selected = m_app.segmentEditor()->Selected();
+    for (int row = 0; row < m_order.size(); ++row) {
+        const Object_Segment &s = segments.at(m_order.at(row));
+        const QStringList texts = {QString::number(row + 1), clock(s.f_Start), clock(s.f_End),
+                                   clock(s.f_End - s.f_Start)};
+        for (int column = 0; column < 4; ++column) {
+            auto *item = new QTableWidgetItem(texts.at(column));
+            if (column != 1 && column != 2)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            m_table->setItem(row, column, item);
+        }
+        if (m_order.at(row) == selected)
+            m_table->selectRow(row);
+    }
+    if (selected < 0)
+        m_table->clearSelection();
+    b_Refreshing = false;
+}
+
+void View_Segment_List::Cell_Clicked(int row)
+{
+    const int index = Segment_Of_Row(row);
+    if (index < 0)
+        return;
+    m_app.Select_Segment(index);
+    m_app.Go_To_Percent(m_app.array_Segments.at(index).f_Start);
+}
+
+void View_Segment_List::Cell_Edited(int row, int column)
+{
+    if (b_Refreshing || (column != 1 && column != 2))
+        return;
+    const int index = Segment_Of_Row(row);
+    if (index < 0)
+        return;
+    const QString text = m_table->item(row, column)->text();
+    // Accepted or refused, the row shows the list as it now is; Refresh replaces the items, so it runs later.
+    QMetaObject::invokeMethod(
+        this,
+        [this, index, column, text] {
+            m_app.Set_Segment_Edge_From_Text(index, column == 1, text);
+            Refresh();
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,495 @@
+#include "Test_Support.h"
+#include "timeline/Object_Segment_Editor.h"
+#include "timeline/Segment_Edits.h"
+#include "timeline/View_Segment_List.h"
+#include "timeline/View_Video_Timeline.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+QString Text(const Segment_List &list)
+{
+    QStringList parts;
+    for (const Object_Segment &s : list)
+        parts << QStringLiteral("%1-%2").arg(double(s.f_Start)).arg(double(s.f_End));
+    return parts.join(u' ');
+}
+
+Object_Segment Segment(float start, float end)
+{
+    Object_Segment s;
+    s.f_Start = start;
+    s.f_End = end;
+    return s;
+}
+} // namespace
+
+class Tst_Precision : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void Undo_Redo_Give_Back_The_Exact_Lists();
+    void A_Drag_Is_One_Undo_Step();
+    void Opening_Another_Video_Clears_The_History();
+    void Keys_Edit_Segments_data();
+    void Keys_Edit_Segments();
+    void Keys_Stay_With_Open_Menus();
+    void Only_The_Primary_Button_Edits();
+    void Click_Selects_And_Escape_Clears();
+    void Go_To_Time_data();
+    void Go_To_Time();
+    void Segment_List_Shows_And_Edits();
+    void Csv_Export_And_Import();
+    void Zoomed_Paint_Labels_Handles_And_One_Frame_Drag();
+    void Zoom_Keeps_The_Whole_Strip_And_Remakes_The_Visible_One();
+    void Frame_Steps_On_A_25_Fps_Clip();
+
+private:
+    void Show(int width = 810);
+    QImage Paint(double width, double height = 130);
+    QTemporaryDir media;
+    QString clip;
+    std::unique_ptr<Test_App> t;
+};
+
+void Tst_Precision::initTestCase()
+{
+    clip = Make_Clip(media.path(), QStringLiteral("clip.mp4"), 8, false, QStringLiteral("160x120"));
+}
+
+void Tst_Precision::init()
+{
+    t = std::make_unique<Test_App>();
+    t->Start();
+}
+
+void Tst_Precision::cleanup()
+{
+    t.reset();
+}
+
+void Tst_Precision::Show(int width)
+{
+    t->app->viewTimeline->setFixedSize(width, 130);
+    t->app->mainWindow()->resize(width + 600, 700);
+    QVERIFY(QTest::qWaitForWindowActive(t->app->mainWindow()));
+}
+
+QImage Tst_Precision::Paint(double width, double height)
+{
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    t->app->b_Dont_Load_Thumbnails = true;
+    t->app->viewTimeline->Paint_Timeline(painter, width, height);
+    return image;
+}
+
+void Tst_Precision::Undo_Redo_Give_Back_The_Exact_Lists()
+{
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    QStringList history = {Text(app.array_Segments)};
+    const auto step = [&](const std::function<void()> &edit) {
+        edit();
+        history << Text(app.array_Segments);
+    };
+    step([&] { app.f_Timeline_Position = 10.0f; app.OnToolbarAddStartPoint(); });
+    step([&] { app.f_Timeline_Position = 40.0f; app.Set_Start_At_Playhead(); }); // adds 40-45
+    step([&] { app.f_Timeline_Position = 12.5f; app.Set_Start_At_Playhead(); }); // first start to 12.5
+    step([&] { app.f_Timeline_Position = 44.0f; app.Set_End_At_Playhead(); });
+    step([&] { app.f_Timeline_Position = 13.0f; app.Remove_Segment(); });
+    step([&] { app.OnToolbarRemoveAllSegments(); });
+    QCOMPARE(history, QStringList({"", "10-15", "10-15 40-45", "12.5-15 40-45", "12.5-15 40-44", "40-44", ""}));
+    for (int i = history.size() - 2; i >= 0; --i) {
+        app.Undo_Segments();
+        QCOMPARE(Text(app.array_Segments), history.at(i));
+    }
+    app.Undo_Segments(); // nothing more to take back
+    QCOMPARE(Text(app.array_Segments), QString());
+    for (int i = 1; i < history.size(); ++i) {
+        app.Redo_Segments();
+        QCOMPARE(Text(app.array_Segments), history.at(i));
+    }
+    // A new change after an undo drops the redo branch.
+    app.Undo_Segments();
+    app.Undo_Segments();
+    app.f_Timeline_Position = 80.0f;
+    app.OnToolbarAddStartPoint();
+    QCOMPARE(Text(app.array_Segments), QStringLiteral("12.5-15 40-44 80-85"));
+    app.Redo_Segments();
+    QCOMPARE(Text(app.array_Segments), QStringLiteral("12.5-15 40-44 80-85"));
+    // An edit that changes nothing is no step.
+    const int steps = app.segmentEditor()->History().count();
+    app.f_Timeline_Position = 44.0f;
+    app.Select_Segment(1);
+    app.Set_End_At_Playhead();
+    QCOMPARE(app.segmentEditor()->History().count(), steps);
+}
+
+void Tst_Precision::A_Drag_Is_One_Undo_Step()
+{
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    Show();
+    app.array_Segments = {Segment(10, 20)};
+    Paint(810);
+    View_Video_Timeline *view = app.viewTimeline;
+    const double sx = app.array_Segments.first().rectStart.x();
+    view->Press_At(sx + 1, 130 - 25);
+    for (double x = sx + 1; x <= 300; x += 20)
+        view->Drag_To(x);
+    view->Release();
+    QCOMPARE(app.segmentEditor()->History().count(), 1);
+    QVERIFY(app.array_Segments.first().f_Start > 19.0f);
+    app.Undo_Segments();
+    QCOMPARE(Text(app.array_Segments), QStringLiteral("10-20"));
+    app.Redo_Segments();
+    QVERIFY(app.array_Segments.first().f_Start > 19.0f);
+    // A press and release that moves nothing adds no step.
+    Paint(810);
+    view->Press_At(app.array_Segments.first().rectEnd.x() + 1, 130 - 25);
+    view->Release();
+    QCOMPARE(app.segmentEditor()->History().count(), 1);
+}
+
+void Tst_Precision::Opening_Another_Video_Clears_The_History()
+{
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    app.f_Timeline_Position = 10.0f;
+    app.OnToolbarAddStartPoint();
+    QVERIFY(app.segmentEditor()->History().canUndo());
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    app.OpenFile(clip);
+    QVERIFY(!app.segmentEditor()->History().canUndo());
+    QVERIFY(finished.wait(60000));
+    app.Undo_Segments();
+    QVERIFY(app.array_Segments.isEmpty());
+    QCOMPARE(app.f_Frame_Rate, 25.0);
+}
+
+void Tst_Precision::Keys_Edit_Segments_data()
+{
+    QTest::addColumn<QList<int>>("keys"); // key | modifiers
+    QTest::addColumn<float>("playhead");
+    QTest::addColumn<QString>("segments");
+    QTest::addColumn<float>("moved_to");
+    const int shift = int(Qt::ShiftModifier), ctrl = int(Qt::ControlModifier);
+    QTest::newRow("I in a gap adds") << QList<int> {Qt::Key_I} << 50.0f << "10-20 30-40 50-55" << 50.0f;
+    QTest::newRow("O in a segment sets its end") << QList<int> {Qt::Key_O} << 15.0f << "10-15 30-40" << 15.0f;
+    QTest::newRow("Delete removes the one under the playhead")
+        << QList<int> {Qt::Key_Delete} << 35.0f << "10-20" << 35.0f;
+    QTest::newRow("Backspace too") << QList<int> {Qt::Key_Backspace} << 12.0f << "30-40" << 12.0f;
+    QTest::newRow("Ctrl+Z takes back, Ctrl+Y and Ctrl+Shift+Z redo")
+        << QList<int> {Qt::Key_Delete, Qt::Key_Z | ctrl, Qt::Key_Delete, Qt::Key_Z | ctrl, Qt::Key_Y | ctrl,
+                       Qt::Key_Z | ctrl, Qt::Key_Z | ctrl | shift}
+        << 35.0f << "10-20" << 35.0f;
+    QTest::newRow("Home") << QList<int> {Qt::Key_Home} << 35.0f << "10-20 30-40" << 0.0f;
+    QTest::newRow("End") << QList<int> {Qt::Key_End} << 35.0f << "10-20 30-40" << 100.0f;
+    QTest::newRow("Up goes to the previous edge") << QList<int> {Qt::Key_Up} << 35.0f << "10-20 30-40" << 30.0f;
+    QTest::newRow("Down twice to the next edges")
+        << QList<int> {Qt::Key_Down, Qt::Key_Down} << 15.0f << "10-20 30-40" << 30.0f;
+    // 8 s: a second is 12.5 %.
+    QTest::newRow("Shift+Right a second") << QList<int> {Qt::Key_Right | shift} << 50.0f << "10-20 30-40" << 62.5f;
+    QTest::newRow("Shift+Left a second") << QList<int> {Qt::Key_Left | shift} << 50.0f << "10-20 30-40" << 37.5f;
+    // A frame of 8 s at 25 fps is 0.5 %.
+    QTest::newRow("period a frame on") << QList<int> {Qt::Key_Period, Qt::Key_Period} << 50.0f << "10-20 30-40"
+                                       << 51.0f;
+    QTest::newRow("comma a frame back") << QList<int> {Qt::Key_Comma} << 50.0f << "10-20 30-40" << 49.5f;
+}
+
+void Tst_Precision::Keys_Edit_Segments()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(float, playhead);
+    QFETCH(QString, segments);
+    QFETCH(float, moved_to);
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    app.f_Frame_Rate = 25.0;
+    Show();
+    app.array_Segments = {Segment(10, 20), Segment(30, 40)};
+    app.f_Timeline_Position = playhead;
+    for (const int key : keys)
+        QTest::keyClick(app.mainWindow(), Qt::Key(key & ~Qt::KeyboardModifierMask),
+                        Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+    QCOMPARE(Text(app.array_Segments), segments);
+    QCOMPARE(app.f_Timeline_Position, moved_to);
+    QVERIFY(!app.timerKeyRight.isActive() && !app.timerKeyLeft.isActive()); // the 2 % steps stay unused
+}
+
+void Tst_Precision::Keys_Stay_With_Open_Menus()
+{
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    Show();
+    app.f_Timeline_Position = 50.0f;
+    QMenu *file = app.mainWindow()->menuBar()->findChild<QMenu *>(QStringLiteral("menuFile"));
+    QVERIFY(file);
+    file->popup(QPoint(10, 10));
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_End);
+    QVERIFY(!app.timerKeyRight.isActive());
+    QCOMPARE(app.f_Timeline_Position, 50.0f);
+    if (QApplication::activePopupWidget())
+        QApplication::activePopupWidget()->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTest::keyClick(app.mainWindow(), Qt::Key_Right);
+    QVERIFY(app.timerKeyRight.isActive());
+}
+
+void Tst_Precision::Only_The_Primary_Button_Edits()
+{
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    Show();
+    app.array_Segments = {Segment(10, 20)};
+    app.f_Timeline_Position = 50.0f;
+    app.b_Dont_Load_Thumbnails = true;
+    app.viewTimeline->repaint();
+    View_Video_Timeline *view = app.viewTimeline;
+    const QPoint handle(int(app.array_Segments.first().rectStart.x()) + 1, 25);
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mousePress(view, button, {}, QPoint(200, 60));
+        QTest::mouseRelease(view, button, {}, QPoint(200, 60));
+        QCOMPARE(app.f_Timeline_Position, 50.0f);
+        QTest::mousePress(view, button, {}, handle);
+        QMouseEvent move(QEvent::MouseMove, QPointF(300, 25), view->mapToGlobal(QPointF(300, 25)), Qt::NoButton,
+                         button, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, button, {}, QPoint(300, 25));
+        QCOMPARE(Text(app.array_Segments), QStringLiteral("10-20"));
+    }
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(405, 60));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(405, 60));
+    QCOMPARE(app.f_Timeline_Position, 50.0f);
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(243, 60));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(243, 60));
+    QCOMPARE(app.f_Timeline_Position, 30.0f);
+}
+
+void Tst_Precision::Click_Selects_And_Escape_Clears()
+{
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    Show();
+    app.array_Segments = {Segment(10, 20), Segment(30, 40)};
+    Paint(810);
+    app.viewTimeline->Press_At(0.35 * 810, 60);
+    app.viewTimeline->Release();
+    QCOMPARE(app.segmentEditor()->Selected(), 1);
+    // The selected segment is the one the keys act on, wherever the playhead is.
+    app.f_Timeline_Position = 45.0f;
+    QTest::keyClick(app.mainWindow(), Qt::Key_O);
+    QCOMPARE(Text(app.array_Segments), QStringLiteral("10-20 30-45"));
+    // Outlined in yellow above the veil.
+    const QImage image = Paint(810);
+    const QColor outline = image.pixelColor(int(0.40 * 810), 33);
+    QVERIFY2(outline.red() > 200 && outline.green() > 150 && outline.blue() < 80, qPrintable(outline.name()));
+    QTest::keyClick(app.mainWindow(), Qt::Key_Escape);
+    QCOMPARE(app.segmentEditor()->Selected(), -1);
+    app.Select_Segment(0);
+    app.viewTimeline->Press_At(0.60 * 810, 60); // outside every segment
+    QCOMPARE(app.segmentEditor()->Selected(), -1);
+}
+
+void Tst_Precision::Go_To_Time_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<float>("playhead");
+    QTest::addColumn<QString>("alert");
+    QTest::newRow("seconds") << "2" << 25.0f << "";
+    QTest::newRow("MM:SS") << "00:06" << 75.0f << "";
+    QTest::newRow("HH:MM:SS.mmm") << "00:00:04.000" << 50.0f << "";
+    QTest::newRow("bad text moves nothing") << "4s" << 10.0f << "\"4s\" is not a time.";
+    QTest::newRow("past the end moves nothing") << "9" << 10.0f << "9 is past the end of the video.";
+}
+
+void Tst_Precision::Go_To_Time()
+{
+    QFETCH(QString, typed);
+    QFETCH(float, playhead);
+    QFETCH(QString, alert);
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    Show();
+    app.f_Timeline_Position = 10.0f;
+    t->dialogs->text_answers = {typed};
+    QTest::keyClick(app.mainWindow(), Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(t->dialogs->text_requests, QStringList {QStringLiteral("Go to Time")});
+    QCOMPARE(app.f_Timeline_Position, playhead);
+    QCOMPARE(t->dialogs->Messages(), alert.isEmpty() ? QStringList() : QStringList {alert});
+}
+
+void Tst_Precision::Segment_List_Shows_And_Edits()
+{
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    Show();
+    app.f_Timeline_Position = 50.0f;
+    app.OnToolbarAddStartPoint();
+    app.f_Timeline_Position = 10.0f;
+    app.OnToolbarAddStartPoint();
+    QTableWidget *table = app.segmentListView()->Table();
+    QCOMPARE(table->rowCount(), 2);
+    // Timeline order: the later-added first.
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("00:00:00.800"));
+    QCOMPARE(table->item(0, 3)->text(), QStringLiteral("00:00:00.400"));
+    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("00:00:04.000"));
+    // A click selects the segment and moves the playhead to its start.
+    const QRect cell = table->visualItemRect(table->item(1, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(app.segmentEditor()->Selected(), 0);
+    QCOMPARE(app.f_Timeline_Position, 50.0f);
+    // A typed end is held by the next start, and is one undo step.
+    table->item(0, 2)->setText(QStringLiteral("5"));
+    QTRY_COMPARE(Text(app.array_Segments), QStringLiteral("50-55 10-50"));
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("00:00:04.000"));
+    app.Undo_Segments();
+    QCOMPARE(Text(app.array_Segments), QStringLiteral("50-55 10-15"));
+    // Bad text is refused with a message and the cell shows the list again.
+    table->item(0, 1)->setText(QStringLiteral("soon"));
+    QTRY_COMPARE(t->dialogs->alerts.size(), 1);
+    QVERIFY(t->dialogs->alerts.first().message.contains(QStringLiteral("soon")));
+    QTRY_COMPARE(table->item(0, 1)->text(), QStringLiteral("00:00:00.800"));
+    QCOMPARE(Text(app.array_Segments), QStringLiteral("50-55 10-15"));
+}
+
+void Tst_Precision::Csv_Export_And_Import()
+{
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    app.array_Segments = {Segment(50, 75), Segment(0, 12.5f)};
+    const QString path = media.filePath(QStringLiteral("list.csv"));
+    t->dialogs->save_answers = {path};
+    app.Export_Segment_List();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("0.000,1.000,\n4.000,6.000,\n"));
+    file.close();
+
+    app.array_Segments.clear();
+    t->dialogs->open_answers = {{path}};
+    app.Import_Segment_List();
+    QCOMPARE(Text(app.array_Segments), QStringLiteral("0-12.5 50-75"));
+    app.Undo_Segments();
+    QVERIFY(app.array_Segments.isEmpty());
+
+    // A bad line refuses the whole file and names the line.
+    QFile bad(media.filePath(QStringLiteral("bad.csv")));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("1,2,a\n3,9,b\n");
+    bad.close();
+    t->dialogs->open_answers = {{bad.fileName()}};
+    app.Import_Segment_List();
+    QVERIFY(app.array_Segments.isEmpty());
+    QCOMPARE(t->dialogs->alerts.last().message, QStringLiteral("The segment list was not imported."));
+    QVERIFY(t->dialogs->alerts.last().informative.startsWith(QStringLiteral("Line 2:")));
+    QCOMPARE(t->dialogs->open_requests.last().first, QStringList {QStringLiteral("csv")});
+}
+
+void Tst_Precision::Zoomed_Paint_Labels_Handles_And_One_Frame_Drag()
+{
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    app.f_Frame_Rate = 25.0;
+    Show(810);
+    View_Video_Timeline *view = app.viewTimeline;
+    // 40 % to 50 % of 8 s: 3.2 s to 4.0 s over 810 px, 0.08 s a cell.
+    view->Set_Range(Timeline_View_Range(40, 50));
+    app.array_Segments = {Segment(45, 48)};
+    const QImage image = Paint(810);
+    const QStringList labels = view->Last_Labels();
+    QCOMPARE(labels.size(), 10);
+    QCOMPARE(labels.first(), QStringLiteral("00:00:03.280"));
+    QCOMPARE(labels.last(), QStringLiteral("00:00:04.000"));
+    QVERIFY(!view->Drawn_Labels().isEmpty());
+    // The start handle at 45 %: half-way, x = 405.
+    QCOMPARE(app.array_Segments.first().rectStart.x(), 405.0);
+    QCOMPARE(image.pixelColor(405, 60), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(395, 60).red() < 0x60, true); // veiled before the segment
+
+    // At the narrowest zoom (10 px a frame) a 10 px drag moves the edge by one frame's time.
+    view->Zoom(1e9, 45.0f);
+    QVERIFY(qAbs(view->Range().Span() - 100.0 * 810 / 10 / 25 / 8) < 1e-9);
+    Paint(810);
+    const double sx = app.array_Segments.first().rectStart.x();
+    const float before = app.array_Segments.first().f_Start;
+    view->Press_At(sx + 1, 130 - 25);
+    view->Drag_To(sx + 10); // the edge follows the pointer
+    view->Release();
+    const double moved = double(app.array_Segments.first().f_Start - before) * 8.0 / 100.0;
+    QVERIFY2(qAbs(moved - 0.04) < 1e-4, qPrintable(QString::number(moved)));
+}
+
+void Tst_Precision::Zoom_Keeps_The_Whole_Strip_And_Remakes_The_Visible_One()
+{
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    app.f_Frame_Rate = 25.0;
+    Show(405);
+    QSignalSpy complete(&app, &AppDelegate::Thumbnails_Complete);
+    app.b_Dont_Load_Thumbnails = false;
+    app.b_Draw_Thumbnails = false;
+    app.viewTimeline->repaint();
+    QVERIFY(complete.wait(20000));
+    const QStringList whole_stamps = app.array_Time_Stamps;
+    QCOMPARE(whole_stamps.last(), QStringLiteral("00:00:07.960")); // the last cell a frame before the end
+    QCOMPARE(app.array_Thumbnails.size(), 5);
+    QVERIFY(!app.array_Thumbnails.last().isNull());
+    const QImage whole_last = app.array_Thumbnails.last();
+
+    app.f_Timeline_Position = 25.0f;
+    QTest::keyClick(app.mainWindow(), Qt::Key_Plus);
+    QCOMPARE(app.viewTimeline->Range(), Timeline_View_Range(12.5, 62.5));
+    // Until it settles, no picture of the old range is drawn; then the visible cells get theirs.
+    QVERIFY(complete.wait(20000));
+    QCOMPARE(app.array_Time_Stamps.first(), QStringLiteral("00:00:01.800"));
+    QCOMPARE(app.array_Time_Stamps.size(), 5);
+    QVERIFY(!app.array_Thumbnails.first().isNull());
+
+    QTest::keyClick(app.mainWindow(), Qt::Key_Minus);
+    QVERIFY(app.viewTimeline->Range().Is_Whole());
+    QCOMPARE(app.array_Time_Stamps, whole_stamps); // kept, not made again
+    QCOMPARE(app.array_Thumbnails.last(), whole_last);
+    QVERIFY(!app.Thumbnail_Chain_Running());
+}
+
+void Tst_Precision::Frame_Steps_On_A_25_Fps_Clip()
+{
+    AppDelegate &app = *t->app;
+    Show();
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    app.OpenFile(clip);
+    QVERIFY(finished.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(app.player && app.player->mediaStatus() == QMediaPlayer::LoadedMedia, 10000);
+    QCOMPARE(app.f_Frame_Rate, 25.0);
+    QLabel *frame = app.mainWindow()->findChild<QLabel *>(QStringLiteral("labelCurrentFrame"));
+    QVERIFY(frame);
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(app.mainWindow(), Qt::Key_Period);
+    QTRY_COMPARE_WITH_TIMEOUT(app.labelCurrentTime->text(), QStringLiteral("00:00:00.280"), 3000);
+    QCOMPARE(frame->text(), QStringLiteral("frame 7"));
+    QTest::keyClick(app.mainWindow(), Qt::Key_Comma);
+    QTRY_COMPARE_WITH_TIMEOUT(frame->text(), QStringLiteral("frame 6"), 3000);
+    QTest::keyClick(app.mainWindow(), Qt::Key_End);
+    QTest::keyClick(app.mainWindow(), Qt::Key_Comma);
+    QTRY_COMPARE_WITH_TIMEOUT(frame->text(), QStringLiteral("frame 199"), 3000);
+    QCOMPARE(app.labelCurrentTime->text(), QStringLiteral("00:00:07.960"));
+}
+
+QTEST_MAIN(Tst_Precision)
+#include "tst_precision.moc"
