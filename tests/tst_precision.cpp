@@ -479,8 +479,12 @@ void Tst_Precision::Frame_Steps_On_A_25_Fps_Clip()
     QCOMPARE(app.f_Frame_Rate, 25.0);
     QLabel *frame = app.mainWindow()->findChild<QLabel *>(QStringLiteral("labelCurrentFrame"));
     QVERIFY(frame);
+    // The keys reach the timeline once the preparation's sheet has gone and the window is in front again.
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
+    QVERIFY(QTest::qWaitForWindowActive(app.mainWindow()));
     for (int i = 0; i < 7; ++i)
         QTest::keyClick(app.mainWindow(), Qt::Key_Period);
+    QCOMPARE(app.f_Timeline_Position, 100.0f * 7 / 25 / 8);
     QTRY_COMPARE_WITH_TIMEOUT(app.labelCurrentTime->text(), QStringLiteral("00:00:00.280"), 3000);
     QCOMPARE(frame->text(), QStringLiteral("frame 7"));
     QTest::keyClick(app.mainWindow(), Qt::Key_Comma);
