@@ -1,8 +1,10 @@
 // Behaves as FAKE_TOOL_MODE says; the last argument is taken as the output file, as with ffmpeg.
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -52,6 +54,44 @@ int main(int argc, char *argv[])
         real.start(QStringLiteral("ffmpeg"), arguments);
         real.waitForFinished(-1);
         return real.exitCode();
+    }
+    // "<what>-when:<text>": the real program (ffmpeg, or ffprobe when called by that name) for every run
+    // but those with an argument containing <text>, which fail, hang, or lose five pictures.
+    if (const qsizetype colon = mode.indexOf(':'); colon > 0 && mode.left(colon).endsWith("-when")) {
+        const QByteArray what = mode.left(colon - 5);
+        const QString text = QString::fromUtf8(mode.mid(colon + 1));
+        QStringList arguments = app.arguments().mid(1);
+        const bool chosen = std::any_of(arguments.cbegin(), arguments.cend(),
+                                        [&](const QString &argument) { return argument.contains(text); });
+        if (chosen && what == "fail") {
+            std::fprintf(stderr, "Error while processing the part\nConversion failed!\n");
+            return 1;
+        }
+        if (chosen && what == "hang") {
+            // The output it would write: after "-o" for ffprobe, else the last argument when it is new.
+            const qsizetype o = arguments.indexOf(QStringLiteral("-o"));
+            const QString target = o >= 0 && o + 1 < arguments.size() ? arguments.at(o + 1) : output;
+            QFile partial(target);
+            if (!QFileInfo::exists(target) && partial.open(QIODevice::WriteOnly))
+                partial.write("partial");
+            partial.close();
+            std::fprintf(stderr, "frame=    1 time=00:00:00.04 bitrate=N/A\r");
+            std::fflush(stderr);
+            for (;;)
+                QThread::sleep(1);
+        }
+        if (chosen && what == "short") {
+            const qsizetype at = arguments.indexOf(QStringLiteral("-frames:v"));
+            if (at >= 0 && at + 1 < arguments.size())
+                arguments[at + 1] = QString::number(std::max(1, arguments.at(at + 1).toInt() - 5));
+        }
+        const bool probe = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() == QLatin1String("ffprobe");
+        QProcess real;
+        real.setProcessChannelMode(QProcess::ForwardedChannels);
+        real.setStandardInputFile(QProcess::nullDevice());
+        real.start(probe ? QStringLiteral("ffprobe") : QStringLiteral("ffmpeg"), arguments);
+        real.waitForFinished(-1);
+        return real.exitStatus() == QProcess::NormalExit ? real.exitCode() : 1;
     }
     if (mode == "silent-success")
         return 0; // exits 0 and writes nothing

@@ -334,6 +334,9 @@ public:
 public slots:
     void OnToolbarTrim(QObject *sender = nullptr);
     void OnToolbarSlice(QObject *sender = nullptr);
+    // As trim and slice, copying the video between keyframes and re-encoding only around the cuts.
+    void OnToolbarFastTrim(QObject *sender = nullptr);
+    void OnToolbarFastSlice(QObject *sender = nullptr);
     void OnToolbarTrimAudio(QObject *sender = nullptr);
     void OnToolbarSplitAudio(QObject *sender = nullptr);
     void OnToolbarConcatenateAudio(QObject *sender = nullptr);
@@ -384,6 +387,7 @@ signals:
 private:
     void Build_Main_Window();
     void Connect_Actions();
+    void Add_Fast_Cut_Actions();
     void Update_Busy_State();
     void Player_Status_Changed(int status);
     void Player_Playing_Changed(bool playing);

@@ -24,15 +24,18 @@ int Keyframe_List::Frames_In(double start, double end) const
 
 QStringList Keyframe_Probe_Arguments(const QString &video)
 {
-    return {QStringLiteral("-v"),
-            QStringLiteral("error"),
-            QStringLiteral("-select_streams"),
-            QStringLiteral("v:0"),
-            QStringLiteral("-show_entries"),
-            QStringLiteral("packet=pts_time,dts_time,flags:format=start_time"),
-            QStringLiteral("-of"),
-            QStringLiteral("compact=p=1"),
-            video};
+    return {
+        QStringLiteral("-v"),
+        QStringLiteral("error"),
+        QStringLiteral("-select_streams"),
+        QStringLiteral("v:0"),
+        QStringLiteral("-show_entries"),
+        QStringLiteral("packet=pts_time,dts_time,flags:stream=codec_name,profile,level,pix_fmt,width,height,"
+                       "sample_aspect_ratio,r_frame_rate,avg_frame_rate,time_base,color_range,color_space,"
+                       "color_transfer,color_primaries,field_order,has_b_frames:format=start_time"),
+        QStringLiteral("-of"),
+        QStringLiteral("compact=p=1"),
+        video};
 }
 
 namespace {
@@ -62,6 +65,8 @@ Keyframe_List Parse_Keyframe_Packets(const QString &text)
     };
     QList<Packet> packets; // decoding order
     double start_time = 0;
+    double decode_delay = 0;
+    QMap<QString, QString> stream;
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     for (const QString &raw : lines) {
         const QStringList fields = raw.trimmed().split(u'|');
@@ -72,6 +77,14 @@ Keyframe_List Parse_Keyframe_Packets(const QString &text)
             const double value = Number(Field(fields, QLatin1String("start_time")), &ok);
             if (ok)
                 start_time = value;
+            continue;
+        }
+        if (fields.first() == QLatin1String("stream")) {
+            for (qsizetype k = 1; k < fields.size(); ++k) {
+                const qsizetype equals = fields.at(k).indexOf(u'=');
+                if (equals > 0)
+                    stream.insert(fields.at(k).left(equals), fields.at(k).mid(equals + 1));
+            }
             continue;
         }
         if (fields.first() != QLatin1String("packet"))
@@ -85,10 +98,18 @@ Keyframe_List Parse_Keyframe_Packets(const QString &text)
             time = Number(Field(fields, QLatin1String("dts_time")), &ok);
         if (!ok)
             continue;
+        if (packets.isEmpty()) {
+            bool has_dts = false;
+            const double dts = Number(Field(fields, QLatin1String("dts_time")), &has_dts);
+            if (has_dts)
+                decode_delay = std::max(0.0, time - dts);
+        }
         packets.append({time, flags.startsWith(u'K')});
     }
 
     Keyframe_List list;
+    list.decode_delay = decode_delay;
+    list.stream = stream;
     for (qsizetype k = 0; k < packets.size(); ++k) {
         const Packet &packet = packets.at(k);
         const double time = packet.time - start_time;

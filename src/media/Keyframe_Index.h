@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -18,6 +19,10 @@ struct Keyframe_List
     QList<double> clean_keyframes;
     QList<double> frames; // every picture, sorted
     bool valid = false; // at least one picture was read
+    // How far the first packet's decoding time lies before its presentation time (B-frame delay), seconds.
+    double decode_delay = 0;
+    // The video stream's parameters as ffprobe names them (codec_name, profile, level, pix_fmt, width, ...).
+    QMap<QString, QString> stream;
 
     // The first keyframe at or after t (within tolerance), or -1 when there is none; from clean_keyframes.
     double First_Clean_At_Or_After(double t, double tolerance = 0.0005) const;
@@ -25,12 +30,12 @@ struct Keyframe_List
     int Frames_In(double start, double end) const;
 };
 
-// ffprobe arguments that list the packets of the first video stream and the file's start time.
+// ffprobe arguments that list the packets and parameters of the first video stream and the file's start time.
 QStringList Keyframe_Probe_Arguments(const QString &video);
 
 // Pure parser of the output of Keyframe_Probe_Arguments (compact writer, "packet|pts_time=..|dts_time=..|
-// flags=K_" lines and one "format|start_time=.." line). Discarded packets are skipped; a packet without a
-// presentation time takes its decoding time.
+// flags=K_" lines, one "stream|codec_name=..|.." line and one "format|start_time=.." line). Discarded packets
+// are skipped; a packet without a presentation time takes its decoding time.
 Keyframe_List Parse_Keyframe_Packets(const QString &text);
 
 // ffprobe ships with ffmpeg: beside the ffmpeg in use first, else where Find_Program looks.

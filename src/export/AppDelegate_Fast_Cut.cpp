@@ -1,0 +1,94 @@
+#include "app/AppDelegate.h"
+
+#include "export/Export_Plan.h"
+#include "export/Fast_Cut_Runner.h"
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+
+namespace {
+
+QString Success_Text(const QString &text, const QString &slow_way)
+{
+    return slow_way.isEmpty() ? text : text + QStringLiteral("\n\n") + slow_way;
+}
+
+} // namespace
+
+void AppDelegate::Add_Fast_Cut_Actions()
+{
+    // Beside the trim and slice they speed up; Ctrl+Alt+T would open a terminal on many desktops.
+    const struct
+    {
+        const char *name, *text, *keys;
+        void (AppDelegate::*command)(QObject *);
+    } commands[] = {
+        {"actionFastTrim", "Fast Trim…", "Ctrl+R", &AppDelegate::OnToolbarFastTrim},
+        {"actionFastSlice", "Fast Slice…", "Ctrl+Shift+R", &AppDelegate::OnToolbarFastSlice},
+    };
+    for (const auto &command : commands) {
+        auto *action = new QAction(QString::fromUtf8(command.text), window);
+        action->setObjectName(QLatin1String(command.name));
+        action->setShortcut(QKeySequence(QLatin1String(command.keys)));
+        action->setToolTip(QStringLiteral("%1 copying the video between keyframes; only the pictures around "
+                                          "each cut are encoded again")
+                               .arg(QString::fromUtf8(command.text).chopped(1)));
+        m_ui->menuFile->insertAction(m_ui->actionTrimAudio, action);
+        m_ui->toolBar->insertAction(m_ui->actionTrimAudio, action);
+        connect(action, &QAction::triggered, this, [this, f = command.command] { (this->*f)(this); });
+        m_Work_Actions << action;
+    }
+}
+
+void AppDelegate::OnToolbarFastTrim(QObject *)
+{
+    if (!Export_Checks(false))
+        return;
+    std::optional<Command_Scope> busy(std::in_place, *this);
+    Begin_Progress_Sheet();
+    Fast_Cut_Runner runner(*this, QStringLiteral("Trim failed."));
+    const QString output = Trim_Output_Path(s_Output_Folder);
+    if (!runner.Prepare()
+        || !runner.Cut(Fast_Cut_Times(array_Segments, double(i_Duration_in_Seconds)), false, 0)
+        || !runner.Join(output))
+        return;
+    End_Progress_Sheet();
+    QString saved;
+    if (!Save_Work_File(output, QStringLiteral("Select a folder to save the trimmed video"), &saved))
+        return;
+    busy.reset(); // the work is done: the window is free again while the user reads the result
+    if (dialogs().Alert(
+            QStringLiteral("Success"),
+            Success_Text(QStringLiteral("Video file saved successfully."), runner.Slow_Way_Summary()),
+            {QStringLiteral("Play Video File"), QStringLiteral("Close")})
+        == 0)
+        dialogs().Open_Url(QUrl::fromLocalFile(saved));
+}
+
+void AppDelegate::OnToolbarFastSlice(QObject *)
+{
+    if (!Export_Checks(false))
+        return;
+    const QString folder =
+        dialogs().Choose_Folder(QStringLiteral("Select an output folder to save the video segment(s)."));
+    if (folder.isEmpty())
+        return;
+    std::optional<Command_Scope> busy(std::in_place, *this);
+    Begin_Progress_Sheet();
+    Fast_Cut_Runner runner(*this, QStringLiteral("Slice failed."));
+    if (!runner.Prepare()
+        || !runner.Cut(Fast_Cut_Times(array_Segments, double(i_Duration_in_Seconds)), true, 1))
+        return;
+    End_Progress_Sheet();
+    if (!Move_Into_Folder(runner.Segment_Paths(), folder, QStringLiteral("Slice failed.")))
+        return;
+    busy.reset(); // the work is done: the window is free again while the user reads the result
+    if (dialogs().Alert(
+            QStringLiteral("Success"),
+            Success_Text(QStringLiteral("Video segment(s) created successfully."), runner.Slow_Way_Summary()),
+            {QStringLiteral("Open Output Folder"), QStringLiteral("Close")})
+        == 0)
+        dialogs().Open_Url(QUrl::fromLocalFile(folder));
+}

@@ -1,0 +1,509 @@
+#include "Fast_Cut_Plan.h"
+
+#include <QDir>
+#include <QMap>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Cut times carry milliseconds, ffprobe's times six decimals.
+constexpr double k_Tolerance = 0.0005;
+
+QString Seconds_Text(double seconds)
+{
+    return QString::number(std::max(0.0, seconds), 'f', 6);
+}
+
+QString Stream(const Keyframe_List &list, const char *key)
+{
+    const QString value = list.stream.value(QLatin1String(key));
+    return value == QLatin1String("unknown") || value == QLatin1String("N/A") ? QString() : value;
+}
+
+bool Is_Hevc(const Keyframe_List &list)
+{
+    return Stream(list, "codec_name") == QLatin1String("hevc");
+}
+
+// ffprobe's profile names and the encoder's.
+QString Encoder_Profile(const Keyframe_List &list)
+{
+    static const QMap<QString, QString> h264 = {
+        {QStringLiteral("Constrained Baseline"), QStringLiteral("baseline")},
+        {QStringLiteral("Baseline"), QStringLiteral("baseline")},
+        {QStringLiteral("Main"), QStringLiteral("main")},
+        {QStringLiteral("High"), QStringLiteral("high")},
+        {QStringLiteral("High 10"), QStringLiteral("high10")},
+        {QStringLiteral("High 4:2:2"), QStringLiteral("high422")},
+        {QStringLiteral("High 4:4:4 Predictive"), QStringLiteral("high444")},
+    };
+    static const QMap<QString, QString> hevc = {
+        {QStringLiteral("Main"), QStringLiteral("main")},
+        {QStringLiteral("Main 10"), QStringLiteral("main10")},
+    };
+    return (Is_Hevc(list) ? hevc : h264).value(Stream(list, "profile"));
+}
+
+// H.264 levels are ten times the level, H.265 levels thirty times.
+QString Encoder_Level(const Keyframe_List &list)
+{
+    bool ok = false;
+    const int level = Stream(list, "level").toInt(&ok);
+    if (!ok || level <= 0)
+        return QString();
+    const double value = Is_Hevc(list) ? level / 30.0 : level / 10.0;
+    return QString::number(value, 'f', 1);
+}
+
+double Rational(const QString &text)
+{
+    const QStringList parts = text.split(u'/');
+    if (parts.size() != 2)
+        return 0;
+    const double den = parts.at(1).toDouble();
+    return den > 0 ? parts.at(0).toDouble() / den : 0;
+}
+
+QString Part_Path(const QString &folder, int number, const char *part, const char *extension)
+{
+    return QDir(folder).filePath(
+        QStringLiteral("fast_%1_%2.%3").arg(number).arg(QLatin1String(part), QLatin1String(extension)));
+}
+
+QStringList Track_Timescale(const Keyframe_List &list)
+{
+    const QStringList parts = Stream(list, "time_base").split(u'/');
+    if (parts.size() == 2 && parts.at(0) == QLatin1String("1") && parts.at(1).toInt() > 0)
+        return {QStringLiteral("-video_track_timescale"), parts.at(1)};
+    return {};
+}
+
+Fast_Part Encoded_Part(const Fast_Source &source, Fast_Part::Kind kind, double from, int frames,
+                       double seconds, const QString &path, const QString &step)
+{
+    Fast_Part part;
+    part.kind = kind;
+    part.step = step;
+    part.path = path;
+    part.seconds = seconds;
+    part.arguments = QStringList {QStringLiteral("-ss"),  Seconds_Text(from),
+                                  QStringLiteral("-i"),   source.video,
+                                  QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                                  QStringLiteral("-an"),  QStringLiteral("-sn"),
+                                  QStringLiteral("-dn"),  QStringLiteral("-frames:v"),
+                                  QString::number(frames)}
+        + Matched_Video_Encoder_Arguments(source.list) + QStringList {path};
+    return part;
+}
+
+Fast_Part Sound_Part(const Fast_Source &source, double from, double seconds, const QString &path,
+                     const QString &step)
+{
+    Fast_Part part;
+    part.kind = Fast_Part::Sound;
+    part.step = step;
+    part.path = path;
+    part.seconds = seconds;
+    part.arguments = {QStringLiteral("-ss"),  Seconds_Text(from),
+                      QStringLiteral("-i"),   source.video,
+                      QStringLiteral("-t"),   Seconds_Text(seconds),
+                      QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                      QStringLiteral("-vn"),  QStringLiteral("-sn"),
+                      QStringLiteral("-dn"),  QStringLiteral("-c:a"),
+                      QStringLiteral("aac"),  path};
+    return part;
+}
+
+Fast_Part Join_Part(const QStringList &inputs, const QString &sound, const QString &list_path,
+                    const QString &path, double seconds, const QString &step)
+{
+    Fast_Part part;
+    part.kind = Fast_Part::Join;
+    part.step = step;
+    part.path = path;
+    part.seconds = seconds;
+    part.list_path = list_path;
+    part.list_text = Concat_List_Text(inputs);
+    part.arguments = {QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
+                      QStringLiteral("0"),  QStringLiteral("-i"),     list_path};
+    if (!sound.isEmpty())
+        part.arguments << QStringLiteral("-i") << sound;
+    part.arguments << QStringLiteral("-map") << QStringLiteral("0:v:0");
+    if (!sound.isEmpty())
+        part.arguments << QStringLiteral("-map") << QStringLiteral("1:a:0");
+    part.arguments << QStringLiteral("-c") << QStringLiteral("copy") << path;
+    return part;
+}
+
+// The segment's sound and the join of its video parts, when it is a file of its own.
+void Finish_Segment(const Fast_Source &source, Fast_Segment &segment, const QStringList &video_parts,
+                    const QString &folder, bool with_sound)
+{
+    QString sound;
+    if (with_sound && source.has_audio) {
+        sound = Part_Path(folder, segment.number, "sound", "m4a");
+        segment.parts << Sound_Part(source, segment.start, segment.end - segment.start, sound,
+                                    QStringLiteral("Encoding the sound of segment %1").arg(segment.number));
+    }
+    segment.parts << Join_Part(video_parts, sound, Part_Path(folder, segment.number, "parts", "txt"),
+                               segment.path, segment.end - segment.start,
+                               QStringLiteral("Joining the parts of segment %1").arg(segment.number));
+}
+
+} // namespace
+
+double Frame_Interval(const Keyframe_List &list)
+{
+    const double rate = Rational(Stream(list, "r_frame_rate"));
+    if (rate > 0 && rate < 1000)
+        return 1.0 / rate;
+    QList<double> gaps;
+    for (qsizetype k = 1; k < list.frames.size(); ++k)
+        gaps << list.frames.at(k) - list.frames.at(k - 1);
+    if (gaps.isEmpty())
+        return 0.04;
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    return gaps.at(gaps.size() / 2) > 0 ? gaps.at(gaps.size() / 2) : 0.04;
+}
+
+int Reorder_Delay(const Keyframe_List &list)
+{
+    return int(std::lround(list.decode_delay / Frame_Interval(list)));
+}
+
+QString Fast_Cut_Refusal(const Keyframe_List &list)
+{
+    if (!list.valid)
+        return QStringLiteral("its keyframes could not be read");
+    const QString codec = Stream(list, "codec_name");
+    if (codec != QLatin1String("h264") && codec != QLatin1String("hevc"))
+        return QStringLiteral("its video codec (%1) is not one whose pictures can be copied in part")
+            .arg(codec.isEmpty() ? QStringLiteral("unknown") : codec);
+    const QString field_order = Stream(list, "field_order");
+    if (!field_order.isEmpty() && field_order != QLatin1String("progressive"))
+        return QStringLiteral("it is interlaced");
+    if (Encoder_Profile(list).isEmpty())
+        return QStringLiteral("its profile (%1) cannot be matched").arg(Stream(list, "profile"));
+    if (Encoder_Level(list).isEmpty() || Stream(list, "pix_fmt").isEmpty())
+        return QStringLiteral("its level or picture format is not known");
+    // The encoder can hold back at most two pictures; the parts must all hold back the same number.
+    if (Reorder_Delay(list) > 2)
+        return QStringLiteral("its pictures are reordered more deeply than the encoder can match");
+    return QString();
+}
+
+QStringList Matched_Video_Encoder_Arguments(const Keyframe_List &list)
+{
+    const int delay = Reorder_Delay(list);
+    QStringList arguments;
+    if (Is_Hevc(list)) {
+        // x265 holds back two pictures with a B-pyramid, one with single B-frames.
+        const QString frames = delay == 0 ? QStringLiteral("bframes=0")
+            : delay == 1                  ? QStringLiteral("bframes=1:b-pyramid=0")
+                                          : QStringLiteral("bframes=3:b-pyramid=1");
+        arguments << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
+                  << QStringLiteral("veryfast") << QStringLiteral("-crf") << QStringLiteral("14")
+                  << QStringLiteral("-profile:v") << Encoder_Profile(list) << QStringLiteral("-x265-params")
+                  << QStringLiteral("log-level=error:repeat-headers=1:open-gop=0:level-idc=%1:%2")
+                         .arg(Encoder_Level(list), frames);
+    } else {
+        arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+                  << QStringLiteral("veryfast") << QStringLiteral("-crf") << QStringLiteral("12")
+                  << QStringLiteral("-profile:v") << Encoder_Profile(list) << QStringLiteral("-level:v")
+                  << Encoder_Level(list) << QStringLiteral("-bf") << QString::number(delay)
+                  << QStringLiteral("-bsf:v") << QStringLiteral("dump_extra=freq=keyframe");
+    }
+    arguments << QStringLiteral("-pix_fmt") << Stream(list, "pix_fmt");
+    const QList<QPair<const char *, QString>> colours = {
+        {"color_range", QStringLiteral("-color_range")},
+        {"color_space", QStringLiteral("-colorspace")},
+        {"color_transfer", QStringLiteral("-color_trc")},
+        {"color_primaries", QStringLiteral("-color_primaries")}};
+    for (const auto &[key, option] : colours) {
+        if (const QString value = Stream(list, key); !value.isEmpty())
+            arguments << option << value;
+    }
+    // The source's own timestamps, on its own time scale: no picture dropped or repeated.
+    arguments << QStringLiteral("-fps_mode") << QStringLiteral("passthrough") << Track_Timescale(list);
+    return arguments;
+}
+
+QList<QPair<double, double>> Fast_Cut_Times(const Segment_List &segments, double duration)
+{
+    QList<QPair<double, double>> times;
+    const float d = float(duration);
+    auto milliseconds = [](float x) {
+        return double(std::floor(x)) + double(unsigned((x - std::floor(x)) * 1000.0f)) / 1000.0;
+    };
+    for (const Object_Segment &segment : Sorted_By_Start(segments)) {
+        const float start = segment.f_Start * d / 100.0f;
+        const float length = (segment.f_End - segment.f_Start) * d / 100.0f;
+        times.append({milliseconds(start), milliseconds(start) + milliseconds(length)});
+    }
+    return times;
+}
+
+Frame_Span Snap_To_Frames(const Keyframe_List &list, double start, double end, double duration)
+{
+    Frame_Span span;
+    const QList<double> &frames = list.frames;
+    if (frames.isEmpty()) {
+        span.start = start;
+        span.end = std::min(end, duration > 0 ? duration : end);
+        return span;
+    }
+    const double after_last = frames.last() + Frame_Interval(list);
+    auto snap = [&](double t) {
+        const auto it = std::lower_bound(frames.cbegin(), frames.cend(), t - k_Tolerance);
+        return it == frames.cend() ? after_last : *it;
+    };
+    span.start = snap(start);
+    span.end = std::max(span.start, snap(end));
+    span.frames = list.Frames_In(span.start, span.end);
+    return span;
+}
+
+Fast_Segment Plan_Slow_Segment(const Fast_Source &source, double start, double end, int number,
+                               const QString &path, const QString &folder, bool with_sound,
+                               const QString &reason)
+{
+    Fast_Segment segment;
+    segment.number = number;
+    segment.path = path;
+    segment.slow_reason = reason;
+    const Frame_Span span = Snap_To_Frames(source.list, start, end, source.duration);
+    segment.start = span.start;
+    segment.end = span.end;
+    segment.frames = span.frames;
+    const QString step = QStringLiteral("Cutting segment %1").arg(number);
+    if (!Fast_Cut_Refusal(source.list).isEmpty() || span.frames == 0) {
+        // The plain cut, seeking on the input so that its cost does not grow with the position.
+        Fast_Part part;
+        part.kind = Fast_Part::Slow;
+        part.step = step;
+        part.path = path;
+        part.seconds = segment.end - segment.start;
+        part.arguments = {QStringLiteral("-ss"),
+                          Seconds_Text(segment.start),
+                          QStringLiteral("-i"),
+                          source.video,
+                          QStringLiteral("-t"),
+                          Seconds_Text(segment.end - segment.start),
+                          path};
+        segment.parts << part;
+        return segment;
+    }
+    const QString whole = Part_Path(folder, number, "whole", "mp4");
+    segment.parts << Encoded_Part(source, Fast_Part::Whole, segment.start, segment.frames,
+                                  segment.end - segment.start, whole,
+                                  QStringLiteral("Re-encoding segment %1").arg(number));
+    Finish_Segment(source, segment, {whole}, folder, with_sound);
+    return segment;
+}
+
+Fast_Segment Plan_Fast_Segment(const Fast_Source &source, double start, double end, int number,
+                               const QString &path, const QString &folder, bool with_sound)
+{
+    if (const QString refusal = Fast_Cut_Refusal(source.list); !refusal.isEmpty())
+        return Plan_Slow_Segment(source, start, end, number, path, folder, with_sound, refusal);
+    const Keyframe_List &list = source.list;
+    const Frame_Span span = Snap_To_Frames(list, start, end, source.duration);
+    if (span.frames == 0)
+        return Plan_Slow_Segment(source, start, end, number, path, folder, with_sound,
+                                 QStringLiteral("it is shorter than one picture"));
+
+    const double interval = Frame_Interval(list);
+    const double k1 = list.First_Clean_At_Or_After(span.start);
+    // The end of the video closes the last group as a keyframe would.
+    double k2 = -1;
+    if (span.end >= list.frames.last() + interval - k_Tolerance)
+        k2 = span.end;
+    else {
+        const auto it = std::upper_bound(list.clean_keyframes.cbegin(), list.clean_keyframes.cend(),
+                                         span.end + k_Tolerance);
+        if (it != list.clean_keyframes.cbegin())
+            k2 = *(it - 1);
+    }
+    if (k1 < 0 || k2 < 0 || k2 - k1 < k_Tolerance) {
+        const bool open_keyframe = std::any_of(list.keyframes.cbegin(), list.keyframes.cend(), [&](double k) {
+            return k > span.start - k_Tolerance && k < span.end - k_Tolerance
+                && !list.clean_keyframes.contains(k);
+        });
+        return Plan_Slow_Segment(
+            source, start, end, number, path, folder, with_sound,
+            open_keyframe ? QStringLiteral("its keyframes open groups of pictures that need the "
+                                           "pictures before them")
+                          : QStringLiteral("it holds no whole group of pictures between keyframes"));
+    }
+
+    Fast_Segment segment;
+    segment.number = number;
+    segment.path = path;
+    segment.start = span.start;
+    segment.end = span.end;
+    segment.frames = span.frames;
+    QStringList video_parts;
+    if (k1 - span.start > k_Tolerance) {
+        const QString head = Part_Path(folder, number, "head", "mp4");
+        segment.parts << Encoded_Part(source, Fast_Part::Head, span.start, list.Frames_In(span.start, k1),
+                                      k1 - span.start, head,
+                                      QStringLiteral("Re-encoding the start of segment %1").arg(number));
+        video_parts << head;
+    }
+    const QString middle = Part_Path(folder, number, "middle", "mp4");
+    Fast_Part copy;
+    copy.kind = Fast_Part::Middle;
+    copy.step = QStringLiteral("Copying the middle of segment %1").arg(number);
+    copy.path = middle;
+    copy.seconds = k2 - k1;
+    // Seeking a copy lands on the keyframe itself; the parameter sets go in-band before every keyframe.
+    copy.arguments =
+        QStringList {QStringLiteral("-ss"),
+                     Seconds_Text(k1),
+                     QStringLiteral("-i"),
+                     source.video,
+                     QStringLiteral("-map"),
+                     QStringLiteral("0:v:0"),
+                     QStringLiteral("-an"),
+                     QStringLiteral("-sn"),
+                     QStringLiteral("-dn"),
+                     QStringLiteral("-c:v"),
+                     QStringLiteral("copy"),
+                     QStringLiteral("-frames:v"),
+                     QString::number(list.Frames_In(k1, k2)),
+                     QStringLiteral("-bsf:v"),
+                     Is_Hevc(list) ? QStringLiteral("hevc_mp4toannexb") : QStringLiteral("h264_mp4toannexb")}
+        + Track_Timescale(list) + QStringList {middle};
+    segment.parts << copy;
+    video_parts << middle;
+    if (span.end - k2 > k_Tolerance) {
+        const QString tail = Part_Path(folder, number, "tail", "mp4");
+        segment.parts << Encoded_Part(source, Fast_Part::Tail, k2, list.Frames_In(k2, span.end),
+                                      span.end - k2, tail,
+                                      QStringLiteral("Re-encoding the end of segment %1").arg(number));
+        video_parts << tail;
+    }
+    Finish_Segment(source, segment, video_parts, folder, with_sound);
+    return segment;
+}
+
+QList<Fast_Part> Plan_Fast_Trim_Join(const Fast_Source &source, const QList<Fast_Segment> &segments,
+                                     const QString &folder, const QString &output)
+{
+    QList<Fast_Part> parts;
+    QStringList paths;
+    double seconds = 0;
+    for (const Fast_Segment &segment : segments) {
+        paths << segment.path;
+        seconds += segment.end - segment.start;
+    }
+    const QString step = QStringLiteral("Joining the segments");
+    if (!Fast_Cut_Refusal(source.list).isEmpty()) {
+        Fast_Part join;
+        join.kind = Fast_Part::Slow;
+        join.step = step;
+        join.path = output;
+        join.seconds = seconds;
+        for (const QString &path : paths)
+            join.arguments << QStringLiteral("-i") << path;
+        join.arguments << QStringLiteral("-lavfi")
+                       << QString::asprintf(source.has_audio ? "concat=n=%d:a=1:v=1" : "concat=n=%d:a=0:v=1",
+                                            int(paths.size()))
+                       << output;
+        parts << join;
+        return parts;
+    }
+    QString sound;
+    if (source.has_audio) {
+        sound = QDir(folder).filePath(QStringLiteral("fast_sound.m4a"));
+        Fast_Part part;
+        part.kind = Fast_Part::Sound;
+        part.step = QStringLiteral("Encoding the sound");
+        part.path = sound;
+        part.seconds = seconds;
+        QString filter;
+        for (qsizetype k = 0; k < segments.size(); ++k) {
+            const Fast_Segment &segment = segments.at(k);
+            part.arguments << QStringLiteral("-ss") << Seconds_Text(segment.start) << QStringLiteral("-t")
+                           << Seconds_Text(segment.end - segment.start) << QStringLiteral("-i")
+                           << source.video;
+            filter += QStringLiteral("[%1:a:0]").arg(k);
+        }
+        filter += QStringLiteral("concat=n=%1:v=0:a=1[a]").arg(segments.size());
+        part.arguments << QStringLiteral("-filter_complex") << filter << QStringLiteral("-map")
+                       << QStringLiteral("[a]") << QStringLiteral("-c:a") << QStringLiteral("aac") << sound;
+        parts << part;
+    }
+    parts << Join_Part(paths, sound, QDir(folder).filePath(QStringLiteral("fast_segments.txt")), output,
+                       seconds, step);
+    return parts;
+}
+
+QString Concat_List_Text(const QStringList &paths)
+{
+    QString text = QStringLiteral("ffconcat version 1.0\n");
+    for (QString path : paths) {
+        path.replace(QLatin1String("'"), QLatin1String("'\\''"));
+        text += QStringLiteral("file '%1'\n").arg(path);
+    }
+    return text;
+}
+
+QStringList Check_Arguments(const QString &path, const QString &report_path)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-threads"),
+            QStringLiteral("0"),
+            QStringLiteral("-count_frames"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("stream=codec_type,nb_read_frames,duration"),
+            QStringLiteral("-of"),
+            QStringLiteral("compact=p=1"),
+            QStringLiteral("-o"),
+            report_path,
+            path};
+}
+
+QString Check_Problem(const QString &report, const QString &error_output, int frames, double seconds,
+                      double frame_interval)
+{
+    if (const QString errors = error_output.trimmed(); !errors.isEmpty())
+        return QStringLiteral("It does not decode cleanly: %1").arg(errors.section(u'\n', 0, 2));
+    for (const QString &line : report.split(u'\n', Qt::SkipEmptyParts)) {
+        QMap<QString, QString> fields;
+        for (const QString &field : line.trimmed().split(u'|'))
+            fields.insert(field.section(u'=', 0, 0), field.section(u'=', 1));
+        if (fields.value(QStringLiteral("codec_type")) != QLatin1String("video"))
+            continue;
+        bool ok = false;
+        const int read = fields.value(QStringLiteral("nb_read_frames")).toInt(&ok);
+        if (!ok || std::abs(read - frames) > 1)
+            return QStringLiteral("It holds %1 pictures instead of %2.")
+                .arg(ok ? QString::number(read) : QStringLiteral("no"))
+                .arg(frames);
+        const double duration = fields.value(QStringLiteral("duration")).toDouble(&ok);
+        if (ok && std::abs(duration - seconds) > frame_interval + k_Tolerance)
+            return QStringLiteral("It lasts %1 s instead of %2 s.")
+                .arg(duration, 0, 'f', 3)
+                .arg(seconds, 0, 'f', 3);
+        return QString();
+    }
+    return QStringLiteral("It holds no video.");
+}
+
+QString Slow_Way_Summary(const QList<Fast_Segment> &segments)
+{
+    QStringList slow;
+    for (const Fast_Segment &segment : segments) {
+        if (!segment.slow_reason.isEmpty())
+            slow << QStringLiteral("segment %1 (%2)").arg(segment.number).arg(segment.slow_reason);
+    }
+    if (slow.isEmpty())
+        return QString();
+    return QStringLiteral("%1 of %2 segment(s) took the slow way and were re-encoded fully: %3.")
+        .arg(slow.size())
+        .arg(segments.size())
+        .arg(slow.join(QStringLiteral("; ")));
+}

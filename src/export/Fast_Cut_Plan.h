@@ -1,0 +1,106 @@
+#pragma once
+
+#include "media/Keyframe_Index.h"
+#include "timeline/Segments.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Planning of the fast exact cut: between keyframes the source's packets are copied unchanged; only the
+// pictures from the cut to the next keyframe (head) and from the last keyframe to the cut's end (tail)
+// are re-encoded, with the source's parameters, so that the parts join by stream copy.
+// Every function here is pure: keyframe lists and times in, part commands out.
+
+// The video being cut, as the keyframe index read it.
+struct Fast_Source
+{
+    QString video;
+    Keyframe_List list;
+    bool has_audio = false;
+    double duration = 0; // exact seconds of the edited video
+};
+
+// Why the packets of this video cannot be copied in part, or empty when they can.
+QString Fast_Cut_Refusal(const Keyframe_List &list);
+
+// Seconds between two pictures: the stream's frame rate, else the commonest gap between pictures.
+double Frame_Interval(const Keyframe_List &list);
+
+// How many pictures a decoder holds back before showing them (B-frames), as the first packet shows.
+int Reorder_Delay(const Keyframe_List &list);
+
+// Encoder arguments that make pictures the copied packets can follow: same codec, profile, level, pixel
+// format, B-frame delay, time scale and colour properties, and the parameter sets repeated in-band at
+// every keyframe so that a decoder meets them at each part boundary.
+QStringList Matched_Video_Encoder_Arguments(const Keyframe_List &list);
+
+struct Fast_Part
+{
+    enum Kind { Head, Middle, Tail, Whole, Sound, Join, Slow };
+    Kind kind = Slow;
+    QString step; // what it does, for the failure alert: "Re-encoding the start of segment 2"
+    QString path; // its output
+    QStringList arguments; // for ffmpeg
+    double seconds = 0; // length it writes, for the progress bar
+    QString list_path; // a join reads this concat list, which must be written first
+    QString list_text;
+};
+
+struct Fast_Segment
+{
+    int number = 0; // 1 for the leftmost segment
+    double start = 0; // the first picture's time
+    double end = 0; // just after the last picture
+    int frames = 0; // pictures in it
+    QString slow_reason; // why it is re-encoded fully; empty when its middle is copied
+    QString path; // the finished segment
+    QList<Fast_Part> parts; // in the order they run
+};
+
+// Start and end seconds of each segment in timeline order, with the trim's own arithmetic: single
+// precision percent of the duration, truncated to the millisecond as its clock strings are.
+QList<QPair<double, double>> Fast_Cut_Times(const Segment_List &segments, double duration);
+
+// Where a cut from a to b (seconds) really starts and ends: on the first picture at or after each time;
+// an end past the last picture is the end of the last picture.
+struct Frame_Span
+{
+    double start = 0;
+    double end = 0;
+    int frames = 0;
+};
+Frame_Span Snap_To_Frames(const Keyframe_List &list, double start, double end, double duration);
+
+// One segment, copied between keyframes where it can be, else re-encoded fully. with_sound: the segment
+// file carries its own sound (Fast Slice); without it, the video only (Fast Trim adds the sound at the end).
+// Part files are named "fast_<number>_<part>.*" in the folder.
+Fast_Segment Plan_Fast_Segment(const Fast_Source &source, double start, double end, int number,
+                               const QString &path, const QString &folder, bool with_sound);
+
+// The same segment re-encoded fully: with the matched parameters when the codec is supported (so that it
+// still joins by stream copy), else by the plain cut with input seeking.
+Fast_Segment Plan_Slow_Segment(const Fast_Source &source, double start, double end, int number,
+                               const QString &path, const QString &folder, bool with_sound,
+                               const QString &reason);
+
+// Fast Trim's last steps: the sound of every segment in one run, then the segments and that sound
+// joined by stream copy into output. When the codec is not supported the segments were cut with sound
+// by the plain cut and are joined by re-encoding, as the trim does.
+QList<Fast_Part> Plan_Fast_Trim_Join(const Fast_Source &source, const QList<Fast_Segment> &segments,
+                                     const QString &folder, const QString &output);
+
+// A concat demuxer list of these files.
+QString Concat_List_Text(const QStringList &paths);
+
+// ffprobe arguments that decode every stream of a file and write the video's picture count and
+// duration to report_path; errors go to the error output ("-v error").
+QStringList Check_Arguments(const QString &path, const QString &report_path);
+
+// What a finished file must be: this many pictures lasting this long, each within one picture.
+// Empty when the report and the error output say it is, else what is wrong.
+QString Check_Problem(const QString &report, const QString &error_output, int frames, double seconds,
+                      double frame_interval);
+
+// The sentence the success alert adds when segments were re-encoded fully; empty when none was.
+QString Slow_Way_Summary(const QList<Fast_Segment> &segments);

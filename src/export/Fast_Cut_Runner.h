@@ -1,0 +1,49 @@
+#pragma once
+
+#include "export/Fast_Cut_Plan.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class AppDelegate;
+struct Run_Result;
+
+// Carries out a fast cut under the controller's progress sheet: every part through its watched run (so
+// Cancel, the failure alert and the destination rules are those of the other exports), each finished
+// segment checked by decoding it, a segment whose check fails redone the slow way. Every intermediate
+// file it writes is removed when it is destroyed; on failure or cancel its outputs are removed at once.
+class Fast_Cut_Runner
+{
+public:
+    Fast_Cut_Runner(AppDelegate &app, const QString &failure_message);
+    ~Fast_Cut_Runner();
+
+    // Reads (or waits for) the keyframes of the edited video; false when cancelled.
+    bool Prepare();
+    // Cuts each [start, end] (seconds, timeline order) into "segment_<first_index + k>.mp4" of the work
+    // folder. with_sound: each segment file carries its sound. False when a step failed (reported) or
+    // was cancelled.
+    bool Cut(const QList<QPair<double, double>> &times, bool with_sound, int first_index);
+    // Fast Trim: the cut segments and their sound into output; false as Cut.
+    bool Join(const QString &output);
+
+    QStringList Segment_Paths() const;
+    const QList<Fast_Segment> &Segments() const { return m_segments; }
+    QString Slow_Way_Summary() const;
+
+private:
+    bool Run_Parts(const QList<Fast_Part> &parts);
+    // Empty when the file decodes cleanly with these pictures and this length; else the problem, and
+    // *cancelled when the user stopped the check.
+    QString Check(const QString &path, int frames, double seconds, bool *cancelled);
+    void Fail(const QString &step, const QString &problem, const Run_Result &result);
+    void Remove_Outputs();
+
+    AppDelegate &m_app;
+    QString m_failure_message;
+    Fast_Source m_source;
+    QList<Fast_Segment> m_segments;
+    QStringList m_parts; // intermediate files, always removed
+    QStringList m_outputs; // segment files and the joined file, removed when the command fails
+};

@@ -1,0 +1,730 @@
+// Fast Trim and Fast Slice: the plan of parts, and the commands end to end with the real ffmpeg.
+#include "Test_Support.h"
+#include "export/Fast_Cut_Plan.h"
+#include "media/Keyframe_Index.h"
+#include "tools/Window_Progress.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using Kinds = QList<int>;
+using P = Fast_Part;
+
+// 25 pictures a second, a keyframe every second.
+Keyframe_List Synthetic_List(double seconds, const QString &codec = QStringLiteral("h264"),
+                             double delay = 0.08)
+{
+    Keyframe_List list;
+    for (int k = 0; k < int(seconds * 25); ++k)
+        list.frames << k * 0.04;
+    for (int k = 0; k < int(seconds); ++k)
+        list.keyframes << double(k);
+    list.clean_keyframes = list.keyframes;
+    list.valid = true;
+    list.decode_delay = delay;
+    list.stream = {{"codec_name", codec},          {"profile", "High"},       {"level", "13"},
+                   {"pix_fmt", "yuv420p"},         {"r_frame_rate", "25/1"},  {"time_base", "1/12800"},
+                   {"field_order", "progressive"}, {"color_range", "unknown"}};
+    return list;
+}
+
+QString Make_Source(const QString &folder, const QString &name, const QStringList &codec, bool audio = true,
+                    double seconds = 8)
+{
+    const QString path = QDir(folder).filePath(name);
+    QStringList arguments = {"-v",
+                             "error",
+                             "-y",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             QStringLiteral("testsrc2=size=320x240:rate=25:duration=%1").arg(seconds)};
+    if (audio)
+        arguments << "-f"
+                  << "lavfi"
+                  << "-i" << QStringLiteral("sine=frequency=440:duration=%1").arg(seconds);
+    arguments << "-pix_fmt"
+              << "yuv420p" << codec;
+    if (audio)
+        arguments << "-c:a"
+                  << "aac";
+    arguments << path;
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    ffmpeg.waitForFinished(120000);
+    if (ffmpeg.exitCode() != 0)
+        qWarning("fixture failed: %s", ffmpeg.readAllStandardError().constData());
+    return path;
+}
+
+QString Run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Hashes of the decoded pictures, in order.
+QStringList Decoded_Hashes(const QString &path)
+{
+    QStringList hashes;
+    const QString text =
+        Run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"});
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.startsWith(u'#'))
+            hashes << line.section(u',', 5).trimmed();
+    }
+    return hashes;
+}
+
+int Decoded_Frames(const QString &path)
+{
+    return Run(QStringLiteral("ffprobe"),
+               {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                "stream=nb_read_frames", "-of", "csv=p=0", path})
+        .trimmed()
+        .toInt();
+}
+
+QString Decode_Errors(const QString &path)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-f", "null", "-"});
+    process.waitForFinished(120000);
+    return QString::fromUtf8(process.readAllStandardError()).trimmed();
+}
+
+// The lowest PSNR of output pictures [from, from + count) against source pictures [source_from, ...).
+double Lowest_Psnr(const QString &output, int from, const QString &source, int source_from, int count)
+{
+    QTemporaryDir dir;
+    const QString stats = dir.filePath(QStringLiteral("psnr.txt"));
+    Run(QStringLiteral("ffmpeg"),
+        {"-v", "error", "-i", output, "-i", source, "-lavfi",
+         QStringLiteral(
+             "[0:v]select='between(n,%1,%2)',setpts=N[a];[1:v]select='between(n,%3,%4)',setpts=N[b];"
+             "[a][b]psnr=stats_file=%5")
+             .arg(from)
+             .arg(from + count - 1)
+             .arg(source_from)
+             .arg(source_from + count - 1)
+             .arg(stats),
+         "-f", "null", "-"});
+    QFile file(stats);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    double lowest = 1000;
+    int lines = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const int at = line.indexOf("psnr_avg:");
+        if (at < 0)
+            continue;
+        ++lines;
+        const QByteArray value = line.mid(at + 9).split(' ').first();
+        lowest = std::min(lowest, value == "inf" ? 1000.0 : value.toDouble());
+    }
+    return lines == count ? lowest : 0;
+}
+
+Object_Segment Segment_Of(double start, double end, double duration)
+{
+    Object_Segment segment;
+    segment.f_Start = float(start * 100.0 / duration);
+    segment.f_End = float(end * 100.0 / duration);
+    return segment;
+}
+
+QStringList Fast_Files(const QString &folder)
+{
+    return QDir(folder).entryList(
+        {QStringLiteral("fast_*"), QStringLiteral("segment_*"), QStringLiteral("output.mp4")}, QDir::Files);
+}
+
+} // namespace
+
+class Tst_Fast_Cut : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void Plans_Parts_data();
+    void Plans_Parts();
+    void Refuses_What_It_Cannot_Match_data();
+    void Refuses_What_It_Cannot_Match();
+    void Matched_Encoder_Arguments();
+    void Segment_Times_As_The_Trim_Cuts_Them();
+    void Check_Problem_data();
+    void Check_Problem();
+    void Concat_List_Quotes_Names();
+    void Slice_Is_Exact_data();
+    void Slice_Is_Exact();
+    void Unsupported_Codec_Takes_The_Slow_Way();
+    void Trim_Joins_Segments_With_Sound();
+    void Trim_Output_Plays_In_The_Player();
+    void Failed_Check_Redoes_The_Segment_Slowly();
+    void Failing_Part_Is_Reported_With_Its_Step_data();
+    void Failing_Part_Is_Reported_With_Its_Step();
+    void Cancel_In_Every_Stage_Removes_Every_Part_data();
+    void Cancel_In_Every_Stage_Removes_Every_Part();
+    void Checks_And_Texts_Are_The_Trims();
+
+private:
+    void Use(const QString &path, bool audio);
+    QString Fake_Beside_Probe();
+    QTemporaryDir media;
+    QString b_frames, no_b_frames, mpeg4;
+    std::unique_ptr<Test_App> t;
+};
+
+void Tst_Fast_Cut::initTestCase()
+{
+    b_frames =
+        Make_Source(media.path(), QStringLiteral("b frames.mp4"),
+                    {"-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-sc_threshold", "0", "-bf", "2"});
+    no_b_frames = Make_Source(media.path(), QStringLiteral("baseline.mp4"),
+                              {"-c:v", "libx264", "-preset", "veryfast", "-profile:v", "baseline", "-g", "25",
+                               "-sc_threshold", "0"});
+    mpeg4 =
+        Make_Source(media.path(), QStringLiteral("part2.mp4"), {"-c:v", "mpeg4", "-g", "25", "-q:v", "3"});
+    for (const QString &path : {b_frames, no_b_frames, mpeg4})
+        QVERIFY(QFileInfo(path).size() > 0);
+}
+
+void Tst_Fast_Cut::init()
+{
+    t = std::make_unique<Test_App>();
+    t->Start();
+}
+
+void Tst_Fast_Cut::cleanup()
+{
+    Set_Fake_Mode(QByteArray());
+    t.reset();
+}
+
+void Tst_Fast_Cut::Use(const QString &path, bool audio)
+{
+    Use_Video(*t->app, path, audio);
+    t->app->Read_Keyframes();
+    QVERIFY(t->app->keyframeIndex()->Wait_Until_Ready(30000));
+}
+
+// ffmpeg and ffprobe both the fake tool, side by side, so that every run can be made to fail or hang.
+QString Tst_Fast_Cut::Fake_Beside_Probe()
+{
+    const QString folder = t->home.filePath(QStringLiteral("tools"));
+    QDir().mkpath(folder);
+    QFile::link(QStringLiteral(FAKE_TOOL_PATH), QDir(folder).filePath(QStringLiteral("ffmpeg")));
+    QFile::link(QStringLiteral(FAKE_TOOL_PATH), QDir(folder).filePath(QStringLiteral("ffprobe")));
+    return QDir(folder).filePath(QStringLiteral("ffmpeg"));
+}
+
+void Tst_Fast_Cut::Plans_Parts_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<Kinds>("kinds");
+    QTest::addColumn<QList<int>>("frames"); // of the video parts
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("spans several groups")
+        << 1.3 << 5.5 << Kinds {P::Head, P::Middle, P::Tail, P::Sound, P::Join} << QList<int> {17, 75, 13}
+        << QString();
+    QTest::newRow("starts on a keyframe")
+        << 2.0 << 4.48 << Kinds {P::Middle, P::Tail, P::Sound, P::Join} << QList<int> {50, 12} << QString();
+    QTest::newRow("ends on a keyframe")
+        << 1.5 << 4.0 << Kinds {P::Head, P::Middle, P::Sound, P::Join} << QList<int> {12, 50} << QString();
+    QTest::newRow("ends on the last picture")
+        << 5.2 << 8.0 << Kinds {P::Head, P::Middle, P::Sound, P::Join} << QList<int> {20, 50} << QString();
+    QTest::newRow("inside one group")
+        << 6.2 << 6.8 << Kinds {P::Whole, P::Sound, P::Join} << QList<int> {15}
+        << QStringLiteral("it holds no whole group of pictures between keyframes");
+    QTest::newRow("across one keyframe only")
+        << 2.5 << 3.5 << Kinds {P::Whole, P::Sound, P::Join} << QList<int> {25}
+        << QStringLiteral("it holds no whole group of pictures between keyframes");
+    QTest::newRow("start between pictures snaps to the next")
+        << 0.99 << 3.0 << Kinds {P::Middle, P::Sound, P::Join} << QList<int> {50} << QString();
+}
+
+void Tst_Fast_Cut::Plans_Parts()
+{
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(Kinds, kinds);
+    QFETCH(QList<int>, frames);
+    QFETCH(QString, reason);
+    Fast_Source source {QStringLiteral("/v/in.mp4"), Synthetic_List(8), true, 8.0};
+    const Fast_Segment segment = Plan_Fast_Segment(source, start, end, 2, QStringLiteral("/w/segment_2.mp4"),
+                                                   QStringLiteral("/w"), true);
+    Kinds got;
+    QList<int> got_frames;
+    int total = 0;
+    for (const Fast_Part &part : segment.parts) {
+        got << part.kind;
+        if (part.kind == P::Join || part.kind == P::Sound)
+            continue;
+        const int at = part.arguments.indexOf(QStringLiteral("-frames:v"));
+        QVERIFY(at > 0);
+        got_frames << part.arguments.at(at + 1).toInt();
+        total += got_frames.last();
+        // Every part seeks on its input, so that its cost does not grow with the position.
+        QCOMPARE(part.arguments.first(), QStringLiteral("-ss"));
+        QVERIFY(part.arguments.indexOf(QStringLiteral("-i")) == 2);
+    }
+    QCOMPARE(got, kinds);
+    QCOMPARE(got_frames, frames);
+    QCOMPARE(segment.frames, total);
+    QCOMPARE(segment.slow_reason, reason);
+    QCOMPARE(segment.parts.last().path, QStringLiteral("/w/segment_2.mp4"));
+    // The join reads exactly the video parts, in order, and maps the segment's sound.
+    const Fast_Part &join = segment.parts.last();
+    QCOMPARE(join.list_text.count(QStringLiteral("file '")), frames.size());
+    QVERIFY(join.arguments.contains(QStringLiteral("1:a:0")));
+    QCOMPARE(join.arguments.mid(join.arguments.indexOf(QStringLiteral("-c")), 2),
+             (QStringList {QStringLiteral("-c"), QStringLiteral("copy")}));
+    for (const Fast_Part &part : segment.parts) {
+        if (part.kind == P::Middle) {
+            QVERIFY(part.arguments.contains(QStringLiteral("copy")));
+            QVERIFY(part.arguments.contains(QStringLiteral("h264_mp4toannexb")));
+            // The copy starts exactly on the keyframe.
+            QVERIFY(std::abs(part.arguments.at(1).toDouble() - std::ceil(start - 0.001)) < 1e-9);
+        }
+        if (part.kind == P::Sound)
+            QCOMPARE(part.arguments.at(1).toDouble(), segment.start);
+    }
+}
+
+void Tst_Fast_Cut::Refuses_What_It_Cannot_Match_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<double>("delay");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("H.264") << QString() << QString() << 0.08 << QString();
+    QTest::newRow("H.265") << "codec_name"
+                           << "hevc" << 0.08 << QString();
+    QTest::newRow("MPEG-4 Part 2")
+        << "codec_name"
+        << "mpeg4" << 0.0 << "its video codec (mpeg4) is not one whose pictures can be copied in part";
+    QTest::newRow("interlaced") << "field_order"
+                                << "tt" << 0.0 << "it is interlaced";
+    QTest::newRow("unknown profile") << "profile"
+                                     << "Extended" << 0.0 << "its profile (Extended) cannot be matched";
+    QTest::newRow("three pictures held back")
+        << QString() << QString() << 0.12
+        << "its pictures are reordered more deeply than the encoder can match";
+}
+
+void Tst_Fast_Cut::Refuses_What_It_Cannot_Match()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(double, delay);
+    QFETCH(QString, refusal);
+    Keyframe_List list = Synthetic_List(8, QStringLiteral("h264"), delay);
+    if (!key.isEmpty())
+        list.stream[key] = value;
+    if (key == QLatin1String("codec_name") && value == QLatin1String("hevc"))
+        list.stream[QStringLiteral("profile")] = QStringLiteral("Main");
+    QCOMPARE(Fast_Cut_Refusal(list), refusal);
+    Keyframe_List unread;
+    QCOMPARE(Fast_Cut_Refusal(unread), QStringLiteral("its keyframes could not be read"));
+    if (!refusal.isEmpty()) {
+        // Such a video is cut as the trim cuts, seeking on the input.
+        const Fast_Segment segment =
+            Plan_Fast_Segment({QStringLiteral("/v/in.avi"), list, true, 8.0}, 1.3, 5.5, 1,
+                              QStringLiteral("/w/segment_1.mp4"), QStringLiteral("/w"), true);
+        QCOMPARE(segment.slow_reason, refusal);
+        QCOMPARE(segment.parts.size(), 1);
+        QCOMPARE(segment.parts.first().arguments,
+                 (QStringList {"-ss", "1.320000", "-i", "/v/in.avi", "-t", "4.200000", "/w/segment_1.mp4"}));
+    }
+}
+
+void Tst_Fast_Cut::Matched_Encoder_Arguments()
+{
+    Keyframe_List list = Synthetic_List(8);
+    list.stream[QStringLiteral("color_primaries")] = QStringLiteral("bt709");
+    const QStringList arguments = Matched_Video_Encoder_Arguments(list);
+    auto value = [&](const char *option) {
+        const qsizetype at = arguments.indexOf(QLatin1String(option));
+        return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+    };
+    QCOMPARE(value("-c:v"), QStringLiteral("libx264"));
+    QCOMPARE(value("-profile:v"), QStringLiteral("high"));
+    QCOMPARE(value("-level:v"), QStringLiteral("1.3"));
+    QCOMPARE(value("-pix_fmt"), QStringLiteral("yuv420p"));
+    QCOMPARE(value("-bf"), QStringLiteral("2")); // holds back as many pictures as the source
+    QCOMPARE(value("-video_track_timescale"), QStringLiteral("12800"));
+    QCOMPARE(value("-fps_mode"), QStringLiteral("passthrough"));
+    QCOMPARE(value("-color_primaries"), QStringLiteral("bt709"));
+    QCOMPARE(value("-color_range"), QString()); // unknown: left to the encoder
+    QCOMPARE(value("-bsf:v"), QStringLiteral("dump_extra=freq=keyframe"));
+    list.decode_delay = 0;
+    QCOMPARE(
+        Matched_Video_Encoder_Arguments(list).at(Matched_Video_Encoder_Arguments(list).indexOf("-bf") + 1),
+        QStringLiteral("0"));
+}
+
+void Tst_Fast_Cut::Segment_Times_As_The_Trim_Cuts_Them()
+{
+    Segment_List segments;
+    segments << Segment_Of(12, 13, 100) << Segment_Of(2, 3, 100);
+    Object_Segment third;
+    third.f_Start = 33.3f;
+    third.f_End = 40.0f;
+    segments << third;
+    const QList<QPair<double, double>> times = Fast_Cut_Times(segments, 100);
+    QCOMPARE(times.size(), 3);
+    QCOMPARE(times.at(0).first, 2.0);
+    QCOMPARE(times.at(0).second, 3.0);
+    QCOMPARE(times.at(1).first, 12.0);
+    QCOMPARE(times.at(2).first, 33.299); // as the clock string reads it
+}
+
+void Tst_Fast_Cut::Check_Problem_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("errors");
+    QTest::addColumn<QString>("problem");
+    const QString good = QStringLiteral("stream|codec_type=video|duration=5.200000|nb_read_frames=130\n"
+                                        "stream|codec_type=audio|duration=5.220000|nb_read_frames=224\n");
+    QTest::newRow("clean and complete") << good << QString() << QString();
+    QTest::newRow("one picture short is within one picture")
+        << QStringLiteral("stream|codec_type=video|duration=5.160000|nb_read_frames=129\n") << QString()
+        << QString();
+    QTest::newRow("decoder complained")
+        << good << QStringLiteral("[h264 @ 0x1] co located POCs unavailable\n")
+        << QStringLiteral("It does not decode cleanly: [h264 @ 0x1] co located POCs unavailable");
+    QTest::newRow("pictures missing")
+        << QStringLiteral("stream|codec_type=video|duration=5.200000|nb_read_frames=125\n") << QString()
+        << QStringLiteral("It holds 125 pictures instead of 130.");
+    QTest::newRow("too long") << QStringLiteral(
+        "stream|codec_type=video|duration=5.300000|nb_read_frames=130\n")
+                              << QString() << QStringLiteral("It lasts 5.300 s instead of 5.200 s.");
+    QTest::newRow("no video") << QStringLiteral("stream|codec_type=audio|duration=5.2|nb_read_frames=224\n")
+                              << QString() << QStringLiteral("It holds no video.");
+}
+
+void Tst_Fast_Cut::Check_Problem()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, errors);
+    QFETCH(QString, problem);
+    QCOMPARE(::Check_Problem(report, errors, 130, 5.2, 0.04), problem);
+}
+
+void Tst_Fast_Cut::Concat_List_Quotes_Names()
+{
+    QCOMPARE(Concat_List_Text({QStringLiteral("/w/a b.mp4"), QStringLiteral("/w/it's.mp4")}),
+             QStringLiteral("ffconcat version 1.0\nfile '/w/a b.mp4'\nfile '/w/it'\\''s.mp4'\n"));
+}
+
+void Tst_Fast_Cut::Slice_Is_Exact_data()
+{
+    QTest::addColumn<bool>("with_b_frames");
+    QTest::newRow("H.264 High with B-frames") << true;
+    QTest::newRow("H.264 Baseline") << false;
+}
+
+// Each segment of a clip with a keyframe every second, sliced: the copied pictures equal the source's, the
+// re-encoded ones are close to them, and the count is exact.
+void Tst_Fast_Cut::Slice_Is_Exact()
+{
+    QFETCH(bool, with_b_frames);
+    const QString source = with_b_frames ? b_frames : no_b_frames;
+    Use(source, true);
+    struct Expect
+    {
+        double start, end;
+        int first, head, middle, frames;
+    };
+    // first: the source's first picture; head: pictures before the copied middle; middle: copied pictures.
+    const QList<Expect> expected = {
+        {1.3, 5.5, 33, 17, 75, 105}, // several groups: head, middle, tail
+        {2.0, 3.48, 50, 0, 25, 37}, // on a keyframe: middle and tail
+        {6.2, 6.8, 155, 15, 0, 15}, // inside one group: re-encoded fully
+        {7.0, 8.0, 175, 0, 25, 25}, // to the last picture: copied to the end
+    };
+    for (const Expect &e : expected)
+        t->app->array_Segments << Segment_Of(e.start, e.end, 8);
+    const QString folder = t->home.filePath(QStringLiteral("slices"));
+    QDir().mkpath(folder);
+    t->dialogs->folder_answers << folder;
+    t->app->OnToolbarFastSlice();
+    QCOMPARE(t->dialogs->Messages().last(), QStringLiteral("Success"));
+    QCOMPARE(t->dialogs->alerts.last().informative,
+             QStringLiteral(
+                 "Video segment(s) created successfully.\n\n1 of 4 segment(s) took the slow way and were "
+                 "re-encoded fully: segment 3 (it holds no whole group of pictures between keyframes)."));
+    const QStringList source_hashes = Decoded_Hashes(source);
+    QCOMPARE(source_hashes.size(), 200);
+    for (int k = 0; k < expected.size(); ++k) {
+        const Expect &e = expected.at(k);
+        const QString path = QDir(folder).filePath(QStringLiteral("segment_%1.mp4").arg(k + 1));
+        QVERIFY2(Decode_Errors(path).isEmpty(), qPrintable(Decode_Errors(path)));
+        const QStringList hashes = Decoded_Hashes(path);
+        QCOMPARE(hashes.size(), e.frames);
+        QCOMPARE(Decoded_Frames(path), e.frames);
+        QCOMPARE(hashes.mid(e.head, e.middle), source_hashes.mid(e.first + e.head, e.middle));
+        if (e.head > 0)
+            QVERIFY2(Lowest_Psnr(path, 0, source, e.first, e.head) >= 40.0, qPrintable(QString::number(k)));
+        const int tail = e.frames - e.head - e.middle;
+        if (tail > 0)
+            QVERIFY2(Lowest_Psnr(path, e.head + e.middle, source, e.first + e.head + e.middle, tail) >= 40.0,
+                     qPrintable(QString::number(k)));
+        QCOMPARE(Probe_Stream_Kinds(path), (QStringList {QStringLiteral("video"), QStringLiteral("audio")}));
+        QVERIFY(std::abs(Probe_Duration(path) - e.frames * 0.04) < 0.05);
+    }
+    QVERIFY(Fast_Files(t->app->s_Output_Folder).isEmpty()); // nothing left behind
+}
+
+void Tst_Fast_Cut::Unsupported_Codec_Takes_The_Slow_Way()
+{
+    Use(mpeg4, true);
+    t->app->array_Segments << Segment_Of(1.0, 3.0, 8) << Segment_Of(4.0, 5.5, 8);
+    const QString destination = t->home.filePath(QStringLiteral("part2 trimmed.mp4"));
+    t->dialogs->save_answers << destination;
+    t->app->OnToolbarFastTrim();
+    QCOMPARE(t->dialogs->Messages().last(), QStringLiteral("Success"));
+    QCOMPARE(t->dialogs->alerts.last().informative,
+             QStringLiteral(
+                 "Video file saved successfully.\n\n2 of 2 segment(s) took the slow way and were re-encoded "
+                 "fully: segment 1 (its video codec (mpeg4) is not one whose pictures can be copied in "
+                 "part); segment 2 (its video codec (mpeg4) is not one whose pictures can be copied in "
+                 "part)."));
+    QVERIFY(std::abs(Probe_Duration(destination) - 3.5) < 0.1);
+    QCOMPARE(Probe_Stream_Kinds(destination),
+             (QStringList {QStringLiteral("video"), QStringLiteral("audio")}));
+}
+
+void Tst_Fast_Cut::Trim_Joins_Segments_With_Sound()
+{
+    Use(b_frames, true);
+    t->app->array_Segments << Segment_Of(5.2, 8.0, 8) << Segment_Of(1.3, 3.5, 8); // right to left
+    const QString destination = t->home.filePath(QStringLiteral("trimmed.mp4"));
+    t->dialogs->save_answers << destination;
+    t->dialogs->alert_answers << 0; // Play Video File
+    t->app->OnToolbarFastTrim();
+    QCOMPARE(t->dialogs->save_requests.size(), 1);
+    QCOMPARE(t->dialogs->save_requests.first().first,
+             QStringLiteral("Select a folder to save the trimmed video"));
+    QCOMPARE(t->dialogs->save_requests.first().second, QStringLiteral("output.mp4"));
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    QCOMPARE(t->dialogs->alerts.last().informative, QStringLiteral("Video file saved successfully."));
+    QCOMPARE(t->dialogs->opened, QList<QUrl> {QUrl::fromLocalFile(destination)});
+    // 1.32 to 3.48 then 5.2 to the end: 55 + 70 pictures, the left segment first.
+    QVERIFY2(Decode_Errors(destination).isEmpty(), qPrintable(Decode_Errors(destination)));
+    QCOMPARE(Decoded_Frames(destination), 125);
+    const QStringList source = Decoded_Hashes(b_frames);
+    const QStringList output = Decoded_Hashes(destination);
+    QCOMPARE(output.mid(17, 25), source.mid(50, 25)); // first segment's copied middle
+    QCOMPARE(output.mid(55 + 20, 50), source.mid(150, 50)); // second segment's, to the last picture
+    QCOMPARE(Probe_Stream_Kinds(destination),
+             (QStringList {QStringLiteral("video"), QStringLiteral("audio")}));
+    const QString audio = Run(QStringLiteral("ffprobe"),
+                              {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration",
+                               "-of", "csv=p=0", destination});
+    QVERIFY2(std::abs(audio.toDouble() - 5.0) < 0.05, qPrintable(audio));
+    QVERIFY(Fast_Files(t->app->s_Output_Folder).isEmpty());
+    QVERIFY(!t->app->windowProgress);
+    QVERIFY(!t->app->Command_Running());
+}
+
+void Tst_Fast_Cut::Trim_Output_Plays_In_The_Player()
+{
+    Use(b_frames, true);
+    t->app->array_Segments << Segment_Of(0.6, 3.5, 8) << Segment_Of(4.3, 7.7, 8);
+    const QString destination = t->home.filePath(QStringLiteral("to play.mp4"));
+    t->dialogs->save_answers << destination;
+    t->app->OnToolbarFastTrim();
+    QCOMPARE(t->dialogs->Messages().last(), QStringLiteral("Success"));
+    // The application's own player takes it as it is: no preparation copy, video, the right length.
+    Test_App viewer;
+    viewer.Start();
+    QSignalSpy finished(viewer.app.get(), &AppDelegate::Preparation_Finished);
+    viewer.app->OpenFile(destination);
+    QVERIFY(finished.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.app->player->mediaStatus() == QMediaPlayer::LoadedMedia, 10000);
+    QVERIFY(viewer.app->player->hasVideo());
+    QVERIFY(viewer.app->b_Use_Original_File);
+    QVERIFY2(std::abs(viewer.app->duration() - 6.3) < 0.1,
+             qPrintable(QString::number(viewer.app->duration())));
+}
+
+void Tst_Fast_Cut::Failed_Check_Redoes_The_Segment_Slowly()
+{
+    Use(b_frames, true);
+    t->app->setSffmpegPath(Fake_Beside_Probe());
+    Set_Fake_Mode("short-when:fast_1_middle"); // the copy loses five pictures
+    t->app->array_Segments << Segment_Of(1.3, 5.5, 8);
+    const QString folder = t->home.filePath(QStringLiteral("slices"));
+    QDir().mkpath(folder);
+    t->dialogs->folder_answers << folder;
+    t->app->OnToolbarFastSlice();
+    QCOMPARE(t->dialogs->Messages().last(), QStringLiteral("Success"));
+    QCOMPARE(t->dialogs->alerts.last().informative,
+             QStringLiteral(
+                 "Video segment(s) created successfully.\n\n1 of 1 segment(s) took the slow way and were "
+                 "re-encoded fully: segment 1 (its check failed: It holds 100 pictures instead of 105.)."));
+    QCOMPARE(Decoded_Frames(QDir(folder).filePath(QStringLiteral("segment_1.mp4"))), 105);
+}
+
+void Tst_Fast_Cut::Failing_Part_Is_Reported_With_Its_Step_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("head") << QByteArray("fail-when:fast_1_head") << "Re-encoding the start of segment 1";
+    QTest::newRow("middle") << QByteArray("fail-when:fast_1_middle") << "Copying the middle of segment 1";
+    QTest::newRow("tail") << QByteArray("fail-when:fast_2_tail") << "Re-encoding the end of segment 2";
+    QTest::newRow("sound") << QByteArray("fail-when:fast_sound") << "Encoding the sound";
+    QTest::newRow("segment join") << QByteArray("fail-when:fast_2_parts") << "Joining the parts of segment 2";
+    QTest::newRow("final join") << QByteArray("fail-when:fast_segments") << "Joining the segments";
+    QTest::newRow("check") << QByteArray("fail-when:segment_0.mp4.check") << "Checking segment 1";
+}
+
+void Tst_Fast_Cut::Failing_Part_Is_Reported_With_Its_Step()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(QString, step);
+    Use(b_frames, true);
+    t->app->setSffmpegPath(Fake_Beside_Probe());
+    Set_Fake_Mode(mode);
+    t->app->array_Segments << Segment_Of(1.3, 3.5, 8) << Segment_Of(4.3, 6.5, 8);
+    t->dialogs->save_answers << t->home.filePath(QStringLiteral("never.mp4"));
+    t->app->OnToolbarFastTrim();
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Trim failed.")});
+    const QString informative = t->dialogs->alerts.first().informative;
+    QVERIFY2(informative.startsWith(step + QStringLiteral(" did not succeed.")), qPrintable(informative));
+    QVERIFY2(informative.contains(QStringLiteral("Conversion failed!"))
+                 || step.startsWith(QStringLiteral("Checking")),
+             qPrintable(informative));
+    QVERIFY(t->dialogs->save_requests.isEmpty());
+    QVERIFY2(Fast_Files(t->app->s_Output_Folder).isEmpty(),
+             qPrintable(Fast_Files(t->app->s_Output_Folder).join(u' ')));
+    QVERIFY(!t->app->windowProgress);
+    QVERIFY(!t->app->Command_Running());
+}
+
+void Tst_Fast_Cut::Cancel_In_Every_Stage_Removes_Every_Part_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<bool>("slice");
+    QTest::newRow("trim head") << QByteArray("hang-when:fast_2_head") << false;
+    QTest::newRow("trim middle") << QByteArray("hang-when:fast_2_middle") << false;
+    QTest::newRow("trim tail") << QByteArray("hang-when:fast_1_tail") << false;
+    QTest::newRow("trim segment join") << QByteArray("hang-when:fast_2_parts") << false;
+    QTest::newRow("trim check") << QByteArray("hang-when:segment_1.mp4.check") << false;
+    QTest::newRow("trim sound") << QByteArray("hang-when:fast_sound") << false;
+    QTest::newRow("trim final join") << QByteArray("hang-when:fast_segments") << false;
+    QTest::newRow("trim final check") << QByteArray("hang-when:output.mp4.check") << false;
+    QTest::newRow("slice segment sound") << QByteArray("hang-when:fast_2_sound") << true;
+    QTest::newRow("slice whole segment") << QByteArray("hang-when:fast_3_whole") << true;
+    QTest::newRow("keyframe reading") << QByteArray("hang-when:-show_entries") << true;
+}
+
+void Tst_Fast_Cut::Cancel_In_Every_Stage_Removes_Every_Part()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(bool, slice);
+    Use_Video(*t->app, b_frames, true);
+    t->app->setSffmpegPath(Fake_Beside_Probe());
+    Set_Fake_Mode(mode);
+    t->app->array_Segments << Segment_Of(1.3, 3.5, 8) << Segment_Of(4.3, 6.5, 8) << Segment_Of(7.1, 7.5, 8);
+    const QString folder = t->home.filePath(QStringLiteral("slices"));
+    QDir().mkpath(folder);
+    t->dialogs->folder_answers << folder;
+    t->dialogs->save_answers << t->home.filePath(QStringLiteral("never.mp4"));
+    bool cancelled = false;
+    QTimer press;
+    press.setInterval(50);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        const QString folder = t->app->s_Output_Folder;
+        // The hanging run has written its "partial" output: press Cancel then.
+        for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+            QFile file(QDir(folder).filePath(name));
+            if (t->app->windowProgress && file.size() == 7 && file.open(QIODevice::ReadOnly)
+                && file.readAll() == "partial") {
+                cancelled = true;
+                press.stop();
+                emit t->app->windowProgress->Cancel_Requested();
+                return;
+            }
+        }
+        if (mode.contains("show_entries") && t->app->windowProgress
+            && t->app->keyframeIndex()->Is_Reading()) {
+            cancelled = true;
+            press.stop();
+            emit t->app->windowProgress->Cancel_Requested();
+        }
+    });
+    press.start();
+    if (slice)
+        t->app->OnToolbarFastSlice();
+    else
+        t->app->OnToolbarFastTrim();
+    QVERIFY(cancelled);
+    QVERIFY2(t->dialogs->alerts.isEmpty(), qPrintable(t->dialogs->Messages().join(u'|')));
+    QVERIFY(t->dialogs->save_requests.isEmpty());
+    QVERIFY2(Fast_Files(t->app->s_Output_Folder).isEmpty(),
+             qPrintable(Fast_Files(t->app->s_Output_Folder).join(u' ')));
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+    QVERIFY(!t->app->windowProgress);
+    QVERIFY(!t->app->Command_Running());
+}
+
+void Tst_Fast_Cut::Checks_And_Texts_Are_The_Trims()
+{
+    // No video: nothing at all.
+    t->app->OnToolbarFastTrim();
+    t->app->OnToolbarFastSlice();
+    QVERIFY(t->dialogs->alerts.isEmpty());
+    QVERIFY(t->dialogs->folder_messages.isEmpty());
+    Use_Video(*t->app, b_frames, true);
+    t->app->OnToolbarFastTrim();
+    QCOMPARE(t->dialogs->Messages(),
+             QStringList {QStringLiteral("At least one segment is required to enable trimming.")});
+    Object_Segment empty;
+    empty.f_Start = empty.f_End = 20.0f;
+    t->app->array_Segments << empty;
+    t->app->OnToolbarFastSlice();
+    QCOMPARE(t->dialogs->Messages().last(),
+             QStringLiteral("Empty segment found. Empty segments are not allowed."));
+    t->app->array_Segments = {Segment_Of(1, 2, 8)};
+    t->app->OnToolbarFastSlice(); // the folder chooser is cancelled: nothing written
+    QCOMPARE(t->dialogs->folder_messages,
+             QStringList {QStringLiteral("Select an output folder to save the video segment(s).")});
+    QVERIFY(Fast_Files(t->app->s_Output_Folder).isEmpty());
+    // The two commands are in the File menu beside trim and slice, with keys of their own.
+    QList<QKeySequence> keys;
+    for (QAction *action : t->app->mainWindow()->findChildren<QAction *>()) {
+        if (!action->shortcut().isEmpty())
+            keys << action->shortcut();
+    }
+    QAction *fast_trim = t->app->mainWindow()->findChild<QAction *>(QStringLiteral("actionFastTrim"));
+    QAction *fast_slice = t->app->mainWindow()->findChild<QAction *>(QStringLiteral("actionFastSlice"));
+    QVERIFY(fast_trim && fast_slice);
+    QCOMPARE(fast_trim->text(), QStringLiteral("Fast Trim…"));
+    QCOMPARE(fast_slice->text(), QStringLiteral("Fast Slice…"));
+    QCOMPARE(keys.count(fast_trim->shortcut()), 1);
+    QCOMPARE(keys.count(fast_slice->shortcut()), 1);
+    QVERIFY(fast_trim->shortcut() != QKeySequence(QStringLiteral("Ctrl+Alt+T")));
+}
+
+QTEST_MAIN(Tst_Fast_Cut)
+#include "tst_fast_cut.moc"
