@@ -51,7 +51,7 @@ void AppDelegate::OnToolbarFastTrim(QObject *)
     Fast_Cut_Runner runner(*this, QStringLiteral("Trim failed."));
     const QString output = Trim_Output_Path(s_Output_Folder);
     if (!runner.Prepare()
-        || !runner.Cut(Fast_Cut_Times(array_Segments, double(i_Duration_in_Seconds)), false, 0)
+        || !runner.Cut(Fast_Cut_Times(array_Segments, f_Exact_Duration_in_Seconds), false, 0)
         || !runner.Join(output))
         return;
     End_Progress_Sheet();
@@ -65,6 +65,7 @@ void AppDelegate::OnToolbarFastTrim(QObject *)
             {QStringLiteral("Play Video File"), QStringLiteral("Close")})
         == 0)
         dialogs().Open_Url(QUrl::fromLocalFile(saved));
+    Reopen_If_Edited_Video_Replaced(saved);
 }
 
 void AppDelegate::OnToolbarFastSlice(QObject *)
@@ -72,14 +73,15 @@ void AppDelegate::OnToolbarFastSlice(QObject *)
     if (!Export_Checks(false))
         return;
     const QString folder =
-        dialogs().Choose_Folder(QStringLiteral("Select an output folder to save the video segment(s)."));
+        Choose_Destination_Folder(QStringLiteral("Select an output folder to save the video segment(s)."),
+                                  Segment_File_Names(array_Segments.size(), 1, QStringLiteral("mp4")));
     if (folder.isEmpty())
         return;
     std::optional<Command_Scope> busy(std::in_place, *this);
     Begin_Progress_Sheet();
     Fast_Cut_Runner runner(*this, QStringLiteral("Slice failed."));
     if (!runner.Prepare()
-        || !runner.Cut(Fast_Cut_Times(array_Segments, double(i_Duration_in_Seconds)), true, 1))
+        || !runner.Cut(Fast_Cut_Times(array_Segments, f_Exact_Duration_in_Seconds), true, 1))
         return;
     End_Progress_Sheet();
     if (!Move_Into_Folder(runner.Segment_Paths(), folder, QStringLiteral("Slice failed.")))

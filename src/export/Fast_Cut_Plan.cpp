@@ -1,5 +1,7 @@
 #include "Fast_Cut_Plan.h"
 
+#include "tools/Clock_Strings.h"
+
 #include <QDir>
 #include <QMap>
 #include <algorithm>
@@ -232,14 +234,13 @@ QStringList Matched_Video_Encoder_Arguments(const Keyframe_List &list)
 QList<QPair<double, double>> Fast_Cut_Times(const Segment_List &segments, double duration)
 {
     QList<QPair<double, double>> times;
-    const float d = float(duration);
-    auto milliseconds = [](float x) {
-        return double(std::floor(x)) + double(unsigned((x - std::floor(x)) * 1000.0f)) / 1000.0;
-    };
+    // The millisecond the trim's clock strings truncate to, with their guard against binary fractions.
+    auto milliseconds = [](double x) { return x > 0.0 ? std::floor(x * 1000.0 + 1e-6) / 1000.0 : 0.0; };
     for (const Object_Segment &segment : Sorted_By_Start(segments)) {
-        const float start = segment.f_Start * d / 100.0f;
-        const float length = (segment.f_End - segment.f_Start) * d / 100.0f;
-        times.append({milliseconds(start), milliseconds(start) + milliseconds(length)});
+        const double start = milliseconds(Exact_Seconds_Of_Percent(duration, segment.f_Start));
+        const double length =
+            milliseconds(Exact_Seconds_Of_Percent(duration, segment.f_End - segment.f_Start));
+        times.append({start, start + length});
     }
     return times;
 }

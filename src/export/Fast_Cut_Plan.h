@@ -58,8 +58,8 @@ struct Fast_Segment
     QList<Fast_Part> parts; // in the order they run
 };
 
-// Start and end seconds of each segment in timeline order, with the trim's own arithmetic: single
-// precision percent of the duration, truncated to the millisecond as its clock strings are.
+// Start and end seconds of each segment in timeline order, with the trim's own arithmetic: percent of
+// the exact duration, truncated to the millisecond as its clock strings are.
 QList<QPair<double, double>> Fast_Cut_Times(const Segment_List &segments, double duration);
 
 // Where a cut from a to b (seconds) really starts and ends: on the first picture at or after each time;
