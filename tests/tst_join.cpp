@@ -80,8 +80,9 @@ void Tst_Join::Two_Sizes_With_And_Without_Sound_Join_In_The_Chosen_Order()
     Convert({red_sound, blue_silent}, QStringLiteral("320x240"));
     QCOMPARE(t->dialogs->alerts.size(), 0);
     // The join's own folder, with the intermediates in a folder of their own.
-    QCOMPARE(t->app->arrayMPGs, (QStringList {t->Work(QStringLiteral("join-1/sources/red.mpg")),
-                                              t->Work(QStringLiteral("join-1/sources/blue.mpg"))}));
+    QCOMPARE(t->app->arrayMPGs,
+             (QStringList {t->Work(QStringLiteral("join-1/sources/red.mpg")),
+                           t->Work(QStringLiteral("join-1/sources/blue.mpg"))}));
     for (const QString &mpg : t->app->arrayMPGs)
         QVERIFY(
             Probe_Stream_Kinds(mpg).contains(QStringLiteral("audio"))); // a silent track for the silent one
@@ -164,9 +165,8 @@ void Tst_Join::Failed_Second_Join_Keeps_The_Edited_Video_And_The_Order_Window()
     const QString edited_video = t->app->sVideoFile;
 
     // A source named like a joined file, which once got the join's output path as its own.
-    const QString named_like_output =
-        Make_Clip(media.path(), QStringLiteral("concatenated.mov"), 2, true, QStringLiteral("160x120"),
-                  QStringLiteral("green"));
+    const QString named_like_output = Make_Clip(media.path(), QStringLiteral("concatenated.mov"), 2, true,
+                                                QStringLiteral("160x120"), QStringLiteral("green"));
     Convert({named_like_output, red_sound}, QStringLiteral("160x120"));
     QCOMPARE(t->dialogs->alerts.size(), 0);
     Window_Order_Concatenate *order = t->app->p_Window_Order_Concatenate;
@@ -223,7 +223,8 @@ void Tst_Join::Refused_Join_Keeps_The_Order_Window()
         t->app->sffmpegPath = t->home.filePath(QStringLiteral("no/ffmpeg"));
     order->OnConcatenate();
     QCOMPARE(t->dialogs->alerts.size(), 1);
-    QVERIFY2(t->dialogs->alerts.first().message.contains(message), qPrintable(t->dialogs->alerts.first().message));
+    QVERIFY2(t->dialogs->alerts.first().message.contains(message),
+             qPrintable(t->dialogs->alerts.first().message));
     QVERIFY(order->isVisible());
     QCOMPARE(t->app->arrayMPGs, converted);
     QCOMPARE(order->numberOfRowsInTableView(), 2);

@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSlider>
+#include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QMimeData>
+#include <QSlider>
 #include <QTest>
 #include <optional>
 
@@ -135,8 +135,9 @@ void Tst_Prepare::Mpeg_In_The_Work_Folder_Is_Never_Converted_Onto_Itself()
     QVERIFY2(qAbs(Probe_Duration(input) - 3.0) < 0.3, "the input is still there, whole");
     QCOMPARE(t->app->sVideoFile, t->Work(QStringLiteral("clip-2.mpg")));
     QVERIFY(qAbs(Probe_Duration(t->app->sVideoFile) - 3.0) < 0.3);
-    QCOMPARE(Preparation_Mpeg_Path(QStringLiteral("/w"), QStringLiteral("clip"), QStringLiteral("/v/clip.mpg")),
-             QStringLiteral("/w/clip.mpg"));
+    QCOMPARE(
+        Preparation_Mpeg_Path(QStringLiteral("/w"), QStringLiteral("clip"), QStringLiteral("/v/clip.mpg")),
+        QStringLiteral("/w/clip.mpg"));
 }
 
 void Tst_Prepare::Failed_Conversion_Is_Reported()

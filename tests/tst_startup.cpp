@@ -125,7 +125,8 @@ void Tst_Startup::Empties_The_Work_Folder_Without_Following_Links()
     const QString own = QFileInfo(t.app->s_Output_Folder).fileName();
     QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
              QStringList({own, own + QStringLiteral(".lock")}));
-    QVERIFY(QDir(t.app->s_Output_Folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden));
+    QVERIFY(QDir(t.app->s_Output_Folder)
+                .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden));
     QVERIFY(QFileInfo::exists(outside + QStringLiteral("/precious.txt")));
 }
 
@@ -145,31 +146,37 @@ void Tst_Startup::Work_Folder_That_Cannot_Be_Made_Ends_With_Status_0()
 
 void Tst_Startup::Unusable_Work_Folder_Is_Reported_And_Ends_data()
 {
-    QTest::addColumn<bool>("is_file");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("words");
-    QTest::newRow("a file where the folder should be") << true << QStringLiteral("is a file, not a folder");
-    QTest::newRow("a folder that cannot be written") << false << QStringLiteral("cannot write there");
+    QTest::newRow("a file where the folder should be") << "file" << QStringLiteral("is a file, not a folder");
+    QTest::newRow("a link to nothing") << "link" << QStringLiteral("which does not exist");
+    QTest::newRow("a folder that cannot be written") << "read-only" << QStringLiteral("cannot write there");
 }
 
 void Tst_Startup::Unusable_Work_Folder_Is_Reported_And_Ends()
 {
-    QFETCH(bool, is_file);
+    QFETCH(QString, kind);
     QFETCH(QString, words);
     Test_App t;
     const QString root = Root_Of(t.home);
     QVERIFY(QDir().mkpath(QFileInfo(root).absolutePath()));
     // The super-user writes anywhere: take a plain user's rights while the folder is taken.
-    const bool drop_rights = !is_file && ::geteuid() == 0;
-    if (is_file) {
+    const bool drop_rights = kind == QLatin1String("read-only") && ::geteuid() == 0;
+    if (kind == QLatin1String("file")) {
         Write_File(root);
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(t.home.filePath(QStringLiteral("gone")), root));
     } else {
         QVERIFY(QDir().mkpath(root));
-        QVERIFY(QFile::setPermissions(root, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(root,
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                          | QFile::ReadOther | QFile::ExeOther));
         if (drop_rights) {
             // The folders above must stay reachable for that user (its group is still the super-user's).
-            const QFile::Permissions reach = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-            for (QString folder = root; folder != QStringLiteral("/"); folder = QFileInfo(folder).absolutePath())
+            const QFile::Permissions reach =
+                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+            for (QString folder = root; folder != QStringLiteral("/");
+                 folder = QFileInfo(folder).absolutePath())
                 if ((QFileInfo(folder).permissions() & reach) != reach)
                     QVERIFY(QFile::setPermissions(folder, QFileInfo(folder).permissions() | reach));
             QCOMPARE(::seteuid(65534), 0);
@@ -183,7 +190,8 @@ void Tst_Startup::Unusable_Work_Folder_Is_Reported_And_Ends()
     QCOMPARE(alert.message, QStringLiteral("The work folder cannot be used."));
     QVERIFY2(alert.informative.contains(root), qPrintable(alert.informative));
     QVERIFY2(alert.informative.contains(words), qPrintable(alert.informative));
-    QVERIFY2(alert.informative.endsWith(QLatin1String("Application will exit.")), qPrintable(alert.informative));
+    QVERIFY2(alert.informative.endsWith(QLatin1String("Application will exit.")),
+             qPrintable(alert.informative));
     QCOMPARE(alert.buttons, QStringList {QStringLiteral("Close")});
     QCOMPARE(t.exits, QList<int> {0});
     QVERIFY(!t.app->mainWindow()->isVisible());
@@ -366,8 +374,8 @@ void Tst_Startup::File_Named_On_The_Command_Line_That_Cannot_Be_Opened_Is_Report
     QTest::addColumn<bool>("make");
     QTest::addColumn<QString>("words");
     QTest::newRow("missing") << QStringLiteral("gone.mp4") << false << QStringLiteral("does not exist");
-    QTest::newRow("not a video extension") << QStringLiteral("notes.txt") << true
-                                           << QStringLiteral("is not a video file Kestrana opens");
+    QTest::newRow("not a video extension")
+        << QStringLiteral("notes.txt") << true << QStringLiteral("is not a video file Kestrana opens");
     QTest::newRow("no extension") << QStringLiteral("clip") << true
                                   << QStringLiteral("is not a video file Kestrana opens");
 }
@@ -386,7 +394,8 @@ void Tst_Startup::File_Named_On_The_Command_Line_That_Cannot_Be_Opened_Is_Report
     QCOMPARE(t.dialogs->alerts.size(), 1);
     QCOMPARE(t.dialogs->alerts.first().message, QStringLiteral("The file could not be opened."));
     QVERIFY(t.dialogs->alerts.first().informative.contains(path));
-    QVERIFY2(t.dialogs->alerts.first().informative.contains(words), qPrintable(t.dialogs->alerts.first().informative));
+    QVERIFY2(t.dialogs->alerts.first().informative.contains(words),
+             qPrintable(t.dialogs->alerts.first().informative));
     QVERIFY(t.app->s_File_Path.isEmpty());
 }
 

@@ -135,7 +135,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
     // Emptying keeps to what no running copy holds; this copy's own folder starts new and empty.
-    switch (m_Work_Folder.Take(Work_Folder_Path(documents.isEmpty() ? QDir::homePath() : documents.first()))) {
+    const QString root = Work_Folder_Path(documents.isEmpty() ? QDir::homePath() : documents.first());
+    switch (m_Work_Folder.Take(root)) {
     case Work_Folder::State::Ready:
         break;
     case Work_Folder::State::Cannot_Create:

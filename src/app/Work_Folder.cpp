@@ -47,8 +47,9 @@ void Remove_Entry(const QString &path, QStringList &failures)
 
 QString Cannot_Write(const QString &root, const QString &reason)
 {
-    return QStringLiteral("Kestrana keeps its intermediate files in the folder %1, but it cannot write there (%2). "
-                          "Make the folder writable, or remove it, and start Kestrana again.")
+    return QStringLiteral(
+               "Kestrana keeps its intermediate files in the folder %1, but it cannot write there (%2). "
+               "Make the folder writable, or remove it, and start Kestrana again.")
         .arg(root, reason);
 }
 
@@ -127,12 +128,21 @@ Work_Folder::State Work_Folder::Take(const QString &root)
     m_lock.reset();
 
     const QFileInfo info(m_root);
-    if (!info.exists() && !info.isSymLink() && !QDir().mkpath(m_root))
+    if (!info.exists() && info.isSymLink()) {
+        m_problem =
+            QStringLiteral("Kestrana keeps its intermediate files in the folder %1, but that is a link to "
+                           "%2, which does not exist. Make that folder, or remove the link, and start "
+                           "Kestrana again.")
+                .arg(m_root, info.symLinkTarget());
+        return State::Unusable;
+    }
+    if (!info.exists() && !QDir().mkpath(m_root))
         return State::Cannot_Create;
     if (!QFileInfo(m_root).isDir()) {
-        m_problem = QStringLiteral("Kestrana keeps its intermediate files in the folder %1, but that is a file, "
-                                   "not a folder. Move the file away and start Kestrana again.")
-                        .arg(m_root);
+        m_problem =
+            QStringLiteral("Kestrana keeps its intermediate files in the folder %1, but that is a file, "
+                           "not a folder. Move the file away and start Kestrana again.")
+                .arg(m_root);
         return State::Unusable;
     }
     m_failures = Remove_Unheld(m_root);
@@ -146,9 +156,10 @@ Work_Folder::State Work_Folder::Take(const QString &root)
         if (!lock->tryLock(0)) {
             if (lock->error() == QLockFile::LockFailedError)
                 continue; // held by a running copy
-            m_problem = Cannot_Write(m_root, lock->error() == QLockFile::PermissionError
-                                                 ? QStringLiteral("permission denied")
-                                                 : QStringLiteral("a file could not be made; is the disk full?"));
+            m_problem = Cannot_Write(m_root,
+                                     lock->error() == QLockFile::PermissionError
+                                         ? QStringLiteral("permission denied")
+                                         : QStringLiteral("a file could not be made; is the disk full?"));
             return State::Unusable;
         }
         const QString path = m_root + u'/' + name;

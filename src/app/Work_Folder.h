@@ -26,7 +26,7 @@ public:
     enum class State {
         Ready,
         Cannot_Create, // nothing was at the root and it could not be made
-        Unusable,      // something is at the root, but no folder of this copy's can be made in it
+        Unusable, // something is at the root, but no folder of this copy's can be made in it
     };
 
     Work_Folder();

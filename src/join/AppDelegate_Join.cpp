@@ -37,15 +37,17 @@ void AppDelegate::OK_Window_Concatenate()
         return;
     Command_Scope busy(*this);
     if (!m_Join_Folder.Make(s_Output_Folder)) {
-        dialogs().Alert(QStringLiteral("Join failed."),
-                        QStringLiteral("No folder for the join's files could be made in %1.").arg(s_Output_Folder),
-                        {QStringLiteral("Close")});
+        dialogs().Alert(
+            QStringLiteral("Join failed."),
+            QStringLiteral("No folder for the join's files could be made in %1.").arg(s_Output_Folder),
+            {QStringLiteral("Close")});
         return;
     }
     Begin_Progress_Sheet();
     arrayMPGs.clear();
     quint64 total = 0;
-    const QStringList intermediates = Join_Intermediate_Paths(array_Concatenate, m_Join_Folder.Sources_Folder());
+    const QStringList intermediates =
+        Join_Intermediate_Paths(array_Concatenate, m_Join_Folder.Sources_Folder());
     for (qsizetype k = 0; k < array_Concatenate.size(); ++k) {
         const QString &source = array_Concatenate.at(k);
         s_Orig_Duration = GetMediaFileDuration(source);

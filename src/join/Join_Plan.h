@@ -25,8 +25,8 @@ class Join_Folder
 public:
     // Makes "<work>/join-N/sources" with the first N not yet taken; false when it cannot be made.
     bool Make(const QString &work_folder);
-    QString Path() const { return m_path; }           // "<work>/join-N"
-    QString Sources_Folder() const;                    // one intermediate per source
+    QString Path() const { return m_path; } // "<work>/join-N"
+    QString Sources_Folder() const; // one intermediate per source
     // A path for the joined file that nothing has yet: "concatenated-N.mpg", then
     // "concatenated-N-2.mpg", ... so that a join tried again never removes an earlier result.
     QString New_Output_Path() const;
