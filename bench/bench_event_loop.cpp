@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -72,9 +73,12 @@ int main(int argc, char *argv[])
             for (const QString &stamp : stamps) {
                 QTest::qWait(100);
                 QFile::remove(file);
-                Captured_Run(app.sffmpegPath,
-                             {QStringLiteral("-ss"), stamp, QStringLiteral("-i"), clip,
-                              QStringLiteral("-vframes"), QStringLiteral("1"), file});
+                QProcess blocking;
+                blocking.setStandardInputFile(QProcess::nullDevice());
+                blocking.start(app.sffmpegPath,
+                               {QStringLiteral("-ss"), stamp, QStringLiteral("-i"), clip,
+                                QStringLiteral("-vframes"), QStringLiteral("1"), file});
+                blocking.waitForFinished(-1);
                 app.array_Thumbnails.append(app.Thumbnail_From_File(file));
                 QApplication::processEvents();
             }

@@ -6,6 +6,27 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
+
+namespace {
+// The real ffmpeg (FAKE_TOOL_FFMPEG, when this fake is found on PATH under that name) for every run
+// the mode does not stand in for.
+int Forward_To_Ffmpeg(const QStringList &arguments)
+{
+    QProcess real;
+    real.setProcessChannelMode(QProcess::ForwardedChannels);
+    real.setStandardInputFile(QProcess::nullDevice());
+    real.start(qEnvironmentVariable("FAKE_TOOL_FFMPEG", QStringLiteral("ffmpeg")), arguments);
+    real.waitForFinished(-1);
+    return real.exitCode();
+}
+
+// A length probe is "-i FILE" and nothing else.
+bool Is_Probe(const QStringList &arguments)
+{
+    return arguments.size() == 2 && arguments.first() == QLatin1String("-i");
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -41,19 +62,34 @@ int main(int argc, char *argv[])
             out.write("done");
         return 0;
     }
+    const QStringList arguments = app.arguments().mid(1);
     if (mode == "fail-audio-copy") {
         // The real ffmpeg for everything but the audio copies.
-        const QStringList arguments = app.arguments().mid(1);
         if (arguments.contains(QStringLiteral("-vn"))) {
             std::fprintf(stderr, "Stream map '' matches no streams.\nAudio copy failed\n");
             return 1;
         }
-        QProcess real;
-        real.setProcessChannelMode(QProcess::ForwardedChannels);
-        real.setStandardInputFile(QProcess::nullDevice());
-        real.start(QStringLiteral("ffmpeg"), arguments);
-        real.waitForFinished(-1);
-        return real.exitCode();
+        return Forward_To_Ffmpeg(arguments);
+    }
+    if (mode == "hang-probe") {
+        // A probe of a file on a stalled mount: it never answers. Its process id goes to
+        // FAKE_TOOL_PID_FILE, so that a test can see whether it was left behind.
+        if (!Is_Probe(arguments))
+            return Forward_To_Ffmpeg(arguments);
+        QFile pid(qEnvironmentVariable("FAKE_TOOL_PID_FILE"));
+        if (!pid.fileName().isEmpty() && pid.open(QIODevice::WriteOnly))
+            pid.write(QByteArray::number(qint64(::getpid())));
+        pid.close();
+        std::fprintf(stderr, "ffmpeg version fake\n");
+        std::fflush(stderr);
+        for (;;)
+            QThread::sleep(1);
+    }
+    if (mode == "fail-probe") {
+        if (!Is_Probe(arguments))
+            return Forward_To_Ffmpeg(arguments);
+        std::fprintf(stderr, "%s: Invalid data found when processing input\n", argv[2]);
+        return 1;
     }
     // "<what>-when:<text>": the real program (ffmpeg, or ffprobe when called by that name) for every run
     // but those with an argument containing <text>, which fail, hang, or lose five pictures.

@@ -5,13 +5,18 @@
 #include "tools/Window_Progress.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <optional>
 
 class Tst_Prepare : public QObject
@@ -28,6 +33,11 @@ private slots:
     void Mpeg_In_The_Work_Folder_Is_Never_Converted_Onto_Itself();
     void File_Of_No_Length_Cannot_Be_Edited();
     void Clip_Under_A_Second_Is_Opened();
+    void Failed_Length_Probe_Shows_The_Programs_Lines();
+    void Hanging_Length_Probe_At_Open_data();
+    void Hanging_Length_Probe_At_Open();
+    void Cancel_Always_Ends_The_Preparation_data();
+    void Cancel_Always_Ends_The_Preparation();
     void Work_Names_data();
     void Work_Names();
     void Drop_Rules_data();
@@ -184,6 +194,137 @@ void Tst_Prepare::Clip_Under_A_Second_Is_Opened()
     QCOMPARE(t->app->labelCurrentTime->text(),
              Clock_String_Of_Percent(t->app->f_Exact_Duration_in_Seconds, 50.0f));
     QVERIFY(t->app->labelCurrentTime->text() != QStringLiteral("00:00:00.000"));
+}
+
+void Tst_Prepare::Failed_Length_Probe_Shows_The_Programs_Lines()
+{
+    // Every run but the length probes is the real one.
+    t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("fail-probe");
+    t->app->s_File_Path = clip;
+    Prepare(true);
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be read.")});
+    const QString informative = t->dialogs->alerts.first().informative;
+    QVERIFY2(informative.contains(QLatin1String("could not find the length of My Movie.mp4")),
+             qPrintable(informative));
+    QVERIFY2(informative.contains(QLatin1String("Invalid data found when processing input")),
+             qPrintable(informative));
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(0));
+}
+
+void Tst_Prepare::Hanging_Length_Probe_At_Open_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("Cancel in the status bar ends it") << true << QStringList {};
+    QTest::newRow("time limit ends it with a message")
+        << false << QStringList {QStringLiteral("The video could not be prepared.")};
+}
+
+// Calls a check on every turn of the event loop, also of the loops nested in a waiting command
+// (a QTRY loop would not look again before the command returns).
+struct Poller
+{
+    QTimer timer;
+    explicit Poller(const std::function<void()> &check)
+    {
+        QObject::connect(&timer, &QTimer::timeout, check);
+        timer.start(20);
+    }
+};
+
+// ffmpeg hangs in the length probe of the opened file, as on a stalled mount.
+void Tst_Prepare::Hanging_Length_Probe_At_Open()
+{
+    QFETCH(bool, cancel);
+    QFETCH(QStringList, messages);
+    AppDelegate &app = *t->app;
+    app.sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("hang-probe");
+    app.i_Probe_Time_Limit_Ms = cancel ? 60000 : 800;
+    auto *busy_cancel = app.mainWindow()->findChild<QPushButton *>(QStringLiteral("buttonBusyCancel"));
+    QVERIFY(busy_cancel);
+    // The window's event loop still turns while the probe waits: this timer fires then.
+    QElapsedTimer clock;
+    bool seen_waiting = false, busy_shown = false;
+    Poller poller([&] {
+        if (seen_waiting || Tool_Run::Live_Count() != 1)
+            return;
+        seen_waiting = true;
+        clock.start();
+        busy_shown = app.Command_Running() && busy_cancel->isVisible(); // opening another is refused
+        if (cancel)
+            busy_cancel->click();
+    });
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    app.OpenFile(clip);
+    QVERIFY(finished.wait(30000));
+    QVERIFY(seen_waiting);
+    QVERIFY(busy_shown);
+    QVERIFY2(clock.elapsed() < (cancel ? 3000 : 5000), qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(Tool_Run::Live_Count(), 0);
+    QCOMPARE(t->dialogs->Messages(), messages);
+    if (!cancel) {
+        const QString informative = t->dialogs->alerts.first().informative;
+        QVERIFY2(informative.contains(QLatin1String("Reading the length of My Movie.mp4")),
+                 qPrintable(informative));
+        QVERIFY2(informative.contains(QLatin1String("within 0.8 s")), qPrintable(informative));
+    }
+    QVERIFY(!app.windowProgress);
+    QVERIFY(!app.timerHandleVideoSelected.isActive());
+    QCOMPARE(app.i_Duration_in_Seconds, quint64(0));
+    QVERIFY(!app.Command_Running());
+    QVERIFY(!busy_cancel->isVisible());
+}
+
+void Tst_Prepare::Cancel_Always_Ends_The_Preparation_data()
+{
+    QTest::addColumn<bool>("use_original");
+    QTest::addColumn<bool>("wait_for_a_run");
+    QTest::addColumn<QString>("partial");
+    QTest::newRow("in the wait before the first run") << true << false << "My_Movie.wav";
+    QTest::newRow("during the conversion") << false << true << "My_Movie.mpg";
+    QTest::newRow("during the sound extraction") << true << true << "My_Movie.wav";
+}
+
+void Tst_Prepare::Cancel_Always_Ends_The_Preparation()
+{
+    QFETCH(bool, use_original);
+    QFETCH(bool, wait_for_a_run);
+    QFETCH(QString, partial);
+    AppDelegate &app = *t->app;
+    app.s_File_Path = clip;
+    app.b_Use_Original_File = use_original;
+    app.TimerShowWindowProgressRoutine(); // the real probe; the sheet goes up
+    QVERIFY(app.windowProgress);
+    QVERIFY(app.timerHandleVideoSelected.isActive());
+    app.sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("hang"); // a run that is not stopped never ends
+    bool cancelled = false;
+    QElapsedTimer since_cancel;
+    Poller poller([&] {
+        if (cancelled && since_cancel.elapsed() > 8000)
+            Tool_Run::Stop_All(); // a lost Cancel: unblock the test, which then fails on the time
+        if (cancelled || !app.windowProgress)
+            return;
+        if (wait_for_a_run && !(Tool_Run::Live_Count() == 1 && QFileInfo::exists(t->Work(partial))))
+            return;
+        cancelled = true;
+        since_cancel.start();
+        app.windowProgress->reject(); // the sheet's Cancel
+    });
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    QVERIFY(finished.wait(15000));
+    QVERIFY(cancelled);
+    QVERIFY2(since_cancel.elapsed() < 4000, qPrintable(QString::number(since_cancel.elapsed())));
+    QCOMPARE(Tool_Run::Live_Count(), 0);
+    QVERIFY(t->dialogs->alerts.isEmpty());
+    QVERIFY(!app.windowProgress);
+    QVERIFY(!QFileInfo::exists(t->Work(partial)));
+    QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("My_Movie.wav"))));
+    QCOMPARE(app.i_Duration_in_Seconds, quint64(0));
+    QVERIFY(!app.Command_Running());
+    QVERIFY(!app.Cancel_Requested()); // the next command is not cancelled by it
 }
 
 void Tst_Prepare::Work_Names_data()

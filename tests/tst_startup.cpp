@@ -7,9 +7,12 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +86,7 @@ private slots:
     void File_Named_On_The_Command_Line_Is_Opened();
     void File_Named_On_The_Command_Line_That_Cannot_Be_Opened_Is_Reported_data();
     void File_Named_On_The_Command_Line_That_Cannot_Be_Opened_Is_Reported();
+    void Termination_Request_During_A_Hanging_Probe_Ends_Program_And_Child();
 };
 
 void Tst_Startup::Creates_The_Work_Folder_And_Shows_The_Window()
@@ -397,6 +401,54 @@ void Tst_Startup::File_Named_On_The_Command_Line_That_Cannot_Be_Opened_Is_Report
     QVERIFY2(t.dialogs->alerts.first().informative.contains(words),
              qPrintable(t.dialogs->alerts.first().informative));
     QVERIFY(t.app->s_File_Path.isEmpty());
+}
+
+void Tst_Startup::Termination_Request_During_A_Hanging_Probe_Ends_Program_And_Child()
+{
+    QTemporaryDir home;
+    const QString clip = Make_Clip(home.path(), QStringLiteral("clip.mp4"), 2, true);
+    // "ffmpeg" on PATH is the fake, hanging in the length probe of the opened file.
+    const QString real_ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("bin")));
+    QVERIFY(QFile::link(QStringLiteral(FAKE_TOOL_PATH), home.filePath(QStringLiteral("bin/ffmpeg"))));
+    const QString pid_file = home.filePath(QStringLiteral("probe.pid"));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("PATH"),
+                       home.filePath(QStringLiteral("bin")) + u':'
+                           + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("FAKE_TOOL_MODE"), QStringLiteral("hang-probe"));
+    environment.insert(QStringLiteral("FAKE_TOOL_FFMPEG"), real_ffmpeg);
+    environment.insert(QStringLiteral("FAKE_TOOL_PID_FILE"), pid_file);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(KESTRANA_PATH), {clip});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pid_file).size() > 0, 30000);
+    QFile pid_text(pid_file);
+    QVERIFY(pid_text.open(QIODevice::ReadOnly));
+    const pid_t child = pid_t(pid_text.readAll().toLongLong());
+    QVERIFY(child > 0);
+    // Whatever the outcome, the test leaves no process of its own behind.
+    const std::unique_ptr<void, std::function<void(void *)>> cleanup(&program, [&](void *) {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(2000);
+        }
+        // Only the fake of this test: its command line names the test's own folder.
+        QFile command_line(QStringLiteral("/proc/%1/cmdline").arg(child));
+        if (command_line.open(QIODevice::ReadOnly)
+            && command_line.readAll().contains(home.path().toLocal8Bit()))
+            ::kill(child, SIGKILL);
+    });
+    QCOMPARE(::kill(child, 0), 0); // the probe hangs
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    // Stopped and reaped with it, not left behind.
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0, 3000);
 }
 
 QTEST_MAIN(Tst_Startup)

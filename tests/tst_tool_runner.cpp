@@ -21,6 +21,8 @@ private slots:
     void Ending_The_Application_Stops_A_Running_Child();
     void Missing_Program_Is_Named();
     void Captured_Run_Returns_The_Joined_Output();
+    void Captured_Run_Lets_The_Window_Turn_And_Stops_At_Its_Time_Limit();
+    void Cancel_Between_Runs_Stops_The_Next_One();
 
 private:
     std::unique_ptr<Test_App> t;
@@ -143,6 +145,51 @@ void Tst_Tool_Runner::Captured_Run_Returns_The_Joined_Output()
     const Captured_Result result = Captured_Run(QStringLiteral(FAKE_TOOL_PATH), {QStringLiteral("x")});
     QVERIFY(result.text.contains(QLatin1String("Conversion failed!")));
     QCOMPARE(result.exit_code, 1);
+}
+
+void Tst_Tool_Runner::Captured_Run_Lets_The_Window_Turn_And_Stops_At_Its_Time_Limit()
+{
+    AppDelegate &app = *t->app;
+    Set_Fake_Mode("hang");
+    const QString picture = t->Work(QStringLiteral("Spectrum.png"));
+    int turns = 0;
+    bool busy_seen = false;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        ++turns;
+        busy_seen = busy_seen || app.Command_Running();
+    });
+    ticker.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    const Captured_Result result = app.Captured(app.sffmpegPath, {picture}, 600, {picture});
+    QVERIFY(result.timed_out);
+    QVERIFY(!result.cancelled && !result.ok());
+    QVERIFY2(clock.elapsed() >= 550 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(turns >= 5, qPrintable(QString::number(turns))); // the event loop turned while it waited
+    QVERIFY(busy_seen); // other commands were refused meanwhile
+    QVERIFY(!app.Command_Running());
+    QVERIFY(!QFileInfo::exists(picture)); // its partial output is gone
+    QCOMPARE(Tool_Run::Live_Count(), 0);
+}
+
+void Tst_Tool_Runner::Cancel_Between_Runs_Stops_The_Next_One()
+{
+    AppDelegate &app = *t->app;
+    Set_Fake_Mode("progress");
+    {
+        AppDelegate::Command_Scope command(app);
+        app.Begin_Progress_Sheet();
+        QVERIFY(app.Run_Watched(0, {t->Work(QStringLiteral("one"))}).ok());
+        app.windowProgress->reject(); // no child runs now
+        const Run_Result next = app.Run_Watched(0, {t->Work(QStringLiteral("two"))});
+        QVERIFY(next.cancelled && !next.started);
+        QVERIFY(app.Captured(app.sffmpegPath, {t->Work(QStringLiteral("three"))}).cancelled);
+        QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("two"))));
+    }
+    // The request ended with its command: the next command runs.
+    QVERIFY(!app.Cancel_Requested());
+    QVERIFY(app.Run_Watched(0, {t->Work(QStringLiteral("four"))}).ok());
 }
 
 QTEST_MAIN(Tst_Tool_Runner)

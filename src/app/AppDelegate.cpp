@@ -177,6 +177,9 @@ AppDelegate::Command_Scope::Command_Scope(AppDelegate &app)
 AppDelegate::Command_Scope::~Command_Scope()
 {
     --m_app.i_Commands_Running;
+    // The command is over: a Cancel it received must not stop the next one.
+    if (m_app.i_Commands_Running == 0)
+        m_app.m_Waiting_Runs.Clear_Request();
     m_app.Update_Busy_State();
 }
 
@@ -208,6 +211,9 @@ void AppDelegate::Show_Validation_Alert(const QString &text)
 
 void AppDelegate::Show_Failure(const QString &message, const QString &step, const Run_Result &result)
 {
+    // What fails after the user's Cancel fails because of it: that is no news to them.
+    if (m_Waiting_Runs.Cancel_Requested())
+        return;
     QString informative = step;
     if (!result.error_tail.isEmpty())
         informative += QStringLiteral("\n\nLast lines of its output:\n") + result.error_tail;

@@ -5,6 +5,7 @@
 #include "join/Join_Plan.h"
 #include "timeline/Segments.h"
 #include "tools/Tool_Run.h"
+#include "tools/Waiting_Runs.h"
 
 #include <QImage>
 #include <QList>
@@ -124,10 +125,23 @@ public:
     void errData(const QString &chunk);
     void terminated_(); // the child has ended
     bool Watched_Run_Waiting() const { return m_Current_Run != nullptr; }
+    // The sheet's or the status bar's Cancel: stops what runs now and every later run of the command.
     void Cancel_Current_Run();
-    Captured_Result Captured(const QString &program, const QStringList &arguments);
+    bool Cancel_Requested() const { return m_Waiting_Runs.Cancel_Requested(); }
+    // A short run whose output is its result. The window keeps turning meanwhile: the command counts as
+    // running (others are refused, the status bar shows Working… with Cancel). On cancel or time-out the
+    // listed outputs are removed. 0 ms: no time limit.
+    Captured_Result Captured(const QString &program, const QStringList &arguments, int time_limit_ms = 0,
+                             const QStringList &outputs = {});
+    // How long a probe may take; tests shorten it.
+    int i_Probe_Time_Limit_Ms = kProbe_Time_Limit_Ms;
     QString GetMediaFileDuration(const QString &path);
-    QString Last_Probe_Report() const { return m_Last_Probe_Report; }
+    QString Last_Probe_Report() const { return m_Last_Probe.text; }
+    const Captured_Result &Last_Probe() const { return m_Last_Probe; }
+    // Why a probe gave no report to read, in a sentence; empty when it ran to its end.
+    QString Probe_Problem(const Captured_Result &probe) const;
+    // A failure alert for a probe that gave no length, with its program's last lines.
+    void Show_Probe_Failure(const QString &message, const QString &step, const Captured_Result &probe);
 
     // Sheets: window-modal dialogs shown with open() and closed by the code that ends them.
     void Begin_Sheet(QDialog *sheet);
@@ -202,6 +216,8 @@ public:
     void Read_Keyframes();
     void TimerShowWindowProgressRoutine();
     void TimerHandleVideoSelectedRoutine();
+    // The preparation stops here: no sheet, no length to edit.
+    void End_Preparation();
     // Preview.
     void SetupVideoPreview();
     bool setUpPlaybackOfAsset();
@@ -406,7 +422,8 @@ private:
     Join_Folder m_Join_Folder; // the files of the join whose order window is up
     std::unique_ptr<Ui::MainWindow> m_ui;
     std::unique_ptr<QMainWindow> m_window;
-    QString m_Last_Probe_Report;
+    Captured_Result m_Last_Probe;
+    Object_Waiting_Runs m_Waiting_Runs;
     QString m_Player_Error;
     Captured_Result m_Last_Capture;
     Tool_Run *m_Current_Run = nullptr;

@@ -41,19 +41,39 @@ void AppDelegate::TimerShowWindowProgressRoutine()
         return;
     }
     s_Orig_Duration = GetMediaFileDuration(s_File_Path);
+    // A probe that hung (a stalled mount) or was cancelled ends the preparation before it shows its sheet.
+    if (const Captured_Result &probe = Last_Probe(); probe.cancelled || probe.timed_out) {
+        Show_Probe_Failure(QStringLiteral("The video could not be prepared."),
+                           QStringLiteral("Reading the length of %1 did not succeed.")
+                               .arg(QFileInfo(s_File_Path).fileName()),
+                           probe);
+        End_Preparation();
+        return;
+    }
     i_Orig_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Orig_Duration);
     Precision_Video_Opened(Last_Probe_Report());
     Begin_Progress_Sheet();
     timerHandleVideoSelected.start();
 }
 
+void AppDelegate::End_Preparation()
+{
+    End_Progress_Sheet();
+    i_Duration_in_Seconds = 0;
+    f_Exact_Duration_in_Seconds = 0.0;
+    emit Preparation_Finished();
+}
+
 void AppDelegate::TimerHandleVideoSelectedRoutine()
 {
+    Command_Scope busy(*this);
     if (!Require_Program(sffmpegPath, QStringLiteral("ffmpeg"))) {
         End_Progress_Sheet();
         return;
     }
-    Command_Scope busy(*this);
+    // The sheet was up with no run to stop: a Cancel pressed meanwhile ends the preparation here.
+    if (Cancel_Requested())
+        return End_Preparation();
     const QString work_name = Work_Name(s_File_Path);
     if (b_Use_Original_File) {
         sVideoFile = s_File_Path;
@@ -65,15 +85,12 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
         const QString problem = Run_Problem(mpeg, converted);
         if (!problem.isEmpty()) {
             End_Progress_Sheet();
-            i_Duration_in_Seconds = 0;
-            f_Exact_Duration_in_Seconds = 0.0;
             if (!converted.cancelled)
                 Show_Failure(QStringLiteral("The video could not be prepared."),
                              QStringLiteral("Converting %1 to MPEG did not succeed. %2")
                                  .arg(QFileInfo(s_File_Path).fileName(), problem),
                              converted);
-            emit Preparation_Finished();
-            return;
+            return End_Preparation();
         }
         sVideoFile = mpeg;
         f_Frame_Rate = kNtsc_Dvd_Frame_Rate;
@@ -83,13 +100,8 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
     const QString wav = Wav_Path(s_Output_Folder, work_name);
     Remove_File(wav);
     const Run_Result extracted = Run_Watched(1, Wav_Extraction_Arguments(s_File_Path, wav), {wav});
-    if (extracted.cancelled) {
-        End_Progress_Sheet();
-        i_Duration_in_Seconds = 0;
-        f_Exact_Duration_in_Seconds = 0.0;
-        emit Preparation_Finished();
-        return;
-    }
+    if (extracted.cancelled)
+        return End_Preparation();
     bHasAudio = 0;
     if (QFileInfo::exists(wav)) {
         bHasAudio = 1;
@@ -103,11 +115,11 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
     i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Duration);
     f_Exact_Duration_in_Seconds = Exact_Seconds_From_Report(Last_Probe_Report());
     if (f_Exact_Duration_in_Seconds <= 0.0) {
-        // A timeline of no length would silently ignore every edit.
-        dialogs().Alert(QStringLiteral("The file could not be read."),
-                        QStringLiteral("Kestrana could not find the length of %1, so it cannot be edited.")
-                            .arg(QFileInfo(s_File_Path).fileName()),
-                        {QStringLiteral("Close")});
+        // A timeline of no length would silently ignore every edit; ffmpeg's own lines say why.
+        Show_Probe_Failure(QStringLiteral("The file could not be read."),
+                           QStringLiteral("Kestrana could not find the length of %1, so it cannot be edited.")
+                               .arg(QFileInfo(s_File_Path).fileName()),
+                           Last_Probe());
     }
     viewTimeline->update();
     emit Preparation_Finished();

@@ -30,7 +30,7 @@ QString AppDelegate::Generate_Thumbnail_for_Photo(const QString &clock)
     const QString path =
         QStringLiteral("%1/%2").arg(s_Output_Folder, Capture_File_Name(QDateTime::currentDateTime()));
     Remove_File(path);
-    m_Last_Capture = Captured(sffmpegPath, Single_Frame_Arguments(clock, s_File_Path, path));
+    m_Last_Capture = Captured(sffmpegPath, Single_Frame_Arguments(clock, s_File_Path, path), 0, {path});
     return path;
 }
 
@@ -46,6 +46,8 @@ void AppDelegate::OnToolbarPhoto(QObject *)
                         {QStringLiteral("Close")});
         return;
     }
+    if (m_Last_Capture.cancelled)
+        return;
     if (QImage(path).isNull()) {
         Run_Result result;
         result.started = m_Last_Capture.started;

@@ -14,9 +14,11 @@ void AppDelegate::openFileWithFilePathURL(const QUrl &url)
         s_Output_Folder, QString::asprintf("Spectrum%04d.png", iCurrentSpectrumIndex));
     ++iCurrentSpectrumIndex;
     sCurrentSpectrumFile = picture;
+    // A long film takes seconds: the window turns meanwhile and Cancel leaves the view empty.
     Captured(sffmpegPath,
              {QStringLiteral("-i"), audio, QStringLiteral("-filter_complex"),
               QStringLiteral("showwavespic=colors=#1c99d5"), QStringLiteral("-vframes"), QStringLiteral("1"),
-              picture});
+              picture},
+             0, {picture});
     ViewSpectrumThumbnail->update();
 }

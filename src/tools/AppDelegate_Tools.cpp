@@ -27,6 +27,8 @@ void AppDelegate::End_Sheet(QDialog *sheet)
 void AppDelegate::Begin_Progress_Sheet()
 {
     End_Progress_Sheet();
+    // A new sheet is a new piece of work: an earlier Cancel was for the one before.
+    m_Waiting_Runs.Clear_Request();
     windowProgress = new Window_Progress(window);
     connect(windowProgress, &Window_Progress::Cancel_Requested, this, &AppDelegate::Cancel_Current_Run);
     Begin_Sheet(windowProgress);
@@ -40,8 +42,10 @@ void AppDelegate::End_Progress_Sheet()
 
 void AppDelegate::Cancel_Current_Run()
 {
-    if (m_Current_Run)
-        m_Current_Run->Cancel();
+    m_Waiting_Runs.Cancel();
+    // The request is kept for the command or sheet it was for; with neither, it must not stop the next one.
+    if (!Command_Running() && !windowProgress)
+        m_Waiting_Runs.Clear_Request();
 }
 
 Run_Result AppDelegate::Run_Watched(quint64 kind, const QStringList &arguments, const QStringList &outputs)
@@ -57,6 +61,12 @@ Run_Result AppDelegate::Run_Watched_Program(const QString &program, quint64 kind
         refused.refused = true;
         return refused;
     }
+    if (m_Waiting_Runs.Cancel_Requested()) {
+        // The user cancelled between two runs of this command: the next one does not start.
+        Run_Result cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
+    }
     if (windowProgress)
         windowProgress->Set_Percent(0.0f);
     u_Type_Progress = kind;
@@ -64,6 +74,7 @@ Run_Result AppDelegate::Run_Watched_Program(const QString &program, quint64 kind
 
     Tool_Run run;
     connect(&run, &Tool_Run::Error_Text, this, &AppDelegate::errData);
+    const Waiting_Run_Scope waiting(m_Waiting_Runs, &run);
     m_Current_Run = &run;
     run.Start(program, arguments);
     const Run_Result result = run.Wait();
@@ -95,15 +106,60 @@ void AppDelegate::terminated_()
         End_Progress_Sheet();
 }
 
-Captured_Result AppDelegate::Captured(const QString &program, const QStringList &arguments)
+Captured_Result AppDelegate::Captured(const QString &program, const QStringList &arguments, int time_limit_ms,
+                                      const QStringList &outputs)
 {
-    return Captured_Run(program, arguments);
+    const Command_Scope busy(*this);
+    if (m_Waiting_Runs.Cancel_Requested()) {
+        Captured_Result cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
+    }
+    Tool_Run run;
+    run.Set_Capture(true);
+    run.Set_Time_Limit(time_limit_ms);
+    const Waiting_Run_Scope waiting(m_Waiting_Runs, &run);
+    run.Start(program, arguments);
+    const Run_Result result = run.Wait();
+    if (result.cancelled || result.timed_out) {
+        for (const QString &output : outputs)
+            Remove_File(output);
+    }
+    return Captured_From_Run(result);
 }
 
 QString AppDelegate::GetMediaFileDuration(const QString &path)
 {
-    m_Last_Probe_Report = Captured(sffmpegPath, {QStringLiteral("-i"), path}).text;
-    return Duration_Text_From_Report(m_Last_Probe_Report);
+    m_Last_Probe = Captured(sffmpegPath, {QStringLiteral("-i"), path}, i_Probe_Time_Limit_Ms);
+    return Duration_Text_From_Report(m_Last_Probe.text);
+}
+
+QString AppDelegate::Probe_Problem(const Captured_Result &probe) const
+{
+    // "ffmpeg -i" alone always ends with status 1 (no output named): the status says nothing.
+    if (probe.cancelled)
+        return QStringLiteral("It was cancelled.");
+    if (probe.timed_out)
+        return QStringLiteral("ffmpeg did not answer within %1 s and was stopped.")
+            .arg(QString::number(double(i_Probe_Time_Limit_Ms) / 1000.0));
+    if (!probe.started)
+        return QStringLiteral("ffmpeg could not be started.");
+    return QString();
+}
+
+void AppDelegate::Show_Probe_Failure(const QString &message, const QString &step,
+                                     const Captured_Result &probe)
+{
+    if (probe.cancelled)
+        return;
+    Run_Result result;
+    result.started = probe.started;
+    result.cancelled = probe.cancelled;
+    result.timed_out = probe.timed_out;
+    result.exit_code = probe.exit_code;
+    result.error_tail = Last_Lines(probe.text, 8);
+    const QString problem = Probe_Problem(probe);
+    Show_Failure(message, problem.isEmpty() ? step : step + u' ' + problem, result);
 }
 
 QString AppDelegate::Run_Problem(const QString &path, const Run_Result &run)
@@ -125,8 +181,10 @@ QString AppDelegate::Run_Problem(const QString &path, const Run_Result &run)
         return QString();
     if (run.last_time == 0.0)
         return QStringLiteral("%1 holds no media.").arg(info.fileName());
-    const QString report = Captured(sffmpegPath, {QStringLiteral("-i"), path}).text;
-    if (Exact_Seconds_From_Report(report) <= 0.0)
+    const Captured_Result probe = Captured(sffmpegPath, {QStringLiteral("-i"), path}, i_Probe_Time_Limit_Ms);
+    if (probe.cancelled || probe.timed_out)
+        return QStringLiteral("Reading %1 back: %2").arg(info.fileName(), Probe_Problem(probe));
+    if (Exact_Seconds_From_Report(probe.text) <= 0.0)
         return QStringLiteral("%1 holds no media.").arg(info.fileName());
     return QString();
 }

@@ -23,9 +23,15 @@ Tool_Run::Tool_Run(QObject *parent)
         if (m_process.state() != QProcess::NotRunning)
             m_process.kill();
     });
+    m_limit_timer.setSingleShot(true);
+    connect(&m_limit_timer, &QTimer::timeout, this, [this] {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_timed_out = true;
+        Stop();
+    });
     connect(&m_process, &QProcess::readyReadStandardError, this, &Tool_Run::On_Error_Ready);
-    connect(&m_process, &QProcess::readyReadStandardOutput, this,
-            [this] { m_process.readAllStandardOutput(); });
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, &Tool_Run::On_Output_Ready);
     connect(&m_process, &QProcess::finished, this, &Tool_Run::On_Finished);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -43,13 +49,28 @@ Tool_Run::~Tool_Run()
     }
 }
 
+void Tool_Run::Set_Capture(bool capture)
+{
+    m_capture = capture;
+    m_process.setProcessChannelMode(capture ? QProcess::MergedChannels : QProcess::SeparateChannels);
+}
+
+void Tool_Run::Set_Time_Limit(int milliseconds)
+{
+    m_limit_timer.setInterval(qMax(0, milliseconds));
+}
+
 bool Tool_Run::Start(const QString &program, const QStringList &arguments)
 {
     m_process.start(program, arguments);
     m_started = m_process.waitForStarted(5000);
-    if (!m_started)
+    if (!m_started) {
         On_Finished(); // a child that never started has ended too, exactly once
-    return m_started;
+        return false;
+    }
+    if (m_limit_timer.interval() > 0)
+        m_limit_timer.start();
+    return true;
 }
 
 void Tool_Run::Cancel()
@@ -57,6 +78,11 @@ void Tool_Run::Cancel()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_cancelled = true;
+    Stop();
+}
+
+void Tool_Run::Stop()
+{
     m_process.terminate();
     m_kill_timer.start(kKillGraceMs);
 }
@@ -77,11 +103,26 @@ void Tool_Run::On_Error_Ready()
     emit Error_Text(QString::fromUtf8(data));
 }
 
+void Tool_Run::On_Output_Ready()
+{
+    const QByteArray data = m_process.readAllStandardOutput();
+    if (!m_capture || data.isEmpty())
+        return;
+    // Joined with the error output: the tail for messages comes from here.
+    m_output += data;
+    m_error_tail += data;
+    if (m_error_tail.size() > kTailBytes)
+        m_error_tail = m_error_tail.right(kTailBytes);
+}
+
 void Tool_Run::On_Finished()
 {
     if (m_finished)
         return;
     m_kill_timer.stop();
+    m_limit_timer.stop();
+    if (m_capture)
+        On_Output_Ready();
     const QByteArray rest = m_process.readAllStandardError();
     if (!rest.isEmpty())
         m_error_tail += rest;
@@ -106,11 +147,14 @@ Run_Result Tool_Run::Result() const
     Run_Result result;
     result.started = m_started;
     result.cancelled = m_cancelled;
+    result.timed_out = m_timed_out;
     result.crashed = m_started && m_process.exitStatus() == QProcess::CrashExit;
     result.exit_code = m_started ? m_process.exitCode() : -1;
     const QString tail = QString::fromUtf8(m_error_tail);
     result.error_tail = Last_Lines(tail, 8);
     result.last_time = Last_Progress_Time(tail);
+    if (m_capture)
+        result.output = QString::fromUtf8(m_output);
     return result;
 }
 
@@ -139,25 +183,24 @@ int Tool_Run::Live_Count()
     return count;
 }
 
-Captured_Result Captured_Run(const QString &program, const QStringList &arguments)
+Captured_Result Captured_From_Run(const Run_Result &run)
 {
     Captured_Result result;
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    result.started = process.waitForStarted(5000);
-    if (!result.started)
-        return result;
-    QByteArray output;
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(-1);
-        output += process.readAll();
-    }
-    output += process.readAll();
-    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.text = QString::fromUtf8(output);
+    result.text = run.output;
+    result.started = run.started;
+    result.cancelled = run.cancelled;
+    result.timed_out = run.timed_out;
+    result.exit_code = run.started && !run.crashed ? run.exit_code : -1;
     return result;
+}
+
+Captured_Result Captured_Run(const QString &program, const QStringList &arguments, int time_limit_ms)
+{
+    Tool_Run run;
+    run.Set_Capture(true);
+    run.Set_Time_Limit(time_limit_ms);
+    run.Start(program, arguments);
+    return Captured_From_Run(run.Wait());
 }
 
 double Last_Progress_Time(const QString &text)

@@ -12,12 +12,14 @@ struct Run_Result
     bool started = false;
     bool cancelled = false;
     bool refused = false; // another watched run was still waiting
+    bool timed_out = false; // stopped because it ran past its time limit
     int exit_code = -1;
     bool crashed = false;
     QString error_tail; // last lines of the child's error output
     double last_time = -1; // the last "time=" of its progress, in seconds; -1 when it printed none
+    QString output; // all it printed, both channels joined, when its output was captured
 
-    bool ok() const { return started && !cancelled && !refused && !crashed && exit_code == 0; }
+    bool ok() const { return started && !cancelled && !refused && !timed_out && !crashed && exit_code == 0; }
 };
 
 // One child process: standard input on the null device, standard output read and dropped,
@@ -30,6 +32,10 @@ public:
     explicit Tool_Run(QObject *parent = nullptr);
     ~Tool_Run() override;
 
+    // Both channels joined and kept whole, for runs whose output is their result (a probe's report).
+    void Set_Capture(bool capture);
+    // A run still going after this many milliseconds is stopped as Cancel does, reported as timed out.
+    void Set_Time_Limit(int milliseconds);
     bool Start(const QString &program, const QStringList &arguments);
     // Terminate, then kill after a short grace.
     void Cancel();
@@ -48,13 +54,19 @@ signals:
 
 private:
     void On_Error_Ready();
+    void On_Output_Ready();
     void On_Finished();
+    void Stop();
 
     QProcess m_process;
     QTimer m_kill_timer;
+    QTimer m_limit_timer;
     QByteArray m_error_tail;
+    QByteArray m_output;
+    bool m_capture = false;
     bool m_started = false;
     bool m_cancelled = false;
+    bool m_timed_out = false;
     bool m_finished = false;
 };
 
@@ -62,12 +74,19 @@ struct Captured_Result
 {
     QString text;
     bool started = false;
-    int exit_code = -1;
-    bool ok() const { return started && exit_code == 0; }
+    bool cancelled = false;
+    bool timed_out = false;
+    int exit_code = -1; // -1 as well when it crashed or was stopped
+    bool ok() const { return started && !cancelled && !timed_out && exit_code == 0; }
 };
 
-// Short runs: joined output read to its end, decoded as UTF-8; blocks the calling thread.
-Captured_Result Captured_Run(const QString &program, const QStringList &arguments);
+// How long a probe of a file may take: one on a stalled mount never ends by itself.
+constexpr int kProbe_Time_Limit_Ms = 20000;
+
+// Short runs whose joined output, decoded as UTF-8, is the result. The calling thread turns a local
+// event loop meanwhile, as a watched run does; 0 ms: no time limit.
+Captured_Result Captured_Run(const QString &program, const QStringList &arguments, int time_limit_ms = 0);
+Captured_Result Captured_From_Run(const Run_Result &run);
 
 // The exact clock of the last "time=" in a text, -1 when there is none; a negative clock reads 0.
 double Last_Progress_Time(const QString &text);
