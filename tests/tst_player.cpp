@@ -2,7 +2,10 @@
 #include "tools/Clock_Strings.h"
 #include "tools/Window_Progress.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
+#include <QVideoWidget>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QPushButton>
@@ -21,6 +24,8 @@ private slots:
     void Audio_Only_File_Shows_The_No_Video_Label();
     void Unplayable_File_Is_Prepared_From_A_Copy();
     void Second_Setup_Does_Not_Prepare_Again();
+    void Four_Two_Two_Video_Is_Prepared_From_A_Copy_data();
+    void Four_Two_Two_Video_Is_Prepared_From_A_Copy();
     void Debounced_Seek_Goes_To_The_Last_Position();
     void Arrow_Steps_data();
     void Arrow_Steps();
@@ -129,6 +134,39 @@ void Tst_Player::Second_Setup_Does_Not_Prepare_Again()
     QTRY_VERIFY_WITH_TIMEOUT(t->app->player->mediaStatus() == QMediaPlayer::LoadedMedia, 10000);
     QTest::qWait(400);
     QCOMPARE(show.count(), 0);
+}
+
+void Tst_Player::Four_Two_Two_Video_Is_Prepared_From_A_Copy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("encoding");
+    QTest::newRow("8-bit 4:2:2 H.264") << "h264-422.mp4"
+                                       << QStringList {"-c:v", "libx264", "-pix_fmt", "yuv422p"};
+    QTest::newRow("10-bit 4:2:2 ProRes") << "prores-422.mov"
+                                         << QStringList {"-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"};
+}
+
+void Tst_Player::Four_Two_Two_Video_Is_Prepared_From_A_Copy()
+{
+    // Drawn without GPU help (this platform), the original's frames crash the program.
+    QFETCH(QString, name);
+    QFETCH(QStringList, encoding);
+    const QString path = media.filePath(name);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                        "testsrc2=size=160x120:rate=25", "-t", "2"}
+                                               + encoding + QStringList {path});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    t->app->window->show();
+    Open_And_Wait(path);
+    QVERIFY(!t->app->b_Use_Original_File);
+    QCOMPARE(t->app->sVideoFile, t->Work(QFileInfo(name).completeBaseName() + QStringLiteral(".mpg")));
+    QVERIFY(QFileInfo(t->app->sVideoFile).size() > 0);
+    QVERIFY(t->dialogs->alerts.isEmpty());
+    QVERIFY(t->app->f_Exact_Duration_in_Seconds > 1.9);
+    // The copy is drawn: its first frame reaches the layer, which is then shown.
+    QTRY_VERIFY_WITH_TIMEOUT(t->app->playerLayer && t->app->playerLayer->isVisible(), 10000);
+    QTest::qWait(500);
 }
 
 void Tst_Player::Debounced_Seek_Goes_To_The_Last_Position()

@@ -44,6 +44,8 @@ private slots:
     void Drop_Rules();
     void Drop_Is_Accepted_Only_When_The_File_Opened_data();
     void Drop_Is_Accepted_Only_When_The_File_Opened();
+    void Pixel_Formats_data();
+    void Pixel_Formats();
 
 private:
     void Prepare(bool use_original);
@@ -407,6 +409,46 @@ void Tst_Prepare::Drop_Is_Accepted_Only_When_The_File_Opened()
     QCOMPARE(t->app->array_Segments.isEmpty(), !opened.isEmpty());
     QCOMPARE(t->dialogs->Messages(),
              busy ? QStringList {QStringLiteral("Another task is still running.")} : QStringList {});
+}
+
+void Tst_Prepare::Pixel_Formats_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("drawable");
+    const QString stream = QStringLiteral("  Duration: 00:00:04.00, start: 0.000000, bitrate: 326 kb/s\n"
+                                          "  Stream #0:0[0x1](und): Video: %1, 320x240 [SAR 1:1 DAR 4:3], 25 fps\n");
+    QTest::newRow("8-bit 4:2:2 H.264")
+        << stream.arg("h264 (High 4:2:2) (avc1 / 0x31637661), yuv422p(progressive)") << "yuv422p" << false;
+    QTest::newRow("10-bit 4:2:2 ProRes")
+        << stream.arg("prores (HQ) (apch / 0x68637061), yuv422p10le(tv, progressive)") << "yuv422p10le"
+        << false;
+    QTest::newRow("full-range 4:2:2 Motion JPEG")
+        << stream.arg("mjpeg (Baseline) (MJPG / 0x47504A4D), yuvj422p(pc, bt470bg/unknown/unknown)")
+        << "yuvj422p" << false;
+    QTest::newRow("4:2:0 H.264") << stream.arg("h264 (High) (avc1 / 0x31637661), yuv420p(progressive)")
+                                 << "yuv420p" << true;
+    QTest::newRow("10-bit 4:2:0 is drawn") << stream.arg("hevc (Main 10), yuv420p10le(tv)") << "yuv420p10le"
+                                           << true;
+    QTest::newRow("packed 4:2:2 is drawn") << stream.arg("rawvideo (YUY2 / 0x32595559), yuyv422") << "yuyv422"
+                                           << true;
+    QTest::newRow("4:4:4 with alpha") << stream.arg("prores (4444) (ap4h / 0x68347061), yuva444p12le(tv)")
+                                      << "yuva444p12le" << true;
+    QTest::newRow("the video stream, not the sound before it")
+        << QStringLiteral("  Stream #0:0: Audio: aac (LC), 44100 Hz, stereo, fltp\n"
+                          "  Stream #0:1: Video: mpeg2video (4:2:2), yuv422p(tv, top first), 720x576\n")
+        << "yuv422p" << false;
+    QTest::newRow("no video stream") << QStringLiteral("  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp\n")
+                                     << "" << true;
+}
+
+void Tst_Prepare::Pixel_Formats()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, format);
+    QFETCH(bool, drawable);
+    QCOMPARE(Video_Pixel_Format_From_Report(report), format);
+    QCOMPARE(Pixel_Format_Drawable(format), drawable);
 }
 
 QTEST_MAIN(Tst_Prepare)

@@ -52,6 +52,9 @@ void AppDelegate::TimerShowWindowProgressRoutine()
     }
     i_Orig_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Orig_Duration);
     Precision_Video_Opened(Last_Probe_Report());
+    // The player may not have drawn a frame yet: the report tells a format it cannot draw safely.
+    if (!Pixel_Format_Drawable(Video_Pixel_Format_From_Report(Last_Probe_Report())))
+        b_Use_Original_File = false;
     Begin_Progress_Sheet();
     timerHandleVideoSelected.start();
 }

@@ -65,6 +65,12 @@ void AppDelegate::SetupVideoPreview()
             [this, layer](const QVideoFrame &frame) {
                 if (!frame.isValid())
                     return;
+                // Drawn without GPU help, Qt crashes on these frames; such a video is never shown
+                // and is prepared from a copy.
+                if (frame.pixelFormat() == QVideoFrameFormat::Format_YUV422P) {
+                    layer->setProperty("kestrana_frame_undrawable", true);
+                    return;
+                }
                 layer->setProperty("kestrana_frame_seen", true);
                 if (playerLayer == layer && layer->isHidden()) {
                     stopLoadingAnimationAndHandleError(QString());
@@ -131,6 +137,11 @@ bool AppDelegate::setUpPlaybackOfAsset()
     if (!player->hasVideo()) {
         stopLoadingAnimationAndHandleError(QString());
         noVideoLabel->show();
+        return false;
+    }
+    if (videoPlayerLayer && videoPlayerLayer->property("kestrana_frame_undrawable").toBool()) {
+        stopLoadingAnimationAndHandleError(QString());
+        unplayableLabel->show();
         return false;
     }
     playerLayer = videoPlayerLayer;

@@ -99,3 +99,17 @@ bool Report_Has_Video(const QString &report)
     static const QRegularExpression video(QStringLiteral("Stream #\\d+:\\d+.*: Video:"));
     return video.match(report).hasMatch();
 }
+
+QString Video_Pixel_Format_From_Report(const QString &report)
+{
+    // "Stream #0:0[0x1](und): Video: h264 (High 4:2:2) (avc1 / 0x31637661), yuv422p(progressive), …"
+    static const QRegularExpression video(
+        QStringLiteral("Stream #\\d+:\\d+[^\\n]*: Video: [^\\n,]*, ([0-9a-z_]+)"));
+    return video.match(report).captured(1);
+}
+
+bool Pixel_Format_Drawable(const QString &pixel_format)
+{
+    static const QRegularExpression planar_422(QStringLiteral("^yuv[aj]?422p"));
+    return !planar_422.match(pixel_format).hasMatch();
+}

@@ -26,3 +26,11 @@ QStringList Wav_Extraction_Arguments(const QString &input, const QString &output
 // Whether an ffmpeg report on one input lists a video or an audio stream.
 bool Report_Has_Audio(const QString &report);
 bool Report_Has_Video(const QString &report);
+
+// The pixel format of the first video stream of an ffmpeg report ("yuv422p10le"); empty without one.
+QString Video_Pixel_Format_From_Report(const QString &report);
+
+// Whether the player can draw frames of an ffmpeg pixel format safely. Planar 4:2:2 reaches Qt as
+// YUV422P frames, whose drawing without GPU help crashes (QVideoFrame::toImage); such a video is
+// prepared from a copy, like one the player cannot play. An unknown or empty format is drawable.
+bool Pixel_Format_Drawable(const QString &pixel_format);
