@@ -57,7 +57,9 @@ QStringList Scripted_Dialogs::Messages() const
     return messages;
 }
 
-Test_App::Test_App()
+Test_App::Test_App(const QString &home_template)
+    : home(home_template.isEmpty() ? QDir::tempPath() + QStringLiteral("/kestrana-test-XXXXXX")
+                                   : home_template)
 {
     qputenv("HOME", home.path().toLocal8Bit());
     qunsetenv("XDG_CONFIG_HOME");

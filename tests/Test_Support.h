@@ -49,7 +49,8 @@ struct Test_App
     std::unique_ptr<AppDelegate> app;
     QList<int> exits;
 
-    Test_App();
+    // home_template: a QTemporaryDir template for the home folder (odd names); empty for a plain one.
+    explicit Test_App(const QString &home_template = QString());
     ~Test_App();
     void Start();
     QString Work(const QString &name) const;

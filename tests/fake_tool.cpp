@@ -5,7 +5,9 @@
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +27,44 @@ int Forward_To_Ffmpeg(const QStringList &arguments)
 bool Is_Probe(const QStringList &arguments)
 {
     return arguments.size() == 2 && arguments.first() == QLatin1String("-i");
+}
+
+volatile std::sig_atomic_t g_terminated = 0;
+
+// Becomes the real ffmpeg with the same arguments, in this very process.
+int Exec_Real_Ffmpeg(char *argv[])
+{
+    const QByteArray program =
+        qEnvironmentVariable("FAKE_TOOL_FFMPEG", QStringLiteral("ffmpeg")).toLocal8Bit();
+    argv[0] = const_cast<char *>(program.constData());
+    execvp(program.constData(), argv);
+    std::perror("execvp ffmpeg");
+    return 127;
+}
+// A 24-bit BMP of one colour.
+QByteArray Red_Bmp(int width, int height)
+{
+    const int row = (width * 3 + 3) / 4 * 4;
+    const int size = 54 + row * height;
+    QByteArray data(size, '\0');
+    const auto put = [&data](int at, quint32 value, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            data[at + k] = char((value >> (8 * k)) & 0xff);
+    };
+    data[0] = 'B';
+    data[1] = 'M';
+    put(2, quint32(size), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, quint32(width), 4);
+    put(22, quint32(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, quint32(row * height), 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            data[54 + y * row + x * 3 + 2] = char(0xff); // blue, green, red
+    return data;
 }
 } // namespace
 
@@ -128,6 +168,31 @@ int main(int argc, char *argv[])
         real.start(probe ? QStringLiteral("ffprobe") : QStringLiteral("ffmpeg"), arguments);
         real.waitForFinished(-1);
         return real.exitStatus() == QProcess::NormalExit ? real.exitCode() : 1;
+    }
+    if (mode == "file-size-limit") {
+        // The real ffmpeg on a disk that fills up: a write past FAKE_TOOL_FILE_SIZE bytes fails.
+        const rlim_t limit = rlim_t(qEnvironmentVariableIntValue("FAKE_TOOL_FILE_SIZE"));
+        const rlimit size = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &size);
+        std::signal(SIGXFSZ, SIG_IGN);
+        return Exec_Real_Ffmpeg(argv);
+    }
+    if (mode == "slow-real") {
+        QThread::msleep(600);
+        return Exec_Real_Ffmpeg(argv);
+    }
+    if (mode == "late-picture") {
+        // Waits for terminate, then still writes a red picture at its output, as a child that ends
+        // its work during the grace does. Written by this process itself, so that nothing writes
+        // once it has ended.
+        std::signal(SIGTERM, [](int) { g_terminated = 1; });
+        while (!g_terminated)
+            QThread::msleep(20);
+        QThread::msleep(200);
+        QFile picture(output);
+        if (picture.open(QIODevice::WriteOnly))
+            picture.write(Red_Bmp(160, 120));
+        return 0;
     }
     if (mode == "silent-success")
         return 0; // exits 0 and writes nothing

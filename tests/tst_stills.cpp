@@ -15,15 +15,44 @@
 #include <QTimer>
 
 namespace {
-QImage Direct_Frame(const QString &clip, const QString &clock, const QString &folder)
+// The frame at a time, by a command line of its own (not the program's argument builder).
+QImage Direct_Frame(const QString &clip, double seconds, const QString &folder)
 {
     const QString png = QDir(folder).filePath(QStringLiteral("direct.png"));
     QFile::remove(png);
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), Single_Frame_Arguments(clock, clip, png));
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                  QString::number(seconds), QStringLiteral("-i"), clip, QStringLiteral("-frames:v"),
+                  QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-c:v"),
+                  QStringLiteral("png"), png});
     ffmpeg.waitForFinished(30000);
-    return QImage(png);
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
+
+// A small tmpfs for a full disk; unmounted when it goes. Needs the right to mount.
+struct Small_Disk
+{
+    QString path;
+    bool mounted = false;
+    Small_Disk(const QString &where, const QString &size)
+        : path(where)
+    {
+        QDir().mkpath(path);
+        QProcess mount;
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=") + size, QStringLiteral("tmpfs"), path});
+        mounted = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit
+            && mount.exitCode() == 0;
+    }
+    ~Small_Disk()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {path});
+    }
+};
 
 int Count(const QByteArray &data, const char *chunk)
 {
@@ -39,21 +68,28 @@ private slots:
     void init();
     void cleanup();
     void Interval_3_Takes_Seconds_1_4_7();
+    void Request_Texts_data();
+    void Request_Texts();
     void Interval_Texts_data();
     void Interval_Texts();
-    void Short_Video_Makes_No_Webp_And_Says_So();
+    void Short_Video_Makes_No_Frames_And_Says_So_data();
+    void Short_Video_Makes_No_Frames_And_Says_So();
     void Fraction_Past_The_Last_Whole_Second_Counts();
     void Animated_Webp_Has_Its_Frames_And_Loops();
+    void Failed_Frames_Are_Reported_data();
+    void Failed_Frames_Are_Reported();
     void Cancel_Stops_The_Series();
     void Destination_Is_Asked_About_data();
     void Destination_Is_Asked_About();
     void Radio_Buttons();
+    void Radio_Buttons_Cannot_Both_Be_Off();
     void Capture_At_25_Percent();
     void Missing_Video_Is_Reported_data();
     void Missing_Video_Is_Reported();
 
 private:
-    void Run_Series(const QString &interval, bool webp, const QString &loops = QStringLiteral("0"));
+    void Run_Series(const QString &interval, bool webp, const QString &loops = QStringLiteral("0"),
+                    const QString &in_folder = QString());
     QTemporaryDir media;
     QString clip, blip;
     std::unique_ptr<Test_App> t;
@@ -80,7 +116,8 @@ void Tst_Stills::cleanup()
     t.reset();
 }
 
-void Tst_Stills::Run_Series(const QString &interval, bool webp, const QString &loops)
+void Tst_Stills::Run_Series(const QString &interval, bool webp, const QString &loops,
+                            const QString &in_folder)
 {
     t->app->OnToolbarExportToPhotos();
     Window_Export_To_Photos *sheet = t->app->p_Window_Export_To_Photos;
@@ -89,7 +126,7 @@ void Tst_Stills::Run_Series(const QString &interval, bool webp, const QString &l
     if (webp)
         sheet->radio2->setChecked(true);
     sheet->txtLoops->setText(loops);
-    t->dialogs->folder_answers << folder;
+    t->dialogs->folder_answers << (in_folder.isEmpty() ? folder : in_folder);
     sheet->OnStart();
 }
 
@@ -99,50 +136,139 @@ void Tst_Stills::Interval_3_Takes_Seconds_1_4_7()
     QCOMPARE(t->dialogs->folder_messages, QStringList {QStringLiteral("Select a folder to save the images")});
     QCOMPARE(QDir(folder).entryList(QDir::Files),
              (QStringList {"frame00000001.png", "frame00000002.png", "frame00000003.png"}));
-    const QStringList clocks = {"00:00:01.000", "00:00:04.000", "00:00:07.000"};
+    const QList<double> times = {1, 4, 7};
     const QString direct_folder = t->home.filePath(QStringLiteral("direct"));
     QDir().mkpath(direct_folder);
     for (int k = 0; k < 3; ++k) {
-        const QImage taken(Frame_Path(folder, quint64(k + 1)));
+        const QImage taken = QImage(Frame_Path(folder, quint64(k + 1))).convertToFormat(QImage::Format_RGB32);
         QVERIFY(!taken.isNull());
-        QCOMPARE(taken, Direct_Frame(clip, clocks.at(k), direct_folder));
+        QCOMPARE(taken, Direct_Frame(clip, times.at(k), direct_folder));
     }
+    QVERIFY(Direct_Frame(clip, 1, direct_folder) != Direct_Frame(clip, 4, direct_folder)); // frames differ
     QCOMPARE(t->dialogs->opened, QList<QUrl> {QUrl::fromLocalFile(folder)}); // PNG mode shows the folder
     QVERIFY(!t->app->p_Window_Export_To_Photos);
+}
+
+void Tst_Stills::Request_Texts_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("loops");
+    QTest::addColumn<bool>("webp");
+    QTest::addColumn<int>("seconds"); // -1: refused, the message quoting the text below
+    QTest::addColumn<QString>("read"); // the loop count read, or the text a refusal quotes
+    QTest::newRow("whole seconds") << "3"
+                                   << "0" << false << 3 << "0";
+    QTest::newRow("a fraction is dropped") << "2.7"
+                                           << "0" << false << 2 << "0";
+    QTest::newRow("blanks and a plus sign") << " +4 "
+                                            << "0" << false << 4 << "0";
+    QTest::newRow("largest interval") << "2147483647"
+                                      << "0" << false << 2147483647 << "0";
+    QTest::newRow("empty interval") << ""
+                                    << "0" << false << -1 << "";
+    QTest::newRow("zero interval") << "0"
+                                   << "0" << false << -1 << "0";
+    QTest::newRow("negative interval") << "-1"
+                                       << "0" << false << -1 << "-1";
+    QTest::newRow("letters") << "abc"
+                             << "0" << false << -1 << "abc";
+    QTest::newRow("exponent is not read as 1") << "1e9"
+                                               << "0" << false << -1 << "1e9";
+    QTest::newRow("number then letters") << "5s"
+                                         << "0" << false << -1 << "5s";
+    QTest::newRow("interval past 32 bits") << "2147483648"
+                                           << "0" << false << -1 << "2147483648";
+    QTest::newRow("loop count unread in PNG mode") << "1"
+                                                   << "abc" << false << 1 << "0";
+    QTest::newRow("loop 0 is forever") << "1"
+                                       << "0" << true << 1 << "0";
+    QTest::newRow("largest loop count") << "1"
+                                        << "65535" << true << 1 << "65535";
+    QTest::newRow("loop count past 65535") << "1"
+                                           << "65536" << true << -1 << "65536";
+    QTest::newRow("negative loop count") << "1"
+                                         << "-1" << true << -1 << "-1";
+    QTest::newRow("empty loop count") << "1"
+                                      << "" << true << -1 << "";
+    QTest::newRow("letters for loops") << "1"
+                                       << "abc" << true << -1 << "abc";
+    QTest::newRow("huge loop count") << "1"
+                                     << "99999999999999999999" << true << -1 << "99999999999999999999";
+}
+
+void Tst_Stills::Request_Texts()
+{
+    QFETCH(QString, interval);
+    QFETCH(QString, loops);
+    QFETCH(bool, webp);
+    QFETCH(int, seconds);
+    QFETCH(QString, read);
+    const Frame_Series_Request request = Read_Frame_Series_Request(interval, loops, webp);
+    if (seconds < 0) {
+        QVERIFY2(request.refusal.contains(u'"' + read + u'"'), qPrintable(request.refusal));
+        return;
+    }
+    QVERIFY2(request.refusal.isEmpty(), qPrintable(request.refusal));
+    QCOMPARE(request.interval, seconds);
+    QCOMPARE(request.loops, read.toInt());
 }
 
 void Tst_Stills::Interval_Texts_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("frames"); // -1: nothing happens, not even the folder chooser
-    QTest::newRow("1 gives seconds 1 to 9") << "1" << 9;
-    QTest::newRow("2.7 counts as 2") << "2.7" << 5;
-    QTest::newRow("abc counts as 0") << "abc" << -1;
-    QTest::newRow("0") << "0" << -1;
-    QTest::newRow("-3") << "-3" << -1;
+    QTest::addColumn<bool>("webp");
+    QTest::addColumn<QString>("loops");
+    QTest::addColumn<int>("frames"); // -1: refused with a message, before the folder chooser
+    QTest::newRow("1 gives seconds 1 to 9") << "1" << false << "0" << 9;
+    QTest::newRow("2.7 counts as 2") << "2.7" << false << "0" << 5;
+    QTest::newRow("abc") << "abc" << false << "0" << -1;
+    QTest::newRow("0") << "0" << false << "0" << -1;
+    QTest::newRow("-3") << "-3" << false << "0" << -1;
+    QTest::newRow("empty") << "" << false << "0" << -1;
+    QTest::newRow("1e9 is not 1") << "1e9" << false << "0" << -1;
+    QTest::newRow("loop count past 65535") << "3" << true << "70000" << -1;
+    QTest::newRow("negative loop count") << "3" << true << "-2" << -1;
 }
 
 void Tst_Stills::Interval_Texts()
 {
     QFETCH(QString, text);
+    QFETCH(bool, webp);
+    QFETCH(QString, loops);
     QFETCH(int, frames);
-    Run_Series(text, false);
+    Run_Series(text, webp, loops);
     if (frames < 0) {
+        QCOMPARE(t->dialogs->alerts.size(), 1);
+        QVERIFY(t->dialogs->alerts.first().message.contains(QStringLiteral("cannot be used")));
         QVERIFY(t->dialogs->folder_messages.isEmpty());
         QVERIFY(t->app->p_Window_Export_To_Photos); // the sheet stays for another try
+        QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
         return;
     }
+    QVERIFY(t->dialogs->alerts.isEmpty());
     QCOMPARE(int(QDir(folder).entryList(QDir::Files).size()), frames);
 }
 
-void Tst_Stills::Short_Video_Makes_No_Webp_And_Says_So()
+void Tst_Stills::Short_Video_Makes_No_Frames_And_Says_So_data()
 {
+    QTest::addColumn<bool>("webp");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("PNG") << false << "No picture was taken.";
+    QTest::newRow("WebP") << true << "No animated picture was made.";
+}
+
+void Tst_Stills::Short_Video_Makes_No_Frames_And_Says_So()
+{
+    QFETCH(bool, webp);
+    QFETCH(QString, message);
     Use_Video(*t->app, blip, false);
     QCOMPARE(t->app->i_Duration_in_Seconds, quint64(0));
     QVERIFY(t->app->f_Exact_Duration_in_Seconds > 0.0); // opened all the same
-    Run_Series(QStringLiteral("1"), true);
-    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("No animated picture was made.")});
+    Run_Series(QStringLiteral("1"), webp);
+    QCOMPARE(t->dialogs->Messages(), QStringList {message});
+    QVERIFY(t->dialogs->folder_messages.isEmpty()); // said before any work
     QVERIFY(t->dialogs->save_requests.isEmpty());
+    QVERIFY(t->dialogs->opened.isEmpty());
     QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
@@ -154,6 +280,65 @@ void Tst_Stills::Fraction_Past_The_Last_Whole_Second_Counts()
     Run_Series(QStringLiteral("1"), false);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {QStringLiteral("frame00000001.png")});
     QVERIFY(!QImage(Frame_Path(folder, 1)).isNull());
+}
+
+void Tst_Stills::Failed_Frames_Are_Reported_data()
+{
+    QTest::addColumn<QByteArray>("mode"); // fake tool mode; empty: the real ffmpeg
+    QTest::addColumn<QString>("where"); // "" the usual folder, "proc", "small disk"
+    QTest::addColumn<bool>("webp");
+    QTest::addColumn<QString>("said"); // a text the report must hold
+    QTest::newRow("every run fails, PNG") << QByteArray("fail") << "" << false << "Conversion failed!";
+    QTest::newRow("every run fails, WebP") << QByteArray("fail") << "" << true << "Conversion failed!";
+    QTest::newRow("runs end well and write nothing")
+        << QByteArray("silent-success") << "" << false << "was not written";
+    QTest::newRow("one frame in the middle fails, WebP")
+        << QByteArray("fail-when:00:00:04.000") << "" << true << "Frame 4 (at 00:00:04.000)";
+    QTest::newRow("the disk fills up") << QByteArray("file-size-limit") << "" << false << "File too large";
+    QTest::newRow("folder nothing can be written in, even by root")
+        << QByteArray() << "proc" << false << "Could not open file";
+    QTest::newRow("a full disk") << QByteArray() << "small disk" << false << "No space left on device";
+}
+
+void Tst_Stills::Failed_Frames_Are_Reported()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(QString, where);
+    QFETCH(bool, webp);
+    QFETCH(QString, said);
+    if (!mode.isEmpty()) {
+        t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+        Set_Fake_Mode(mode);
+        qputenv("FAKE_TOOL_FILE_SIZE", "2000");
+    }
+    QString target = folder;
+    std::unique_ptr<Small_Disk> disk;
+    if (where == QLatin1String("proc")) {
+        target = QStringLiteral("/proc");
+    } else if (where == QLatin1String("small disk")) {
+        disk = std::make_unique<Small_Disk>(t->home.filePath(QStringLiteral("small")), QStringLiteral("48k"));
+        if (!disk->mounted)
+            QSKIP("no right to mount a tmpfs here");
+        target = disk->path;
+    }
+    t->app->i_Frame_Parallel = 2;
+    Run_Series(QStringLiteral("1"), webp, QStringLiteral("0"), target);
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The frames could not be exported.")});
+    const QString informative = t->dialogs->alerts.first().informative;
+    QVERIFY2(informative.contains(said), qPrintable(informative));
+    QVERIFY(t->dialogs->opened.isEmpty()); // no folder shown as if it had worked
+    QVERIFY(t->dialogs->save_requests.isEmpty());
+    QVERIFY(!QFileInfo::exists(QDir(target).filePath(QStringLiteral("output.webp"))));
+    QVERIFY(t->app->p_Window_Export_To_Photos); // the sheet stays for another folder
+    QVERIFY(!t->app->Command_Running());
+    // What is left are whole pictures only.
+    for (const QString &name : QDir(target).entryList({QStringLiteral("frame*.png")}, QDir::Files)) {
+        const QString path = QDir(target).filePath(name);
+        QVERIFY2(!QImage(path).isNull(), qPrintable(path));
+    }
+    if (mode.startsWith("fail-when"))
+        QVERIFY(!QFileInfo::exists(Frame_Path(target, 4)));
+    qunsetenv("FAKE_TOOL_FILE_SIZE");
 }
 
 void Tst_Stills::Animated_Webp_Has_Its_Frames_And_Loops()
@@ -269,6 +454,26 @@ void Tst_Stills::Radio_Buttons()
     QVERIFY(!t->app->p_Window_Export_To_Photos);
 }
 
+void Tst_Stills::Radio_Buttons_Cannot_Both_Be_Off()
+{
+    t->app->OnToolbarExportToPhotos();
+    Window_Export_To_Photos *sheet = t->app->p_Window_Export_To_Photos;
+    QVERIFY(sheet->radio1->isChecked());
+    sheet->radio1->setChecked(false);
+    QVERIFY(sheet->radio1->isChecked());
+    sheet->radio1->click();
+    QVERIFY(sheet->radio1->isChecked());
+    QVERIFY(!sheet->radio2->isChecked());
+    sheet->radio2->click();
+    QVERIFY(sheet->radio2->isChecked());
+    QVERIFY(!sheet->radio1->isChecked());
+    sheet->radio2->click();
+    sheet->radio2->setChecked(false);
+    QVERIFY(sheet->radio2->isChecked());
+    QVERIFY(sheet->txtLoops->isEnabled());
+    sheet->OnActionClose();
+}
+
 void Tst_Stills::Capture_At_25_Percent()
 {
     t->app->f_Current_Position = 25.0f;
@@ -287,7 +492,9 @@ void Tst_Stills::Capture_At_25_Percent()
     QCOMPARE(t->dialogs->alerts.first().buttons,
              (QStringList {QStringLiteral("View Image File"), QStringLiteral("Close")}));
     QCOMPARE(t->dialogs->opened, QList<QUrl> {QUrl::fromLocalFile(destination)});
-    QCOMPARE(QImage(destination), Direct_Frame(clip, QStringLiteral("00:00:02.500"), media.path()));
+    QCOMPARE(QImage(destination).convertToFormat(QImage::Format_RGB32),
+             Direct_Frame(clip, 2.5, media.path()));
+    QVERIFY(Direct_Frame(clip, 2.5, media.path()) != Direct_Frame(clip, 3.5, media.path()));
 }
 
 void Tst_Stills::Missing_Video_Is_Reported_data()

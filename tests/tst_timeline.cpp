@@ -3,9 +3,11 @@
 #include "timeline/View_Video_Timeline.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
+#include <QProcess>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +19,43 @@ bool Near(const QColor &a, const QColor &b, int tolerance = 6)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
         && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The thumbnail of a time stamp by a command line of its own, scaled as the strip scales it.
+QImage Independent_Thumbnail(const QString &clip, const QString &stamp, const QString &folder)
+{
+    const QString bmp = QDir(folder).filePath(QStringLiteral("independent.bmp"));
+    QFile::remove(bmp);
+    const QStringList parts = stamp.split(u':');
+    const double seconds =
+        parts.at(0).toDouble() * 3600 + parts.at(1).toDouble() * 60 + parts.at(2).toDouble();
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                  QString::number(seconds), QStringLiteral("-i"), clip, QStringLiteral("-frames:v"),
+                  QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2"), bmp});
+    ffmpeg.waitForFinished(30000);
+    const QImage frame(bmp);
+    if (frame.isNull())
+        return QImage();
+    return frame.scaled(Timeline::Thumbnail_Size(frame.width(), frame.height()), Qt::IgnoreAspectRatio,
+                        Qt::SmoothTransformation);
+}
+
+// Mean difference of the colour channels, 0 to 255; 255 when the sizes differ.
+double Distance(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
 }
 
 Object_Segment Segment(float start, float end)
@@ -50,6 +89,7 @@ private slots:
     void Pointer_Does_Nothing_Without_A_Video();
     void Thumbnail_Chain_Fills_The_Strip();
     void Restart_Mid_Chain_Keeps_Old_Pictures_Out();
+    void Cancelled_Set_Leaves_No_Late_Pictures();
     void Missing_Video_Leaves_The_Strip_Empty();
     void Missing_Program_Still_Completes_The_Chain();
 
@@ -58,6 +98,7 @@ private:
     void Show_Timeline(int width);
     void Press(double x, double y_up);
     void Drag(double x);
+    void Check_Pictures_Of_Their_Stamps(int at_least);
     QTemporaryDir media;
     QString clip;
     std::unique_ptr<Test_App> t;
@@ -346,6 +387,53 @@ void Tst_Timeline::Restart_Mid_Chain_Keeps_Old_Pictures_Out()
     QVERIFY(t->app->array_Thumbnails.size() <= 4);
     QTest::qWait(300);
     QVERIFY(t->app->array_Thumbnails.size() <= 4);
+    Check_Pictures_Of_Their_Stamps(3);
+}
+
+void Tst_Timeline::Check_Pictures_Of_Their_Stamps(int at_least)
+{
+    // Every picture is the frame of the new set's stamp for its cell, not the old set's (1 s, 2 s,
+    // 3 s, 4 s for cells 0 to 3: the new stamps are 2 s, 5 s, 7 s, 10 s).
+    const QStringList old_stamps = {"00:00:01.000", "00:00:02.000", "00:00:03.000", "00:00:04.000"};
+    int pictures = 0;
+    for (qsizetype k = 0; k < t->app->array_Thumbnails.size(); ++k) {
+        const QImage &picture = t->app->array_Thumbnails.at(k);
+        if (picture.isNull())
+            continue;
+        ++pictures;
+        const QImage expected = Independent_Thumbnail(clip, t->app->array_Time_Stamps.at(k), media.path());
+        const double distance = Distance(picture, expected);
+        QVERIFY2(distance < 1, qPrintable(QStringLiteral("cell %1: %2").arg(k).arg(distance)));
+        if (t->app->array_Time_Stamps.at(k) != old_stamps.at(k))
+            QVERIFY(Distance(expected, Independent_Thumbnail(clip, old_stamps.at(k), media.path())) > 3);
+    }
+    QVERIFY2(pictures >= at_least, qPrintable(QString::number(pictures)));
+}
+
+void Tst_Timeline::Cancelled_Set_Leaves_No_Late_Pictures()
+{
+    // The first set's children write their pictures only after they were told to stop, as a real
+    // one may during the grace; the second set's children start later than those pictures land.
+    Use_Video(*t->app, clip, false);
+    t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("late-picture");
+    QSignalSpy complete(t->app.get(), &AppDelegate::Thumbnails_Complete);
+    Show_Timeline(810);
+    t->app->viewTimeline->repaint();
+    QTRY_COMPARE_WITH_TIMEOUT(Tool_Run::Live_Count(), t->app->i_Thumbnail_Parallel, 10000);
+    Set_Fake_Mode("slow-real");
+    t->app->viewTimeline->setFixedSize(324, 130);
+    t->app->b_Dont_Load_Thumbnails = false;
+    t->app->b_Draw_Thumbnails = false;
+    t->app->viewTimeline->repaint();
+    QCOMPARE(t->app->array_Time_Stamps.size(), 4);
+    QVERIFY(complete.wait(60000));
+    Check_Pictures_Of_Their_Stamps(3);
+    // The stopped children's pictures are removed once they end.
+    QTRY_COMPARE_WITH_TIMEOUT(Tool_Run::Live_Count(), 0, 10000);
+    QTest::qWait(100);
+    QDir work(t->app->s_Output_Folder);
+    QCOMPARE(work.entryList({QStringLiteral("*.bmp")}, QDir::Files), QStringList());
 }
 
 void Tst_Timeline::Missing_Program_Still_Completes_The_Chain()

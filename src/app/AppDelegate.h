@@ -38,6 +38,7 @@ class View_Spectrum;
 class View_Video_Timeline;
 class Window_Concatenate_Dimension;
 class Window_Export_To_Photos;
+struct Frame_Series_Request;
 class Window_Order_Concatenate;
 class Window_Progress;
 namespace Ui {
@@ -388,7 +389,13 @@ public:
                                                       quint32 number);
     void Show_Window_Export_Photos();
     void Close_Window_Export_Photos();
-    // The frame series of the sheet; returns when every frame has ended or the user cancelled.
+    // The whole seconds a series at that interval takes its frames at.
+    QList<quint64> Frame_Series_Seconds(int interval) const;
+    // Says why a frame series cannot start (texts that cannot be used, a video too short for one
+    // frame) before any folder is chosen; true when refused.
+    bool Refuse_Frame_Series(const Frame_Series_Request &request, bool webp);
+    // The frame series of the sheet; returns when every frame has ended, one failed (reported) or
+    // the user cancelled.
     void Export_Frames(Window_Export_To_Photos *sheet, int interval, const QString &folder, bool webp,
                        int loops);
 

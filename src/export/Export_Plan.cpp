@@ -13,7 +13,8 @@ QString Export_Refusal(const Segment_List &segments)
 
 QString Segment_Path(const QString &folder, int index, const QString &extension)
 {
-    return QStringLiteral("%1/segment_%2.%3").arg(folder).arg(index).arg(extension);
+    // One arg() for all: a chained one would fill a "%2" of the work folder's own path.
+    return QStringLiteral("%1/segment_%2.%3").arg(folder, QString::number(index), extension);
 }
 
 QStringList Segment_File_Names(qsizetype count, int first_index, const QString &extension)

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QThread>
@@ -20,6 +21,25 @@ QString Missing_Video_Text(const QString &path)
 {
     return QStringLiteral("%1 is no longer where it was opened from. Open it again to take pictures from it.")
         .arg(path);
+}
+
+// Empty when the run ended well and left a whole picture, else what went wrong.
+QString Picture_Problem(const QString &path, const Run_Result &run)
+{
+    if (!run.started)
+        return QStringLiteral("The program could not be started.");
+    if (run.crashed)
+        return QStringLiteral("The program crashed.");
+    if (run.exit_code != 0)
+        return QStringLiteral("The program ended with status %1.").arg(run.exit_code);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("%1 was not written.").arg(info.fileName());
+    if (info.size() == 0)
+        return QStringLiteral("%1 is empty.").arg(info.fileName());
+    if (QImageReader(path).read().isNull())
+        return QStringLiteral("%1 is not a whole picture.").arg(info.fileName());
+    return QString();
 }
 } // namespace
 
@@ -97,7 +117,30 @@ void AppDelegate::Close_Window_Export_Photos()
     p_Window_Export_To_Photos = nullptr;
 }
 
-void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, const QString &folder,
+QList<quint64> AppDelegate::Frame_Series_Seconds(int interval) const
+{
+    // Frames are taken at whole seconds strictly before the exact end: a 1.7 s clip has one at 1 s.
+    return Frame_Seconds(quint64(std::ceil(f_Exact_Duration_in_Seconds)), interval);
+}
+
+bool AppDelegate::Refuse_Frame_Series(const Frame_Series_Request &request, bool webp)
+{
+    if (!request.refusal.isEmpty()) {
+        Show_Validation_Alert(request.refusal);
+        return true;
+    }
+    if (Frame_Series_Seconds(request.interval).isEmpty()) {
+        dialogs().Alert(
+            webp ? QStringLiteral("No animated picture was made.") : QStringLiteral("No picture was taken."),
+            QStringLiteral("The video is too short: frames are taken from the first second on, and "
+                           "it ends before that."),
+            {QStringLiteral("Close")});
+        return true;
+    }
+    return false;
+}
+
+void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, const QString &chosen_folder,
                                 bool webp, int loops)
 {
     if (Refuse_If_Busy() || !Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
@@ -109,11 +152,17 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
                         {QStringLiteral("Close")});
         return;
     }
+    Frame_Series_Request request;
+    request.interval = interval;
+    request.loops = loops;
+    if (Refuse_Frame_Series(request, webp))
+        return;
+    // img2webp takes the frame paths as bare arguments: an absolute one never reads as an option.
+    const QString folder = QFileInfo(chosen_folder).absoluteFilePath();
     Command_Scope busy(*this);
     sheet->Set_Running(true);
-    // Frames are taken at whole seconds strictly before the exact end: a 1.7 s clip has one at 1 s.
     const quint64 D = quint64(std::ceil(f_Exact_Duration_in_Seconds));
-    const QList<quint64> seconds = Frame_Seconds(D, interval);
+    const QList<quint64> seconds = Frame_Series_Seconds(interval);
 
     // Frames are taken by several children at once, off the event loop; each one is the same
     // single-frame command line, so the files are those of one run at a time.
@@ -122,14 +171,35 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
     QEventLoop loop;
     QList<Tool_Run *> running;
     QList<bool> done(seconds.size(), false);
-    qsizetype next = 0, in_order = 0;
+    qsizetype next = 0, in_order = 0, written = 0;
     bool cancelled = false;
+    // The first frame that failed; the runs still going are stopped and no more start.
+    qsizetype failed = -1;
+    QString problem;
+    Run_Result failed_run;
     std::function<void()> start_more;
+    const auto stop_all = [&] {
+        for (Tool_Run *run : std::as_const(running))
+            run->Cancel();
+    };
     const auto on_ended = [&](Tool_Run *run, qsizetype index) {
         running.removeOne(run);
         run->deleteLater();
-        if (run->Result().cancelled)
-            Remove_File(Frame_Path(folder, quint64(index + 1)));
+        const Run_Result result = run->Result();
+        const QString path = Frame_Path(folder, quint64(index + 1));
+        if (result.cancelled) {
+            Remove_File(path);
+        } else if (const QString why = Picture_Problem(path, result); !why.isEmpty()) {
+            Remove_File(path); // an empty or broken picture is no frame
+            if (failed < 0) {
+                failed = index;
+                problem = why;
+                failed_run = result;
+                stop_all();
+            }
+        } else {
+            ++written;
+        }
         done[index] = true;
         while (in_order < done.size() && done.at(in_order))
             ++in_order;
@@ -144,8 +214,11 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
     QTimer starter;
     starter.setSingleShot(true);
     starter.setInterval(0);
+    const auto may_start = [&] {
+        return !cancelled && failed < 0 && running.size() < parallel && next < seconds.size();
+    };
     start_more = [&] {
-        if (!cancelled && running.size() < parallel && next < seconds.size()) {
+        if (may_start()) {
             const qsizetype index = next++;
             const QString path = Frame_Path(folder, quint64(index + 1));
             Remove_File(path);
@@ -158,14 +231,13 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
                        Single_Frame_Arguments(Clock_String_From_Whole_Seconds(seconds.at(index)), s_File_Path,
                                               path));
         }
-        if (!cancelled && running.size() < parallel && next < seconds.size())
+        if (may_start())
             starter.start();
     };
     connect(&starter, &QTimer::timeout, &loop, [&] { start_more(); });
     const QMetaObject::Connection cancel = connect(sheet, &Window_Export_To_Photos::Cancel, &loop, [&] {
         cancelled = true;
-        for (Tool_Run *run : std::as_const(running))
-            run->Cancel();
+        stop_all();
     });
     start_more();
     if (!running.isEmpty())
@@ -175,30 +247,28 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
     sheet->Set_Running(false);
     if (cancelled)
         return;
+    if (failed >= 0) {
+        // The sheet stays, so that another folder can be tried.
+        Show_Failure(QStringLiteral("The frames could not be exported."),
+                     QStringLiteral("Frame %1 (at %2) could not be written to %3: %4\n%5 of %6 frames were "
+                                    "written.")
+                         .arg(QString::number(failed + 1),
+                              Clock_String_From_Whole_Seconds(seconds.at(failed)), folder, problem,
+                              QString::number(written), QString::number(seconds.size())),
+                     failed_run);
+        return;
+    }
 
     if (!webp) {
         dialogs().Open_Url(QUrl::fromLocalFile(folder));
         Close_Window_Export_Photos();
         return;
     }
+    // Every frame was checked above: the animation holds all of them.
     QStringList frames;
-    for (qsizetype k = 1; k <= seconds.size(); ++k) {
-        const QString frame = Frame_Path(folder, quint64(k));
-        if (!QFileInfo::exists(frame))
-            break;
-        frames << frame;
-    }
+    for (qsizetype k = 1; k <= seconds.size(); ++k)
+        frames << Frame_Path(folder, quint64(k));
     const QString output = Webp_Output_Path(folder);
-    if (frames.isEmpty()) {
-        dialogs().Alert(QStringLiteral("No animated picture was made."),
-                        seconds.isEmpty()
-                            ? QStringLiteral("The video is too short: frames are taken from the first "
-                                             "second on, and it ends before that.")
-                            : QStringLiteral("No frame could be taken from the video."),
-                        {QStringLiteral("Close")});
-        Close_Window_Export_Photos();
-        return;
-    }
     Remove_File(output);
     sheet->Set_Running(true);
     sheet->pbar->setRange(0, 0);

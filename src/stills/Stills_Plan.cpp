@@ -1,8 +1,7 @@
 #include "Stills_Plan.h"
 
-#include "tools/Clock_Strings.h"
+#include <QRegularExpression>
 
-#include <algorithm>
 #include <limits>
 
 QString Capture_File_Name(const QDateTime &when)
@@ -12,14 +11,15 @@ QString Capture_File_Name(const QDateTime &when)
 
 QStringList Single_Frame_Arguments(const QString &clock, const QString &input, const QString &output)
 {
-    return {QStringLiteral("-ss"), clock, QStringLiteral("-i"), input, QStringLiteral("-vframes"),
-            QStringLiteral("1"),   output};
-}
-
-int Leading_Int(const QString &text)
-{
-    const qint64 low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
-    return int(std::clamp(Leading_Integer(text), low, high));
+    return {QStringLiteral("-ss"),
+            clock,
+            QStringLiteral("-i"),
+            input,
+            QStringLiteral("-vframes"),
+            QStringLiteral("1"),
+            QStringLiteral("-update"),
+            QStringLiteral("1"),
+            output};
 }
 
 QList<quint64> Frame_Seconds(quint64 duration, int interval)
@@ -58,4 +58,43 @@ QStringList Img2webp_Arguments(int loops, const QStringList &frames, const QStri
     QStringList arguments = {QStringLiteral("-loop"), QString::asprintf("%d", loops)};
     arguments << frames << QStringLiteral("-o") << output;
     return arguments;
+}
+
+namespace {
+// A plain decimal number, an optional plus sign and fraction; -1 when the text is none or too large.
+qint64 Whole_Number(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\+?(\\d+)(?:\\.\\d*)?$"));
+    const QRegularExpressionMatch match = number.match(text.trimmed());
+    if (!match.hasMatch())
+        return -1;
+    bool ok = false;
+    const qint64 value = match.captured(1).toLongLong(&ok);
+    return ok && value <= std::numeric_limits<int>::max() ? value : -1;
+}
+} // namespace
+
+Frame_Series_Request Read_Frame_Series_Request(const QString &interval, const QString &loops, bool webp)
+{
+    Frame_Series_Request request;
+    const qint64 seconds = Whole_Number(interval);
+    if (seconds < 1) {
+        request.refusal =
+            QStringLiteral("The interval \"%1\" cannot be used: give a whole number of seconds, "
+                           "1 or more.")
+                .arg(interval.trimmed());
+        return request;
+    }
+    request.interval = int(seconds);
+    if (!webp)
+        return request;
+    const qint64 count = Whole_Number(loops);
+    if (count < 0 || count > 65535) {
+        request.refusal = QStringLiteral("The loop count \"%1\" cannot be used: give a whole number from 0 "
+                                         "(forever) to 65535.")
+                              .arg(loops.trimmed());
+        return request;
+    }
+    request.loops = int(count);
+    return request;
 }

@@ -8,11 +8,9 @@
 // "yyyy-MM-dd-HH-mm-ss.png" of the local time of a capture.
 QString Capture_File_Name(const QDateTime &when);
 
-// "-ss" before "-i": seek to the frame, then write one.
+// "-ss" before "-i": seek to the frame, then write one. "-update 1" makes the picture muxer take the
+// output as a plain name: without it a '%' anywhere in the path (the folder too) reads as a pattern.
 QStringList Single_Frame_Arguments(const QString &clock, const QString &input, const QString &output);
-
-// The leading integer of a text: blanks, an optional sign, digits; no digits give 0.
-int Leading_Int(const QString &text);
 
 // Seconds 1, 1 + I, ... below D; none when D ≤ 1.
 QList<quint64> Frame_Seconds(quint64 duration, int interval);
@@ -23,3 +21,14 @@ QString Webp_Output_Path(const QString &folder); // output.webp
 QStringList Frame_Series_File_Names(qsizetype frames, bool webp);
 
 QStringList Img2webp_Arguments(int loops, const QStringList &frames, const QString &output);
+
+// The sheet's texts, read before any work starts. The interval is a whole number of seconds, 1 or
+// more (a fraction is dropped: 2.7 is 2); the loop count, read in WebP mode only, a whole number from
+// 0 (forever) to 65535, the largest an animated WebP holds. Anything else is refused with the reason.
+struct Frame_Series_Request
+{
+    int interval = 0;
+    int loops = 0;
+    QString refusal; // empty when both can be used
+};
+Frame_Series_Request Read_Frame_Series_Request(const QString &interval, const QString &loops, bool webp);

@@ -4,6 +4,8 @@
 #include "stills/Stills_Plan.h"
 #include "ui_Window_Export_To_Photos.h"
 
+#include <QButtonGroup>
+
 Window_Export_To_Photos::Window_Export_To_Photos(AppDelegate *app, QWidget *parent)
     : QDialog(parent)
     , m_app(app)
@@ -15,6 +17,10 @@ Window_Export_To_Photos::Window_Export_To_Photos(AppDelegate *app, QWidget *pare
     radio1 = m_ui->radio1;
     radio2 = m_ui->radio2;
     txtLoops = m_ui->txtLoops;
+    // One exclusive group: the checked button cannot be turned off, so one mode is always shown.
+    auto *modes = new QButtonGroup(this);
+    modes->addButton(radio1);
+    modes->addButton(radio2);
     connect(radio1, &QRadioButton::toggled, this, [this] { OnChangeRadio1(this); });
     connect(radio2, &QRadioButton::toggled, this, [this] { OnChangeRadio2(this); });
     connect(m_ui->buttonStart, &QPushButton::clicked, this, [this] { OnStart(this); });
@@ -35,16 +41,17 @@ void Window_Export_To_Photos::Set_Running(bool running)
 
 void Window_Export_To_Photos::OnStart(QObject *)
 {
-    const int interval = Leading_Int(textInterval->text());
-    if (interval < 1)
+    const bool webp = radio2->isChecked();
+    const Frame_Series_Request request =
+        Read_Frame_Series_Request(textInterval->text(), txtLoops->text(), webp);
+    if (m_app->Refuse_Frame_Series(request, webp))
         return;
     const QString folder = m_app->Choose_Destination_Folder(
         QStringLiteral("Select a folder to save the images"),
-        Frame_Series_File_Names(Frame_Seconds(m_app->i_Duration_in_Seconds, interval).size(),
-                                radio2->isChecked()));
+        Frame_Series_File_Names(m_app->Frame_Series_Seconds(request.interval).size(), webp));
     if (folder.isEmpty())
         return;
-    m_app->Export_Frames(this, interval, folder, radio2->isChecked(), Leading_Int(txtLoops->text()));
+    m_app->Export_Frames(this, request.interval, folder, webp, request.loops);
 }
 
 void Window_Export_To_Photos::OnChangeRadio1(QObject *)

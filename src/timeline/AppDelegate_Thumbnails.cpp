@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "timeline/Strip_Pictures.h"
 #include "timeline/Timeline_Geometry.h"
 #include "timeline/View_Video_Timeline.h"
 
@@ -19,15 +20,12 @@ void AppDelegate::Cancel_Thumbnail_Chain()
     i_Thumbnail_Index = 0;
     timerGetThumbnail.stop();
     spinnerLoadingThumbnails->hide();
-    // A running chain stops here: its pictures belong to the old set and are dropped.
+    // A running chain stops here: its pictures belong to the old set and are dropped. Its runs may
+    // still write during the grace after terminate, under their own set's names; each removes its
+    // file when it ends (Thumbnail_Run_Ended).
     ++i_Thumbnail_Generation;
-    for (Tool_Run *run : std::as_const(m_Thumbnail_Runs)) {
-        run->disconnect(this);
+    for (Tool_Run *run : std::as_const(m_Thumbnail_Runs))
         run->Cancel();
-        connect(run, &Tool_Run::Finished, run, &QObject::deleteLater);
-        if (run->Is_Finished())
-            run->deleteLater();
-    }
     m_Thumbnail_Runs.clear();
 }
 
@@ -62,17 +60,14 @@ void AppDelegate::Start_Thumbnail_Run(quint64 index)
         timerGetThumbnail.start();
         return;
     }
-    // One work file per cell, so that runs at once never share one; each is removed once read.
-    const QString file =
-        QStringLiteral("%1/%2.%3.bmp").arg(s_Output_Folder, QFileInfo(s_File_Path).fileName()).arg(index);
+    // One work file per cell and set, so that no two runs ever share one; each is removed once read.
+    const QString file = Thumbnail_Work_Path(s_Output_Folder, generation, index);
     Remove_File(file);
     auto *run = new Tool_Run(this);
     m_Thumbnail_Runs.append(run);
     connect(run, &Tool_Run::Finished, this,
             [this, run, index, generation, file] { Thumbnail_Run_Ended(run, index, generation, file); });
-    run->Start(sffmpegPath,
-               {QStringLiteral("-ss"), array_Time_Stamps.at(qsizetype(index)), QStringLiteral("-i"),
-                s_File_Path, QStringLiteral("-vframes"), QStringLiteral("1"), file});
+    run->Start(sffmpegPath, Thumbnail_Arguments(array_Time_Stamps.at(qsizetype(index)), s_File_Path, file));
 }
 
 void AppDelegate::Thumbnail_Run_Ended(Tool_Run *run, quint64 index, quint64 generation, const QString &file)
@@ -83,7 +78,7 @@ void AppDelegate::Thumbnail_Run_Ended(Tool_Run *run, quint64 index, quint64 gene
         Remove_File(file);
         return;
     }
-    const QImage picture = Thumbnail_From_File(file);
+    const QImage picture = run->Result().ok() ? Thumbnail_From_File(file) : QImage();
     Remove_File(file);
     if (!picture.isNull()) {
         if (array_Thumbnails.size() <= qsizetype(index))
