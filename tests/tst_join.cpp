@@ -296,6 +296,18 @@ void Tst_Join::Intermediate_Names_And_Arguments()
                                      QStringLiteral("/w")),
              (QStringList {QStringLiteral("/w/clip.final.mpg"), QStringLiteral("/w/clip.final-2.mpg"),
                            QStringLiteral("/w/other.mpg")}));
+    QCOMPARE(Join_Intermediate_Paths({QStringLiteral("/a/x%2y.mov"), QStringLiteral("/b/x%2y.mp4")},
+                                     QStringLiteral("/w%1")),
+             (QStringList {QStringLiteral("/w%1/x%2y.mpg"), QStringLiteral("/w%1/x%2y-2.mpg")}));
+    {
+        // A '%2' in the work folder's own path stays as it is.
+        QTemporaryDir odd(QDir::tempPath() + QStringLiteral("/work %2 %1-XXXXXX"));
+        Join_Folder folder;
+        QVERIFY(folder.Make(odd.path()));
+        QCOMPARE(folder.New_Output_Path(), odd.filePath(QStringLiteral("join-1/concatenated-1.mpg")));
+        QFile(folder.New_Output_Path()).open(QIODevice::WriteOnly);
+        QCOMPARE(folder.New_Output_Path(), odd.filePath(QStringLiteral("join-1/concatenated-1-2.mpg")));
+    }
     // Each join has a folder of its own and a joined file whose name nothing has yet.
     QTemporaryDir work;
     QVERIFY(QDir(work.path()).mkdir(QStringLiteral("join-1"))); // an earlier join's

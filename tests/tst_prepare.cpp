@@ -150,6 +150,10 @@ void Tst_Prepare::Mpeg_In_The_Work_Folder_Is_Never_Converted_Onto_Itself()
     QCOMPARE(
         Preparation_Mpeg_Path(QStringLiteral("/w"), QStringLiteral("clip"), QStringLiteral("/v/clip.mpg")),
         QStringLiteral("/w/clip.mpg"));
+    // A '%2' of the name stays as it is in the new name.
+    const QString odd = Make_Clip(t->app->s_Output_Folder, QStringLiteral("a%2b.mpg"), 1, false);
+    QCOMPARE(Preparation_Mpeg_Path(t->app->s_Output_Folder, QStringLiteral("a%2b"), odd),
+             t->Work(QStringLiteral("a%2b-2.mpg")));
 }
 
 void Tst_Prepare::Failed_Conversion_Is_Reported()
@@ -339,6 +343,16 @@ void Tst_Prepare::Work_Names_data()
                                                   << "my_clip.v2";
     QTest::newRow("no extension") << "/v/raw"
                                   << "raw";
+    // 255 bytes with ".ts": the work name leaves room for "-2.mpg" within a file name's 255 bytes.
+    QTest::newRow("255-byte name cut to 240 bytes")
+        << "/v/" + QString(252, u'a') + ".ts" << QString(240, u'a');
+    QTest::newRow("cut between letters, not inside one")
+        << "/v/" + QString(126, QChar(0xe9)) + ".ts" << QString(120, QChar(0xe9));
+    QTest::newRow("cut before a letter beyond 16 bits")
+        << "/v/x" + QString(63, u'y') + QString::fromUcs4(U"\U0001F3AC").repeated(47) + ".qt"
+        << "x" + QString(63, u'y') + QString::fromUcs4(U"\U0001F3AC").repeated(44);
+    QTest::newRow("a percent sign stays") << "/v/100%done.mp4"
+                                          << "100%done";
 }
 
 void Tst_Prepare::Work_Names()

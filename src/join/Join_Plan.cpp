@@ -33,7 +33,7 @@ QStringList Join_Intermediate_Paths(const QStringList &sources, const QString &f
         const QString base = Join_Display_Name(source);
         QString name = base;
         for (int n = 2; taken.contains(name); ++n)
-            name = QStringLiteral("%1-%2").arg(base).arg(n);
+            name = QStringLiteral("%1-%2").arg(base, QString::number(n));
         taken.insert(name);
         paths << QStringLiteral("%1/%2.mpg").arg(folder, name);
     }
@@ -89,10 +89,11 @@ QString Join_Folder::Sources_Folder() const
 
 QString Join_Folder::New_Output_Path() const
 {
-    const QString base = QStringLiteral("%1/concatenated-%2").arg(m_path).arg(m_number);
+    // One arg() for all: a chained one would fill a "%2" of the folder's own path.
+    const QString base = QStringLiteral("%1/concatenated-%2").arg(m_path, QString::number(m_number));
     QString path = base + QStringLiteral(".mpg");
     for (int n = 2; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)
-        path = QStringLiteral("%1-%2.mpg").arg(base).arg(n);
+        path = QStringLiteral("%1-%2.mpg").arg(base, QString::number(n));
     return path;
 }
 

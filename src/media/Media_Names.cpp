@@ -27,7 +27,13 @@ QString Work_Name(const QString &path)
     const int dot = name.lastIndexOf(u'.');
     if (dot > 0)
         name.truncate(dot);
-    return name.replace(u' ', u'_');
+    name.replace(u' ', u'_');
+    // Room for the work files' suffixes ("-2.mpg") within a file name's 255 bytes: a video of 255
+    // bytes ending in ".ts" would otherwise give a work name its file system refuses.
+    constexpr qsizetype kMost_Bytes = 240;
+    while (name.toUtf8().size() > kMost_Bytes)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    return name;
 }
 
 bool Drop_Accepts(const QString &path)
@@ -51,7 +57,7 @@ QString Preparation_Mpeg_Path(const QString &folder, const QString &work_name, c
 {
     QString path = Mpeg_Path(folder, work_name);
     for (int n = 2; Same_File(path, input); ++n)
-        path = Mpeg_Path(folder, QStringLiteral("%1-%2").arg(work_name).arg(n));
+        path = Mpeg_Path(folder, QStringLiteral("%1-%2").arg(work_name, QString::number(n)));
     return path;
 }
 

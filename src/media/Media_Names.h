@@ -8,7 +8,7 @@ const QStringList &Video_Extensions();
 // The same as one text, each entry followed by ";".
 QString Video_Extension_Text();
 
-// The file name without folder and last extension, blanks replaced by "_".
+// The file name without folder and last extension, blanks replaced by "_", cut to 240 bytes.
 QString Work_Name(const QString &path);
 
 // A drop is taken when the path is not a folder and its extension, in lower case, is in the list.
