@@ -97,7 +97,10 @@ void Tst_Frame_Time::Frame_Steps_Land_On_Boundaries()
         const float seconds = float(duration) * p / 100.0f;
         QCOMPARE(Frame_Number(double(seconds), rate), start_frame + n + one);
     }
-    QVERIFY(qAbs(Seconds_Of(p, duration) * rate - double(start_frame + steps)) < 0.02);
+    // At or just after the boundary, so that its clock text and a cut there name this frame.
+    const double boundary = double(start_frame + steps) / rate;
+    QVERIFY(Seconds_Of(p, duration) >= boundary);
+    QVERIFY(Seconds_Of(p, duration) - boundary < 0.0005);
 }
 
 void Tst_Frame_Time::Second_Steps_Are_Held_In_Range()

@@ -1,4 +1,5 @@
 #include "Test_Support.h"
+#include "media/Keyframe_Index.h"
 #include "timeline/Object_Segment_Editor.h"
 #include "timeline/Segment_Edits.h"
 #include "timeline/View_Segment_List.h"
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -54,6 +56,7 @@ private slots:
     void Zoomed_Paint_Labels_Handles_And_One_Frame_Drag();
     void Zoom_Keeps_The_Whole_Strip_And_Remakes_The_Visible_One();
     void Frame_Steps_On_A_25_Fps_Clip();
+    void Keyframe_Ticks_When_Zoomed_Apart();
 
 private:
     void Show(int width = 810);
@@ -106,12 +109,14 @@ void Tst_Precision::Undo_Redo_Give_Back_The_Exact_Lists()
         history << Text(app.array_Segments);
     };
     step([&] { app.f_Timeline_Position = 10.0f; app.OnToolbarAddStartPoint(); });
-    step([&] { app.f_Timeline_Position = 40.0f; app.Set_Start_At_Playhead(); }); // adds 40-45
-    step([&] { app.f_Timeline_Position = 12.5f; app.Set_Start_At_Playhead(); }); // first start to 12.5
-    step([&] { app.f_Timeline_Position = 44.0f; app.Set_End_At_Playhead(); });
+    step([&] { app.f_Timeline_Position = 40.0f; app.Set_Start_At_Playhead(); }); // adds 40-45, selected
+    QCOMPARE(app.segmentEditor()->Selected(), 1);
+    step([&] { app.f_Timeline_Position = 44.0f; app.Set_End_At_Playhead(); }); // the selected one's end
+    app.Select_Segment(-1);
+    step([&] { app.f_Timeline_Position = 12.5f; app.Set_Start_At_Playhead(); }); // the one under the playhead
     step([&] { app.f_Timeline_Position = 13.0f; app.Remove_Segment(); });
     step([&] { app.OnToolbarRemoveAllSegments(); });
-    QCOMPARE(history, QStringList({"", "10-15", "10-15 40-45", "12.5-15 40-45", "12.5-15 40-44", "40-44", ""}));
+    QCOMPARE(history, QStringList({"", "10-15", "10-15 40-45", "10-15 40-44", "12.5-15 40-44", "40-44", ""}));
     for (int i = history.size() - 2; i >= 0; --i) {
         app.Undo_Segments();
         QCOMPARE(Text(app.array_Segments), history.at(i));
@@ -493,6 +498,32 @@ void Tst_Precision::Frame_Steps_On_A_25_Fps_Clip()
     QTest::keyClick(app.mainWindow(), Qt::Key_Comma);
     QTRY_COMPARE_WITH_TIMEOUT(frame->text(), QStringLiteral("frame 199"), 3000);
     QCOMPARE(app.labelCurrentTime->text(), QStringLiteral("00:00:07.960"));
+}
+
+void Tst_Precision::Keyframe_Ticks_When_Zoomed_Apart()
+{
+    // A keyframe every fifth frame: 40 over 8 s, 10 px apart over 405 px, 5 px at 202 px.
+    const QString path = media.filePath(QStringLiteral("gop5.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=8", "-c:v",
+                  "libx264", "-preset", "ultrafast", "-g", "5", "-keyint_min", "5", "-sc_threshold", "0", "-pix_fmt",
+                  "yuv420p", path});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    AppDelegate &app = *t->app;
+    Use_Video(app, path, false);
+    app.Read_Keyframes();
+    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(20000));
+    QCOMPARE(app.keyframeIndex()->List().keyframes.size(), 40);
+    View_Video_Timeline *view = app.viewTimeline;
+    Paint(100); // 2.5 px apart: no marks
+    QCOMPARE(view->Keyframe_Ticks(), 0);
+    view->Set_Range(Timeline_View_Range(0, 25)); // 2 s: ten keyframes, 0.2 s apart
+    const QImage image = Paint(405);
+    QCOMPARE(view->Keyframe_Ticks(), 10);
+    // The mark of the keyframe at 0.4 s, x = 81, just under the top ruler line.
+    QCOMPARE(image.pixelColor(81, 18), QColor(0, 0, 140));
+    QCOMPARE(image.pixelColor(90, 18), QColor(0x85, 0xCC, 0xEB));
 }
 
 QTEST_MAIN(Tst_Precision)

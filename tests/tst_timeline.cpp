@@ -76,6 +76,9 @@ private slots:
     void cleanup();
     void Cells_And_Labels_data();
     void Cells_And_Labels();
+    void Labels_Only_Where_They_Change_And_Fit_data();
+    void Labels_Only_Where_They_Change_And_Fit();
+    void Knob_Leaves_The_Label_Under_It_Readable();
     void Paints_Playhead_Handles_And_Veil();
     void No_Video_Gives_Only_The_Ruler();
     void Width_32_Paints_Background_Only();
@@ -182,6 +185,60 @@ void Tst_Timeline::Cells_And_Labels()
         QCOMPARE(t->app->array_Time_Stamps.last(), QStringLiteral("00:01:39.960"));
         QVERIFY(t->app->timerGetThumbnail.isActive()); // a paint without flags starts the chain
     }
+}
+
+void Tst_Timeline::Labels_Only_Where_They_Change_And_Fit_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<QStringList>("drawn");
+    QTest::newRow("2 s: each second once") << 810.0 << 2.0
+                                           << QStringList {"00:00:00", "00:00:01", "00:00:02"};
+    QTest::newRow("under a second: one label") << 810.0 << 0.7 << QStringList {"00:00:00"};
+    QTest::newRow("5 s: no repeats") << 810.0 << 5.0
+                                     << QStringList {"00:00:00", "00:00:01", "00:00:02", "00:00:03", "00:00:04",
+                                                     "00:00:05"};
+    // 850 wide: the eleventh cell ends at 891, so its label would be cut at the edge; the others stay.
+    QTest::newRow("a label past the edge is left out") << 850.0 << 110.0 << QStringList();
+}
+
+void Tst_Timeline::Labels_Only_Where_They_Change_And_Fit()
+{
+    QFETCH(double, width);
+    QFETCH(double, duration);
+    QFETCH(QStringList, drawn);
+    t->app->f_Exact_Duration_in_Seconds = duration;
+    t->app->i_Duration_in_Seconds = quint64(duration);
+    t->app->s_File_Path = clip;
+    t->app->b_Dont_Load_Thumbnails = true;
+    Paint(width);
+    if (drawn.isEmpty()) {
+        const QStringList cells = t->app->viewTimeline->Last_Labels();
+        QCOMPARE(cells.size(), 11);
+        drawn = cells.mid(0, 10);
+    }
+    QCOMPARE(t->app->viewTimeline->Drawn_Labels(), drawn);
+}
+
+void Tst_Timeline::Knob_Leaves_The_Label_Under_It_Readable()
+{
+    t->app->f_Exact_Duration_in_Seconds = 100.0;
+    t->app->i_Duration_in_Seconds = 100;
+    t->app->s_File_Path = clip;
+    // The knob over the middle of the first label ("00:00:10", ending at x = 76).
+    t->app->f_Timeline_Position = 5.0f;
+    t->app->b_Dont_Load_Thumbnails = true;
+    const QImage image = Paint(810);
+    int black = 0, red = 0;
+    for (int x = 31; x < 50; ++x) {
+        for (int y = 2; y < 10; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            black += c.red() < 80 && c.green() < 80;
+            red += c.red() > 200 && c.green() < 80;
+        }
+    }
+    QVERIFY2(red > 10, "the knob is there");
+    QVERIFY2(black > 5, "the label's glyphs show over it");
 }
 
 void Tst_Timeline::Paints_Playhead_Handles_And_Veil()

@@ -60,7 +60,11 @@ float Percent_Of_Seconds(double seconds, double duration)
 {
     if (duration <= 0)
         return 0.0f;
-    return float(100.0 * seconds / duration);
+    float p = float(100.0 * seconds / duration);
+    // Never a hair before the time: clocks truncate, and a cut there would start a frame early.
+    if (Seconds_Of(p, duration) < seconds)
+        p = std::nextafter(p, 1000.0f);
+    return p;
 }
 
 double Seconds_Of(float percent, double duration)

@@ -20,7 +20,8 @@ std::optional<double> Seconds_From_Time_Text(const QString &text);
 // back a little before the frame boundary they were set on.
 qint64 Frame_Number(double seconds, double frame_rate);
 
-// Timeline percent of a time and back, for a duration in seconds; 0 for a duration of 0.
+// Timeline percent of a time (the nearest single-precision value at or after it) and back, for a
+// duration in seconds; 0 for a duration of 0.
 float Percent_Of_Seconds(double seconds, double duration);
 double Seconds_Of(float percent, double duration);
 

@@ -84,6 +84,7 @@ void AppDelegate::Build_Precision_Controls()
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_Segment_List_View = new View_Segment_List(*this, dock);
     dock->setWidget(m_Segment_List_View);
+    m_Segment_List_View->setMinimumWidth(340);
     window->addDockWidget(Qt::RightDockWidgetArea, dock);
 
     // Edit menu after File.
@@ -208,6 +209,9 @@ void AppDelegate::Set_Start_At_Playhead()
     if (!after)
         return Show_Validation_Alert(QStringLiteral("Invalid Segment Position."));
     m_Segment_Editor->Apply(target < 0 ? QStringLiteral("Add Segment") : QStringLiteral("Set Start"), *after);
+    // A segment added here is the one the other key finishes.
+    if (target < 0)
+        m_Segment_Editor->Select(int(array_Segments.size()) - 1);
 }
 
 void AppDelegate::Set_End_At_Playhead()
@@ -219,6 +223,9 @@ void AppDelegate::Set_End_At_Playhead()
     if (!after)
         return Show_Validation_Alert(QStringLiteral("Invalid Segment Position."));
     m_Segment_Editor->Apply(target < 0 ? QStringLiteral("Add Segment") : QStringLiteral("Set End"), *after);
+    // A segment added here is the one the other key finishes.
+    if (target < 0)
+        m_Segment_Editor->Select(int(array_Segments.size()) - 1);
 }
 
 void AppDelegate::Remove_Segment()

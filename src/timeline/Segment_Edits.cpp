@@ -1,5 +1,7 @@
 #include "Segment_Edits.h"
 
+#include "media/Frame_Time.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <numeric>
@@ -194,8 +196,8 @@ Segment_Csv_Import Segments_From_Csv(const QString &text, double duration_in_sec
     Segment_Csv_Import result;
     for (const Row &row : rows) {
         Object_Segment s;
-        s.f_Start = float(100.0 * row.start / duration_in_seconds);
-        s.f_End = float(100.0 * row.end / duration_in_seconds);
+        s.f_Start = Percent_Of_Seconds(row.start, duration_in_seconds);
+        s.f_End = Percent_Of_Seconds(row.end, duration_in_seconds);
         result.segments.append(s);
     }
     return result;
