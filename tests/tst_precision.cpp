@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QWheelEvent>
 #include <QTest>
 
 namespace {
@@ -57,6 +59,7 @@ private slots:
     void Zoom_Keeps_The_Whole_Strip_And_Remakes_The_Visible_One();
     void Frame_Steps_On_A_25_Fps_Clip();
     void Keyframe_Ticks_When_Zoomed_Apart();
+    void Wheel_And_Scroll_Bar_Zoom_And_Pan();
 
 private:
     void Show(int width = 810);
@@ -498,6 +501,12 @@ void Tst_Precision::Frame_Steps_On_A_25_Fps_Clip()
     QTest::keyClick(app.mainWindow(), Qt::Key_Comma);
     QTRY_COMPARE_WITH_TIMEOUT(frame->text(), QStringLiteral("frame 199"), 3000);
     QCOMPARE(app.labelCurrentTime->text(), QStringLiteral("00:00:07.960"));
+    // Space plays and pauses.
+    QTest::keyClick(app.mainWindow(), Qt::Key_Home);
+    QTest::keyClick(app.mainWindow(), Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(app.player->playbackState(), QMediaPlayer::PlayingState, 5000);
+    QTest::keyClick(app.mainWindow(), Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(app.player->playbackState(), QMediaPlayer::PausedState, 5000);
 }
 
 void Tst_Precision::Keyframe_Ticks_When_Zoomed_Apart()
@@ -524,6 +533,38 @@ void Tst_Precision::Keyframe_Ticks_When_Zoomed_Apart()
     // The mark of the keyframe at 0.4 s, x = 81, just under the top ruler line.
     QCOMPARE(image.pixelColor(81, 18), QColor(0, 0, 140));
     QCOMPARE(image.pixelColor(90, 18), QColor(0x85, 0xCC, 0xEB));
+}
+
+void Tst_Precision::Wheel_And_Scroll_Bar_Zoom_And_Pan()
+{
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    app.f_Frame_Rate = 25.0;
+    Show(810);
+    View_Video_Timeline *view = app.viewTimeline;
+    app.f_Timeline_Position = 50.0f;
+    const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(100, 60), view->mapToGlobal(QPointF(100, 60)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    wheel(120, Qt::ControlModifier); // a notch in: twice as near, around the playhead
+    QCOMPARE(view->Range(), Timeline_View_Range(25, 75));
+    wheel(-120, Qt::NoModifier); // a plain notch down moves along by a tenth of the view
+    QCOMPARE(view->Range(), Timeline_View_Range(30, 80));
+    QScrollBar *bar = app.mainWindow()->findChild<QScrollBar *>(QStringLiteral("scrollTimeline"));
+    QVERIFY(bar && bar->isEnabled());
+    QCOMPARE(bar->value(), 3000000);
+    bar->setValue(5000000);
+    QCOMPARE(view->Range(), Timeline_View_Range(50, 100));
+    // The pointer reads positions through the range: a press at the middle is at 75 %.
+    Paint(810);
+    view->Press_At(405, 60);
+    view->Release();
+    QCOMPARE(app.f_Timeline_Position, 75.0f);
+    wheel(-120 * 4, Qt::ControlModifier); // out to the whole video
+    QVERIFY(view->Range().Is_Whole());
+    QVERIFY(!bar->isEnabled());
 }
 
 QTEST_MAIN(Tst_Precision)
