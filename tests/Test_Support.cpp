@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 int Scripted_Dialogs::Alert(const QString &message, const QString &informative, const QStringList &buttons)
@@ -63,6 +64,8 @@ Test_App::Test_App(const QString &home_template)
 {
     qputenv("HOME", home.path().toLocal8Bit());
     qunsetenv("XDG_CONFIG_HOME");
+    // The settings file lands under the temporary home's ~/.qttest, never in the user's.
+    QStandardPaths::setTestModeEnabled(true);
     auto scripted = std::make_unique<Scripted_Dialogs>();
     dialogs = scripted.get();
     app = std::make_unique<AppDelegate>(std::move(scripted));

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QApplication>
+#include <QMainWindow>
 #include <QTest>
 
 class Tst_Player : public QObject
@@ -225,10 +227,17 @@ void Tst_Player::Arrow_Steps_Without_A_File_Seek_Nothing()
     QCOMPARE(t->app->labelCurrentTime->text(), QStringLiteral("00:00:00.000"));
 }
 
+// The window itself refuses to shrink below 800 × 482 (its layout's minimum), whatever asks it to.
 void Tst_Player::Minimum_Window_Size()
 {
-    QCOMPARE(t->app->windowWillResize(QSize(300, 200)), QSize(800, 482));
-    QCOMPARE(t->app->windowWillResize(QSize(1000, 600)), QSize(1000, 600));
+    QMainWindow *window = t->app->mainWindow();
+    window->show();
+    window->resize(300, 200);
+    QApplication::processEvents();
+    QCOMPARE(window->size(), QSize(800, 482));
+    window->resize(1000, 600);
+    QApplication::processEvents();
+    QCOMPARE(window->size(), QSize(1000, 600));
 }
 
 QTEST_MAIN(Tst_Player)

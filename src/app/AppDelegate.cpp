@@ -34,10 +34,12 @@ AppDelegate::AppDelegate(std::unique_ptr<Dialogs> dialogs, QObject *parent)
     };
     // A core is left for the window; three at once is where the strip stops filling faster.
     i_Thumbnail_Parallel = qBound(1, QThread::idealThreadCount() - 1, 3);
+    m_Remembered = std::make_unique<Remembered>();
     Build_Main_Window();
     if (!m_dialogs) {
         auto real = std::make_unique<Qt_Dialogs>();
         real->Set_Parent(window);
+        real->Set_Memory(m_Remembered.get());
         m_dialogs = std::move(real);
     }
 
@@ -129,6 +131,7 @@ void AppDelegate::Build_Main_Window()
 
     Connect_Actions();
     Build_Precision_Controls();
+    Build_Desktop_Parts();
 }
 
 void AppDelegate::Connect_Actions()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Dialogs.h"
+#include "app/Remembered.h"
 #include "app/Work_Folder.h"
 #include "join/Join_Plan.h"
 #include "timeline/Segments.h"
@@ -21,6 +22,7 @@
 #include <optional>
 
 class QAction;
+class QMenu;
 class QLabel;
 class QMainWindow;
 class QMediaPlayer;
@@ -108,6 +110,21 @@ public slots:
     void OnMenuHelpCompanyHomePage(QObject *sender = nullptr);
     void OnMenuHelpPrivacyPolicy(QObject *sender = nullptr);
     void OnMenuHelpSubmitTicket(QObject *sender = nullptr);
+
+public:
+    // ---- Desktop: what is remembered between runs, Open Recent, action icons (app/AppDelegate_Desktop.cpp) ----
+    Remembered &remembered() { return *m_Remembered; }
+    // Tests read and write their own settings file.
+    void Use_Settings_File(const QString &file);
+    // Window size, position and state, and the volume, as the last run left them.
+    void Restore_Remembered();
+    void Keep_Remembered();
+    QMenu *recentMenu() const { return m_Recent_Menu; }
+    // Rebuilt each time it opens: videos that are gone are dropped.
+    void Fill_Recent_Menu();
+    void Open_Recent_Video(const QString &path);
+    // Icons from the theme with bundled fallbacks, tooltips that name the key; also for actions added later.
+    void Dress_Actions();
 
 public:
     // ---- Media tool execution (tools/) ----
@@ -228,7 +245,6 @@ public:
     void setCurrentTime(double seconds);
     float volume() const;
     void setVolume(float volume);
-    QSize windowWillResize(const QSize &proposed) const;
     // Playhead.
     void Set_Video_Current_Position(float p);
     void TimerSetCurrentVideoPositionRoutine();
@@ -409,6 +425,7 @@ signals:
 
 private:
     void Build_Main_Window();
+    void Build_Desktop_Parts();
     void Connect_Actions();
     void Add_Fast_Cut_Actions();
     void Update_Busy_State();
@@ -447,4 +464,6 @@ private:
     View_Segment_List *m_Segment_List_View = nullptr;
     QLabel *labelCurrentFrame = nullptr;
     Keyframe_Index *m_Keyframe_Index = nullptr;
+    std::unique_ptr<Remembered> m_Remembered;
+    QMenu *m_Recent_Menu = nullptr;
 };

@@ -161,6 +161,8 @@ void AppDelegate::applicationDidFinishLaunching()
     Install_Key_Filter();
     p_Window_Export_To_Photos = nullptr;
     window->setWindowTitle(QStringLiteral("Kestrana"));
+    Dress_Actions();
+    Restore_Remembered();
     window->show();
     window->raise();
     window->activateWindow();
@@ -260,6 +262,7 @@ void AppDelegate::Terminate_App()
     if (b_Terminating)
         return;
     b_Terminating = true;
+    Keep_Remembered();
     // Children still running are stopped, not left orphaned.
     for (Tool_Run *run : std::as_const(m_Thumbnail_Runs))
         run->Cancel();

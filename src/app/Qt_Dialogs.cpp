@@ -25,19 +25,42 @@ int Qt_Dialogs::Alert(const QString &message, const QString &informative, const 
     return index < 0 ? int(buttons.size()) - 1 : index;
 }
 
+QString Qt_Dialogs::Start_Folder(Remembered::Folder_Kind kind) const
+{
+    return m_memory ? m_memory->Last_Folder(kind) : QString();
+}
+
+void Qt_Dialogs::Remember(Remembered::Folder_Kind kind, const QString &folder)
+{
+    if (!m_memory || folder.isEmpty())
+        return;
+    m_memory->Set_Last_Folder(kind, folder);
+    m_memory->Save();
+}
+
 QString Qt_Dialogs::Save_Path(const QString &title, const QString &initial_path)
 {
     QString start = initial_path;
     if (QFileInfo(initial_path).isRelative()) {
-        const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-        start = QDir(QFileInfo::exists(movies) ? movies : QDir::homePath()).filePath(initial_path);
+        QString folder = Start_Folder(Remembered::Folder_Kind::Save_Panel);
+        if (folder.isEmpty()) {
+            const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+            folder = QFileInfo::exists(movies) ? movies : QDir::homePath();
+        }
+        start = QDir(folder).filePath(initial_path);
     }
-    return QFileDialog::getSaveFileName(m_parent, title, start);
+    const QString chosen = QFileDialog::getSaveFileName(m_parent, title, start);
+    if (!chosen.isEmpty())
+        Remember(Remembered::Folder_Kind::Save_Panel, QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 QString Qt_Dialogs::Choose_Folder(const QString &message)
 {
-    return QFileDialog::getExistingDirectory(m_parent, message);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(m_parent, message, Start_Folder(Remembered::Folder_Kind::Folder_Chooser));
+    Remember(Remembered::Folder_Kind::Folder_Chooser, chosen);
+    return chosen;
 }
 
 QStringList Qt_Dialogs::Open_Files(const QStringList &extensions, bool multiple)
@@ -48,10 +71,17 @@ QStringList Qt_Dialogs::Open_Files(const QStringList &extensions, bool multiple)
     const QString kind = extensions == QStringList {QStringLiteral("csv")} ? QStringLiteral("Segment lists")
                                                                            : QStringLiteral("Videos");
     const QString filter = QStringLiteral("%1 (%2)").arg(kind, patterns.join(u' '));
-    if (multiple)
-        return QFileDialog::getOpenFileNames(m_parent, QString(), QString(), filter);
-    const QString one = QFileDialog::getOpenFileName(m_parent, QString(), QString(), filter);
-    return one.isEmpty() ? QStringList() : QStringList {one};
+    const QString start = Start_Folder(Remembered::Folder_Kind::Open_Panel);
+    QStringList chosen;
+    if (multiple) {
+        chosen = QFileDialog::getOpenFileNames(m_parent, QString(), start, filter);
+    } else if (const QString one = QFileDialog::getOpenFileName(m_parent, QString(), start, filter);
+               !one.isEmpty()) {
+        chosen << one;
+    }
+    if (!chosen.isEmpty())
+        Remember(Remembered::Folder_Kind::Open_Panel, QFileInfo(chosen.first()).absolutePath());
+    return chosen;
 }
 
 void Qt_Dialogs::Open_Url(const QUrl &url)

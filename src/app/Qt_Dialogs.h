@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "Remembered.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,6 +10,8 @@ class Qt_Dialogs : public Dialogs
 {
 public:
     void Set_Parent(QWidget *parent) { m_parent = parent; }
+    // Where each kind of panel was last used; none: the usual starting folders.
+    void Set_Memory(Remembered *memory) { m_memory = memory; }
 
     int Alert(const QString &message, const QString &informative, const QStringList &buttons) override;
     QString Save_Path(const QString &title, const QString &initial_path) override;
@@ -18,5 +21,9 @@ public:
     std::optional<QString> Ask_Text(const QString &title, const QString &label) override;
 
 private:
+    QString Start_Folder(Remembered::Folder_Kind kind) const;
+    void Remember(Remembered::Folder_Kind kind, const QString &folder);
+
     QPointer<QWidget> m_parent;
+    Remembered *m_memory = nullptr;
 };

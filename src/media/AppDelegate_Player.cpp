@@ -207,11 +207,6 @@ void AppDelegate::setVolume(float value)
         player->audioOutput()->setVolume(value);
 }
 
-QSize AppDelegate::windowWillResize(const QSize &proposed) const
-{
-    return QSize(qMax(proposed.width(), 800), qMax(proposed.height(), 482));
-}
-
 void AppDelegate::OnVideoPlay(QObject *)
 {
     if (!player || player->playbackState() == QMediaPlayer::PlayingState)
