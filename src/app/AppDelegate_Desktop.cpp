@@ -1,5 +1,9 @@
 #include "AppDelegate.h"
 
+#include "app/Qt_Dialogs.h"
+
+#include "timeline/Object_Segment_Editor.h"
+#include "timeline/Waveform_Views.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>
@@ -7,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLoggingCategory>
+#include <QMenuBar>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -46,6 +52,10 @@ void AppDelegate::Build_Desktop_Parts()
     m_Work_Actions << m_Recent_Menu->menuAction();
     connect(m_Recent_Menu, &QMenu::aboutToShow, this, &AppDelegate::Fill_Recent_Menu);
 
+    // The status bar's Cancel is as wide as its word, not stretched over the bar's spare room.
+    if (auto *cancel = window->findChild<QPushButton *>(QStringLiteral("buttonBusyCancel")))
+        cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
     // Nothing to play, pause or stop until a video is loaded.
     for (QPushButton *button : {buttonVideoPlay, buttonVideoPause, buttonVideoStop})
         button->setEnabled(false);
@@ -61,6 +71,22 @@ void AppDelegate::Build_Desktop_Parts()
         m_Remembered->Add_Recent_Video(s_File_Path);
         m_Remembered->Save();
     });
+    connect(this, &AppDelegate::Preparation_Finished, this, [this] {
+        ViewSpectrumThumbnail->update(); // a video without sound says so there
+        if (i_Duration_in_Seconds > 0)
+            qInfo("Opened %s (%.3f s)", qPrintable(s_File_Path), f_Exact_Duration_in_Seconds);
+    });
+    connect(timeSlider, &QSlider::valueChanged, this,
+            [](int value) { qCInfo(lcTrace, "position %.2f", double(value) / 100.0); });
+    if (m_Segment_Editor)
+        connect(m_Segment_Editor, &Object_Segment_Editor::Changed, this,
+                [this] { qCInfo(lcTrace, "segments %d", int(array_Segments.size())); });
+    for (QAction *entry : m_ui->menubar->actions()) {
+        if (QMenu *menu = entry->menu()) {
+            connect(menu, &QMenu::aboutToShow, this,
+                    [menu] { qCInfo(lcTrace, "menu %s shown", qPrintable(menu->title().remove(u'&'))); });
+        }
+    }
     Dress_Actions();
 }
 

@@ -5,16 +5,44 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QPushButton>
 #include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcTrace, "kestrana.trace", QtWarningMsg)
+
+namespace {
+QMessageBox::Icon Alert_Icon(const QString &message, const QStringList &buttons)
+{
+    if (message == QLatin1String("Success"))
+        return QMessageBox::Information;
+    if (message.endsWith(u'?') && buttons.size() > 1)
+        return QMessageBox::Question;
+    return QMessageBox::Warning;
+}
+} // namespace
 
 int Qt_Dialogs::Alert(const QString &message, const QString &informative, const QStringList &buttons)
 {
     QMessageBox box(m_parent);
     box.setWindowTitle(QStringLiteral("Kestrana"));
+    box.setIcon(Alert_Icon(message, buttons));
+    box.setTextFormat(Qt::PlainText);
     box.setText(message);
     box.setInformativeText(informative);
+    // The box wraps its texts at a narrow width, which breaks file names and ffmpeg's lines apart: make
+    // it as wide as the longest line (within reason), so that only long prose wraps.
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        int longest = 0;
+        for (const QString &line : informative.split(u'\n'))
+            longest = qMax(longest, label->fontMetrics().horizontalAdvance(line));
+        const QRect screen = m_parent && m_parent->screen() ? m_parent->screen()->availableGeometry()
+                                                            : QRect(0, 0, 1280, 800);
+        label->setMinimumWidth(qMin(longest + 8, qMax(420, screen.width() * 2 / 3)));
+    }
+    qCInfo(lcTrace, "alert: %s", qPrintable(message));
     QList<QAbstractButton *> added;
     for (int i = 0; i < buttons.size(); ++i)
         added << box.addButton(buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);

@@ -3,8 +3,13 @@
 #include "Dialogs.h"
 #include "Remembered.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QWidget>
+
+// What a script driving the real window waits for (alerts shown, menus opened, playhead moved):
+// QT_LOGGING_RULES="kestrana.trace=true".
+Q_DECLARE_LOGGING_CATEGORY(lcTrace)
 
 class Qt_Dialogs : public Dialogs
 {

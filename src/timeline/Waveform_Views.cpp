@@ -7,7 +7,16 @@
 
 void View_Spectrum::paintEvent(QPaintEvent *)
 {
-    if (!m_app || m_app->sCurrentSpectrumFile.isEmpty())
+    if (!m_app)
+        return;
+    // A prepared video without a sound track: a word instead of an empty panel.
+    if (m_app->bHasAudio == 0 && m_app->i_Duration_in_Seconds > 0 && !m_app->Command_Running()) {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No sound"));
+        return;
+    }
+    if (m_app->sCurrentSpectrumFile.isEmpty())
         return;
     const QImage picture(m_app->sCurrentSpectrumFile);
     if (picture.isNull())

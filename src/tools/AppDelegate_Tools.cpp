@@ -77,7 +77,14 @@ Run_Result AppDelegate::Run_Watched_Program(const QString &program, quint64 kind
     const Waiting_Run_Scope waiting(m_Waiting_Runs, &run);
     m_Current_Run = &run;
     run.Start(program, arguments);
+    const double duration = f_Exact_Duration_in_Seconds > 0 ? f_Exact_Duration_in_Seconds
+                                                             : double(i_Orig_Duration_in_Seconds);
+    if (const std::optional<Reading_Plan> reading = Reading_Plan_Of(arguments, duration);
+        reading && windowProgress && Kind_Updates_Bar(kind))
+        windowProgress->Follow_Input(run.Process_Id(), reading->input, reading->span);
     const Run_Result result = run.Wait();
+    if (windowProgress)
+        windowProgress->Stop_Following();
     m_Current_Run = nullptr;
     terminated_();
     if (result.cancelled) {
