@@ -206,6 +206,7 @@ void Tst_Stills::Request_Texts()
     const Frame_Series_Request request = Read_Frame_Series_Request(interval, loops, webp);
     if (seconds < 0) {
         QVERIFY2(request.refusal.contains(u'"' + read + u'"'), qPrintable(request.refusal));
+        QVERIFY(!request.reason.isEmpty());
         return;
     }
     QVERIFY2(request.refusal.isEmpty(), qPrintable(request.refusal));

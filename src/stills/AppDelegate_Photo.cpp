@@ -126,7 +126,7 @@ QList<quint64> AppDelegate::Frame_Series_Seconds(int interval) const
 bool AppDelegate::Refuse_Frame_Series(const Frame_Series_Request &request, bool webp)
 {
     if (!request.refusal.isEmpty()) {
-        Show_Validation_Alert(request.refusal);
+        dialogs().Alert(request.refusal, request.reason, {QStringLiteral("Close")});
         return true;
     }
     if (Frame_Series_Seconds(request.interval).isEmpty()) {

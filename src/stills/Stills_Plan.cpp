@@ -79,10 +79,8 @@ Frame_Series_Request Read_Frame_Series_Request(const QString &interval, const QS
     Frame_Series_Request request;
     const qint64 seconds = Whole_Number(interval);
     if (seconds < 1) {
-        request.refusal =
-            QStringLiteral("The interval \"%1\" cannot be used: give a whole number of seconds, "
-                           "1 or more.")
-                .arg(interval.trimmed());
+        request.refusal = QStringLiteral("The interval \"%1\" cannot be used.").arg(interval.trimmed());
+        request.reason = QStringLiteral("Give a whole number of seconds, 1 or more.");
         return request;
     }
     request.interval = int(seconds);
@@ -90,9 +88,8 @@ Frame_Series_Request Read_Frame_Series_Request(const QString &interval, const QS
         return request;
     const qint64 count = Whole_Number(loops);
     if (count < 0 || count > 65535) {
-        request.refusal = QStringLiteral("The loop count \"%1\" cannot be used: give a whole number from 0 "
-                                         "(forever) to 65535.")
-                              .arg(loops.trimmed());
+        request.refusal = QStringLiteral("The loop count \"%1\" cannot be used.").arg(loops.trimmed());
+        request.reason = QStringLiteral("Give a whole number from 0 (forever) to 65535.");
         return request;
     }
     request.loops = int(count);

@@ -30,5 +30,6 @@ struct Frame_Series_Request
     int interval = 0;
     int loops = 0;
     QString refusal; // empty when both can be used
+    QString reason; // what can be used instead
 };
 Frame_Series_Request Read_Frame_Series_Request(const QString &interval, const QString &loops, bool webp);
