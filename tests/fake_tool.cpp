@@ -194,6 +194,24 @@ int main(int argc, char *argv[])
             picture.write(Red_Bmp(160, 120));
         return 0;
     }
+    if (mode == "truncated-wav") {
+        // The real ffmpeg, but the sound extraction stops after a second as on a full disk.
+        QStringList arguments = app.arguments().mid(1);
+        const bool wav = output.endsWith(QLatin1String(".wav"));
+        if (wav) {
+            arguments.insert(arguments.size() - 1, QStringLiteral("-t"));
+            arguments.insert(arguments.size() - 1, QStringLiteral("1"));
+        }
+        QProcess real;
+        real.setProcessChannelMode(QProcess::ForwardedChannels);
+        real.setStandardInputFile(QProcess::nullDevice());
+        real.start(QStringLiteral("ffmpeg"), arguments);
+        real.waitForFinished(-1);
+        if (!wav)
+            return real.exitCode();
+        std::fprintf(stderr, "[out#0/wav] Error writing trailer: No space left on device\n");
+        return 1;
+    }
     if (mode == "silent-success")
         return 0; // exits 0 and writes nothing
     std::fprintf(stderr, "fake_tool: unknown mode\n");

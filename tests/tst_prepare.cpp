@@ -29,6 +29,8 @@ private slots:
     void Playable_Clip_Is_Used_Unchanged_And_Gets_Its_Wav();
     void Unplayable_Clip_Gets_An_Ntsc_Dvd_Mpeg();
     void Clip_Without_Sound_Takes_Its_Duration_From_The_Video();
+    void Failed_Sound_Extraction_Is_Reported();
+    void Length_Is_The_Videos_Not_The_Sounds();
     void Failed_Conversion_Is_Reported();
     void Mpeg_In_The_Work_Folder_Is_Never_Converted_Onto_Itself();
     void File_Of_No_Length_Cannot_Be_Edited();
@@ -134,6 +136,42 @@ void Tst_Prepare::Clip_Without_Sound_Takes_Its_Duration_From_The_Video()
     QVERIFY(!t->app->timerCreateSpectrumThumbnail.isActive());
     QVERIFY(t->app->s_Audio_File.isEmpty());
     QVERIFY(t->dialogs->alerts.isEmpty());
+}
+
+void Tst_Prepare::Failed_Sound_Extraction_Is_Reported()
+{
+    // A full disk: the WAV stops after a second and ffmpeg fails; the 4 s video must not get a 1 s timeline.
+    t->app->s_File_Path = clip;
+    t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("truncated-wav");
+    Prepare(true);
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The video could not be prepared.")});
+    const QString informative = t->dialogs->alerts.first().informative;
+    QVERIFY2(informative.contains(QLatin1String("Extracting the sound of My Movie.mp4 did not succeed")),
+             qPrintable(informative));
+    QVERIFY2(informative.contains(QLatin1String("No space left on device")), qPrintable(informative));
+    QCOMPARE(t->app->bHasAudio, quintptr(0));
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(0));
+    QCOMPARE(t->app->f_Exact_Duration_in_Seconds, 0.0);
+    QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("My_Movie.wav"))));
+    QVERIFY(!t->app->windowProgress);
+}
+
+void Tst_Prepare::Length_Is_The_Videos_Not_The_Sounds()
+{
+    // 4 s of picture with 2 s of sound.
+    const QString path = media.filePath(QStringLiteral("short sound.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-f",
+                  "lavfi", "-i", "sine=frequency=440:duration=2", "-pix_fmt", "yuv420p", path});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    t->app->s_File_Path = path;
+    Prepare(true);
+    QVERIFY(t->dialogs->alerts.isEmpty());
+    QCOMPARE(t->app->bHasAudio, quintptr(1));
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(4));
+    QVERIFY(qAbs(t->app->f_Exact_Duration_in_Seconds - 4.0) < 0.05);
 }
 
 void Tst_Prepare::Mpeg_In_The_Work_Folder_Is_Never_Converted_Onto_Itself()

@@ -106,15 +106,30 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
     if (extracted.cancelled)
         return End_Preparation();
     bHasAudio = 0;
-    if (QFileInfo::exists(wav)) {
+    if (const QString problem = Run_Problem(wav, extracted); problem.isEmpty()) {
         bHasAudio = 1;
         s_Audio_File = wav;
         s_Audio_URL = QUrl::fromLocalFile(wav);
         timerCreateSpectrumThumbnail.start();
+    } else {
+        // A video without sound fails the extraction too; only a sound that is there but could not
+        // be extracted (a full disk leaves a short WAV) is a failure.
+        Remove_File(wav);
+        GetMediaFileDuration(s_File_Path);
+        if (Report_Has_Audio(Last_Probe_Report()) || Last_Probe().cancelled || Last_Probe().timed_out) {
+            End_Progress_Sheet();
+            if (!Last_Probe().cancelled)
+                Show_Failure(QStringLiteral("The video could not be prepared."),
+                             QStringLiteral("Extracting the sound of %1 did not succeed. %2")
+                                 .arg(QFileInfo(s_File_Path).fileName(), problem),
+                             extracted);
+            return End_Preparation();
+        }
     }
 
     SetupVideoPreview();
-    s_Duration = GetMediaFileDuration(QFileInfo::exists(wav) ? wav : sVideoFile);
+    // The length is the video's: the extracted sound may be shorter than the picture.
+    s_Duration = GetMediaFileDuration(sVideoFile);
     i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Duration);
     f_Exact_Duration_in_Seconds = Exact_Seconds_From_Report(Last_Probe_Report());
     if (f_Exact_Duration_in_Seconds <= 0.0) {
