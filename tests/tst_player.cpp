@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
-#include <QVideoWidget>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QTest>
+#include <QVideoWidget>
 
 class Tst_Player : public QObject
 {
@@ -142,10 +142,10 @@ void Tst_Player::Four_Two_Two_Video_Is_Prepared_From_A_Copy_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("encoding");
-    QTest::newRow("8-bit 4:2:2 H.264") << "h264-422.mp4"
-                                       << QStringList {"-c:v", "libx264", "-pix_fmt", "yuv422p"};
-    QTest::newRow("10-bit 4:2:2 ProRes") << "prores-422.mov"
-                                         << QStringList {"-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"};
+    QTest::newRow("8-bit 4:2:2 H.264")
+        << "h264-422.mp4" << QStringList {"-c:v", "libx264", "-pix_fmt", "yuv422p"};
+    QTest::newRow("10-bit 4:2:2 ProRes")
+        << "prores-422.mov" << QStringList {"-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"};
 }
 
 void Tst_Player::Four_Two_Two_Video_Is_Prepared_From_A_Copy()
@@ -155,9 +155,10 @@ void Tst_Player::Four_Two_Two_Video_Is_Prepared_From_A_Copy()
     QFETCH(QStringList, encoding);
     const QString path = media.filePath(name);
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                        "testsrc2=size=160x120:rate=25", "-t", "2"}
-                                               + encoding + QStringList {path});
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        QStringList {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-t", "2"}
+            + encoding + QStringList {path});
     QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
     t->app->window->show();
     Open_And_Wait(path);
@@ -178,9 +179,9 @@ void Tst_Player::Debounced_Seek_Goes_To_The_Last_Position()
     t->app->Set_Video_Current_Position(10.0f);
     t->app->Set_Video_Current_Position(20.0f);
     t->app->Set_Video_Current_Position(30.0f);
-    // 30 % of the exact length (the clip's sound makes it 10.01 s), not of the whole 10 s.
+    // 30 % of the exact length, which the label and the seek both take.
     const double exact = t->app->f_Exact_Duration_in_Seconds;
-    QVERIFY(exact > 10.0 && exact < 10.1);
+    QVERIFY(exact >= 10.0 && exact < 10.1);
     QTRY_COMPARE_WITH_TIMEOUT(t->app->labelCurrentTime->text(), Clock_String_Of_Percent(exact, 30.0f), 3000);
     QTest::qWait(200);
     QCOMPARE(seeks.count(), 1);

@@ -468,8 +468,9 @@ void Tst_Prepare::Pixel_Formats_data()
     QTest::addColumn<QString>("report");
     QTest::addColumn<QString>("format");
     QTest::addColumn<bool>("drawable");
-    const QString stream = QStringLiteral("  Duration: 00:00:04.00, start: 0.000000, bitrate: 326 kb/s\n"
-                                          "  Stream #0:0[0x1](und): Video: %1, 320x240 [SAR 1:1 DAR 4:3], 25 fps\n");
+    const QString stream =
+        QStringLiteral("  Duration: 00:00:04.00, start: 0.000000, bitrate: 326 kb/s\n"
+                       "  Stream #0:0[0x1](und): Video: %1, 320x240 [SAR 1:1 DAR 4:3], 25 fps\n");
     QTest::newRow("8-bit 4:2:2 H.264")
         << stream.arg("h264 (High 4:2:2) (avc1 / 0x31637661), yuv422p(progressive)") << "yuv422p" << false;
     QTest::newRow("10-bit 4:2:2 ProRes")
@@ -480,12 +481,12 @@ void Tst_Prepare::Pixel_Formats_data()
         << "yuvj422p" << false;
     QTest::newRow("4:2:0 H.264") << stream.arg("h264 (High) (avc1 / 0x31637661), yuv420p(progressive)")
                                  << "yuv420p" << true;
-    QTest::newRow("10-bit 4:2:0 is drawn") << stream.arg("hevc (Main 10), yuv420p10le(tv)") << "yuv420p10le"
-                                           << true;
-    QTest::newRow("packed 4:2:2 is drawn") << stream.arg("rawvideo (YUY2 / 0x32595559), yuyv422") << "yuyv422"
-                                           << true;
-    QTest::newRow("4:4:4 with alpha") << stream.arg("prores (4444) (ap4h / 0x68347061), yuva444p12le(tv)")
-                                      << "yuva444p12le" << true;
+    QTest::newRow("10-bit 4:2:0 is drawn")
+        << stream.arg("hevc (Main 10), yuv420p10le(tv)") << "yuv420p10le" << true;
+    QTest::newRow("packed 4:2:2 is drawn")
+        << stream.arg("rawvideo (YUY2 / 0x32595559), yuyv422") << "yuyv422" << true;
+    QTest::newRow("4:4:4 with alpha")
+        << stream.arg("prores (4444) (ap4h / 0x68347061), yuva444p12le(tv)") << "yuva444p12le" << true;
     QTest::newRow("the video stream, not the sound before it")
         << QStringLiteral("  Stream #0:0: Audio: aac (LC), 44100 Hz, stereo, fltp\n"
                           "  Stream #0:1: Video: mpeg2video (4:2:2), yuv422p(tv, top first), 720x576\n")

@@ -34,7 +34,8 @@ QString Clock_String_From_Exact_Seconds(double x)
     const quint64 total_ms = quint64(std::floor(x * 1000.0 + 1e-6));
     const quint64 t = total_ms / 1000;
     return QString::asprintf("%02llu:%02llu:%02llu.%03llu", static_cast<unsigned long long>(t / 3600),
-                             static_cast<unsigned long long>(t / 60 % 60), static_cast<unsigned long long>(t % 60),
+                             static_cast<unsigned long long>(t / 60 % 60),
+                             static_cast<unsigned long long>(t % 60),
                              static_cast<unsigned long long>(total_ms % 1000));
 }
 
