@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 class Tst_Slice_Audio : public QObject
@@ -27,6 +28,8 @@ private slots:
     void No_Sound_Is_Said_Plainly();
     void Failing_Extraction_Shows_Failure();
     void Concatenate_Audio_Does_Nothing();
+    void Audio_Only_File_Is_Trimmed_data();
+    void Audio_Only_File_Is_Trimmed();
 
 private:
     void Add(std::initializer_list<float> positions);
@@ -318,6 +321,60 @@ void Tst_Slice_Audio::Concatenate_Audio_Does_Nothing()
     QVERIFY(t->dialogs->alerts.isEmpty());
     QVERIFY(t->dialogs->folder_messages.isEmpty());
     QCOMPARE(t->app->array_Segments.size(), 1);
+}
+
+void Tst_Slice_Audio::Audio_Only_File_Is_Trimmed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("trim_audio"); // else Trim
+    QTest::addColumn<bool>("prepared"); // through the preparation's MPEG copy, else edited as it is
+    QTest::newRow("m4a, Trim") << "tones.m4a" << false << false;
+    QTest::newRow("mp3, Trim Audio") << "tones.mp3" << true << false;
+    QTest::newRow("m4a prepared as the player hands it over, Trim") << "tones.m4a" << false << true;
+    QTest::newRow("mp3 prepared as the player hands it over, Trim Audio") << "tones.mp3" << true << true;
+}
+
+void Tst_Slice_Audio::Audio_Only_File_Is_Trimmed()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, trim_audio);
+    QFETCH(bool, prepared);
+    // 20 s of sound alone: 440 Hz for the first ten, 880 Hz for the rest.
+    const QString path = media.filePath(name);
+    if (!QFileInfo::exists(path)) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "lavfi", "-i",
+                      "aevalsrc=sin(2*PI*if(lt(t\\,10)\\,440\\,880)*t):s=44100:d=20", path});
+        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        QCOMPARE(Probe_Stream_Kinds(path), QStringList {QStringLiteral("audio")});
+    }
+    if (prepared) {
+        // The player finds no picture, so the preparation makes its MPEG copy, then edits that.
+        t->app->s_File_Path = path;
+        t->app->b_Use_Original_File = false;
+        QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
+        t->app->TimerShowWindowProgressRoutine();
+        QVERIFY(finished.wait(60000));
+        QVERIFY(t->app->sVideoFile.endsWith(QLatin1String(".mpg")));
+        QCOMPARE(t->app->bHasAudio, quintptr(1));
+        QVERIFY(t->dialogs->alerts.isEmpty());
+    } else {
+        Use_Video(*t->app, path, true);
+    }
+    Add({60, 10});
+    const QString destination =
+        QDir(folder).filePath(trim_audio ? QStringLiteral("cut.aac") : QStringLiteral("cut.mp4"));
+    t->dialogs->save_answers << destination;
+    trim_audio ? t->app->OnToolbarTrimAudio() : t->app->OnToolbarTrim();
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    QCOMPARE(Probe_Stream_Kinds(destination), QStringList {QStringLiteral("audio")});
+    QVERIFY2(qAbs(Probe_Duration(destination) - 2.0) <= 0.15,
+             qPrintable(QString::number(Probe_Duration(destination))));
+    const double first = Tone_Frequency(destination, 0.2, 0.6),
+                 second = Tone_Frequency(destination, 1.2, 0.6);
+    QVERIFY2(qAbs(first - 440.0) < 20.0 && qAbs(second - 880.0) < 40.0,
+             qPrintable(QStringLiteral("%1 Hz, then %2 Hz").arg(first).arg(second)));
 }
 
 QTEST_MAIN(Tst_Slice_Audio)

@@ -2,6 +2,7 @@
 
 #include "app/Files.h"
 #include "export/Export_Plan.h"
+#include "media/Media_Names.h"
 #include "tools/Window_Progress.h"
 
 #include <QDir>
@@ -67,10 +68,13 @@ QString AppDelegate::Cut_And_Join(const QString &command)
     const Cut_Stage_Result cut = Cut_Segments(command, 2, 0);
     if (!cut.ok)
         return QString();
+    // Cuts of a file without pictures (.m4a, .mp3) have no video stream to join.
+    const bool has_video = Report_Has_Video(
+        Captured(sffmpegPath, {QStringLiteral("-i"), cut.paths.first()}, i_Probe_Time_Limit_Ms).text);
     const QString output = Trim_Output_Path(s_Output_Folder);
     Remove_File(output);
     const Run_Result result =
-        Run_Watched(3, Trim_Join_Arguments(cut.paths, bHasAudio != 0, output), {output});
+        Run_Watched(3, Trim_Join_Arguments(cut.paths, bHasAudio != 0, output, has_video), {output});
     const QString problem = Run_Problem(output, result);
     if (!problem.isEmpty()) {
         End_Progress_Sheet();

@@ -54,15 +54,16 @@ QString Trim_Audio_Output_Path(const QString &folder)
     return folder + QStringLiteral("/output.aac");
 }
 
-QStringList Trim_Join_Arguments(const QStringList &cut_paths, bool has_audio, const QString &output)
+QStringList Trim_Join_Arguments(const QStringList &cut_paths, bool has_audio, const QString &output,
+                                bool has_video)
 {
     QStringList arguments;
     for (const QString &path : cut_paths)
         arguments << QStringLiteral("-i") << path;
-    arguments << QStringLiteral("-lavfi")
-              << QString::asprintf(has_audio ? "concat=n=%d:a=1:v=1" : "concat=n=%d:a=0:v=1",
-                                   int(cut_paths.size()))
-              << output;
+    const char *concat = !has_video ? "concat=n=%d:v=0:a=1"
+        : has_audio                 ? "concat=n=%d:a=1:v=1"
+                                    : "concat=n=%d:a=0:v=1";
+    arguments << QStringLiteral("-lavfi") << QString::asprintf(concat, int(cut_paths.size())) << output;
     return arguments;
 }
 

@@ -28,5 +28,7 @@ QStringList Segment_File_Names(qsizetype count, int first_index, const QString &
 QString Trim_Output_Path(const QString &folder); // output.mp4
 QString Trim_Audio_Output_Path(const QString &folder); // output.aac
 
-QStringList Trim_Join_Arguments(const QStringList &cut_paths, bool has_audio, const QString &output);
+// The concat of the cuts: video with or without sound, or sound alone (v=0:a=1) for cuts without pictures.
+QStringList Trim_Join_Arguments(const QStringList &cut_paths, bool has_audio, const QString &output,
+                                bool has_video = true);
 QStringList Audio_Copy_Arguments(const QString &input, const QString &output);
