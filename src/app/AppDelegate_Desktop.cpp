@@ -63,7 +63,7 @@ void AppDelegate::Build_Desktop_Parts()
     // A video that opened (its length is known) joins the recent ones; a join's result lives in the work
     // folder, which is emptied at every start, so it is not kept.
     connect(this, &AppDelegate::Preparation_Finished, this, [this] {
-        if (i_Duration_in_Seconds == 0 || s_File_Path.isEmpty())
+        if (f_Exact_Duration_in_Seconds <= 0.0 || s_File_Path.isEmpty())
             return;
         if (!s_Output_Folder.isEmpty()
             && QFileInfo(s_File_Path).absolutePath() == QDir(s_Output_Folder).absolutePath())
@@ -73,7 +73,7 @@ void AppDelegate::Build_Desktop_Parts()
     });
     connect(this, &AppDelegate::Preparation_Finished, this, [this] {
         ViewSpectrumThumbnail->update(); // a video without sound says so there
-        if (i_Duration_in_Seconds > 0)
+        if (f_Exact_Duration_in_Seconds > 0.0)
             qInfo("Opened %s (%.3f s)", qPrintable(s_File_Path), f_Exact_Duration_in_Seconds);
     });
     connect(timeSlider, &QSlider::valueChanged, this,

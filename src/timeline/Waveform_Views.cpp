@@ -10,7 +10,7 @@ void View_Spectrum::paintEvent(QPaintEvent *)
     if (!m_app)
         return;
     // A prepared video without a sound track: a word instead of an empty panel.
-    if (m_app->bHasAudio == 0 && m_app->i_Duration_in_Seconds > 0 && !m_app->Command_Running()) {
+    if (m_app->bHasAudio == 0 && m_app->f_Exact_Duration_in_Seconds > 0.0 && !m_app->Command_Running()) {
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No sound"));
