@@ -6,9 +6,10 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcTrace, "kestrana.trace", QtWarningMsg)
@@ -38,8 +39,8 @@ int Qt_Dialogs::Alert(const QString &message, const QString &informative, const 
         int longest = 0;
         for (const QString &line : informative.split(u'\n'))
             longest = qMax(longest, label->fontMetrics().horizontalAdvance(line));
-        const QRect screen = m_parent && m_parent->screen() ? m_parent->screen()->availableGeometry()
-                                                            : QRect(0, 0, 1280, 800);
+        const QRect screen =
+            m_parent && m_parent->screen() ? m_parent->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
         label->setMinimumWidth(qMin(longest + 8, qMax(420, screen.width() * 2 / 3)));
     }
     qCInfo(lcTrace, "alert: %s", qPrintable(message));
@@ -66,6 +67,19 @@ void Qt_Dialogs::Remember(Remembered::Folder_Kind kind, const QString &folder)
     m_memory->Save();
 }
 
+namespace {
+// Qt's own panel reads double quotes in the name field as a list of quoted names ("a" "b") and returns
+// only what stands between them, so `12" vinyl.mp4` came back as ` vinyl.mp4`. A save has one name:
+// take the field as typed.
+QString Typed_Save_Path(const QFileDialog &panel)
+{
+    const auto *name = panel.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (name && name->text().contains(u'"'))
+        return panel.directory().absoluteFilePath(name->text());
+    return panel.selectedFiles().value(0);
+}
+} // namespace
+
 QString Qt_Dialogs::Save_Path(const QString &title, const QString &initial_path)
 {
     QString start = initial_path;
@@ -77,16 +91,38 @@ QString Qt_Dialogs::Save_Path(const QString &title, const QString &initial_path)
         }
         start = QDir(folder).filePath(initial_path);
     }
-    const QString chosen = QFileDialog::getSaveFileName(m_parent, title, start);
-    if (!chosen.isEmpty())
-        Remember(Remembered::Folder_Kind::Save_Panel, QFileInfo(chosen).absolutePath());
-    return chosen;
+    QFileDialog panel(m_parent, title);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    // The replace question is asked below, about the name as typed.
+    panel.setOption(QFileDialog::DontConfirmOverwrite);
+    panel.setDirectory(QFileInfo(start).absolutePath());
+    panel.selectFile(QFileInfo(start).fileName());
+    QString path;
+    for (;;) {
+        if (panel.exec() != QDialog::Accepted)
+            return QString();
+        path = Typed_Save_Path(panel);
+        if (path.isEmpty())
+            continue;
+        if (!QFileInfo::exists(path))
+            break;
+        QMessageBox question(
+            QMessageBox::Warning, title,
+            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+            QMessageBox::Yes | QMessageBox::No, m_parent);
+        question.setDefaultButton(QMessageBox::No);
+        if (question.exec() == QMessageBox::Yes)
+            break;
+    }
+    Remember(Remembered::Folder_Kind::Save_Panel, QFileInfo(path).absolutePath());
+    return path;
 }
 
 QString Qt_Dialogs::Choose_Folder(const QString &message)
 {
-    const QString chosen =
-        QFileDialog::getExistingDirectory(m_parent, message, Start_Folder(Remembered::Folder_Kind::Folder_Chooser));
+    const QString chosen = QFileDialog::getExistingDirectory(
+        m_parent, message, Start_Folder(Remembered::Folder_Kind::Folder_Chooser));
     Remember(Remembered::Folder_Kind::Folder_Chooser, chosen);
     return chosen;
 }
