@@ -52,6 +52,9 @@ private slots:
         QTest::newRow("add segment") << "actionAddSegment" << "Add Segment (Ctrl+K)";
         QTest::newRow("export frames") << "actionExportFrames" << "Export Frames (Ctrl+E)";
         QTest::newRow("quit") << "actionQuit" << "Quit (Ctrl+Q)";
+        QTest::newRow("own words kept") << "actionFastTrim"
+                                        << "Fast Trim copying the video between keyframes; only the pictures "
+                                           "around each cut are encoded again (Ctrl+R)";
     }
     void Actions_Have_Icons_And_Name_Their_Keys()
     {
@@ -269,6 +272,33 @@ private slots:
         sheet.Set_Percent(60.0f);
         QCOMPARE(sheet.progressBar->value(), 60);
         sheet.Stop_Following();
+    }
+
+    // A cut near the end of a video: ffmpeg decodes up to the cut's start with its clock at 0, and the
+    // trim's bar still moves during that time.
+    void Trim_Bar_Moves_Before_The_Cut_Starts()
+    {
+        const QString clip = Make_Clip(m_media.path(), "long.mp4", 60, false, QStringLiteral("640x480"));
+        Use_Video(*t->app, clip, false);
+        t->app->f_Timeline_Position = 92.0f;
+        t->app->OnToolbarAddStartPoint();
+        QCOMPARE(t->app->array_Segments.size(), 1);
+        t->dialogs->save_answers << t->home.filePath(QStringLiteral("late.mp4"));
+        int moved_before_clock = 0;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            Window_Progress *sheet = t->app->windowProgress;
+            if (!sheet || t->app->u_Type_Progress != 2 || !sheet->Last_Percent())
+                return;
+            const int shown = sheet->progressBar->value();
+            if (*sheet->Last_Percent() == 0.0f && shown > 0 && shown < 100)
+                ++moved_before_clock;
+        });
+        sampler.start(10);
+        t->app->OnToolbarTrim();
+        sampler.stop();
+        QVERIFY(QFileInfo::exists(t->home.filePath(QStringLiteral("late.mp4"))));
+        QVERIFY2(moved_before_clock > 0, "the bar stood at 0 while the cut decoded up to its start");
     }
 };
 

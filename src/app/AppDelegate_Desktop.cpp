@@ -99,6 +99,8 @@ void AppDelegate::Dress_Actions()
         {"actionRemoveAllSegments", "edit-clear-all"},
         {"actionTrim", "edit-cut"},
         {"actionSlice", "view-split-left-right"},
+        {"actionFastTrim", "kestrana-fast-trim"},
+        {"actionFastSlice", "kestrana-fast-slice"},
         {"actionTrimAudio", "audio-x-generic"},
         {"actionSplitAudio", "kestrana-split-audio"},
         {"actionJoin", "media-playlist-append"},
@@ -114,8 +116,13 @@ void AppDelegate::Dress_Actions()
     for (QAction *action : window->findChildren<QAction *>()) {
         if (action->isSeparator() || action->text().isEmpty() || action->shortcut().isEmpty())
             continue;
-        action->setToolTip(QStringLiteral("%1 (%2)").arg(Without_Ellipsis(action->text()),
-                                                          action->shortcut().toString(QKeySequence::NativeText)));
+        const QString key = QStringLiteral("(%1)").arg(action->shortcut().toString(QKeySequence::NativeText));
+        const QString tip = action->toolTip();
+        // A tooltip of its own keeps its words and gets the key after them.
+        if (tip == action->text() || tip == Without_Ellipsis(action->text()))
+            action->setToolTip(Without_Ellipsis(action->text()) + u' ' + key);
+        else if (!tip.endsWith(key))
+            action->setToolTip(tip + u' ' + key);
     }
     const QList<QPair<QPushButton *, const char *>> buttons = {{buttonVideoPlay, "media-playback-start"},
                                                                {buttonVideoPause, "media-playback-pause"},
