@@ -144,8 +144,10 @@ int main(int argc, char *argv[])
             return 1;
         }
         if (chosen && what == "hang") {
-            // The output it would write: after "-o" for ffprobe, else the last argument when it is new.
-            const qsizetype o = arguments.indexOf(QStringLiteral("-o"));
+            // The output it would write: after "-o" or "-progress", else the last argument when it is new.
+            qsizetype o = arguments.indexOf(QStringLiteral("-o"));
+            if (o < 0)
+                o = arguments.indexOf(QStringLiteral("-progress"));
             const QString target = o >= 0 && o + 1 < arguments.size() ? arguments.at(o + 1) : output;
             QFile partial(target);
             if (!QFileInfo::exists(target) && partial.open(QIODevice::WriteOnly))

@@ -140,6 +140,16 @@ double Lowest_Psnr(const QString &output, int from, const QString &source, int s
     return lines == count ? lowest : 0;
 }
 
+QString Last_Message(const Scripted_Dialogs &dialogs)
+{
+    return dialogs.alerts.isEmpty() ? QStringLiteral("(no alert)") : dialogs.alerts.last().message;
+}
+
+QString Last_Informative(const Scripted_Dialogs &dialogs)
+{
+    return dialogs.alerts.isEmpty() ? QStringLiteral("(no alert)") : dialogs.alerts.last().informative;
+}
+
 Object_Segment Segment_Of(double start, double end, double duration)
 {
     Object_Segment segment;
@@ -175,8 +185,10 @@ private slots:
     void Slice_Is_Exact_data();
     void Slice_Is_Exact();
     void Unsupported_Codec_Takes_The_Slow_Way();
+    void Open_Groups_Take_The_Slow_Way();
     void Trim_Joins_Segments_With_Sound();
     void Trim_Output_Plays_In_The_Player();
+    void Failed_Check_Redoes_The_Segment_Slowly_data();
     void Failed_Check_Redoes_The_Segment_Slowly();
     void Failing_Part_Is_Reported_With_Its_Step_data();
     void Failing_Part_Is_Reported_With_Its_Step();
@@ -188,7 +200,7 @@ private:
     void Use(const QString &path, bool audio);
     QString Fake_Beside_Probe();
     QTemporaryDir media;
-    QString b_frames, no_b_frames, mpeg4;
+    QString b_frames, no_b_frames, mpeg4, h265, open_gop;
     std::unique_ptr<Test_App> t;
 };
 
@@ -202,7 +214,13 @@ void Tst_Fast_Cut::initTestCase()
                                "-sc_threshold", "0"});
     mpeg4 =
         Make_Source(media.path(), QStringLiteral("part2.mp4"), {"-c:v", "mpeg4", "-g", "25", "-q:v", "3"});
-    for (const QString &path : {b_frames, no_b_frames, mpeg4})
+    h265 = Make_Source(media.path(), QStringLiteral("h265.mp4"),
+                       {"-c:v", "libx265", "-preset", "veryfast", "-x265-params",
+                        "log-level=error:keyint=25:min-keyint=25:scenecut=0:open-gop=0"});
+    open_gop = Make_Source(media.path(), QStringLiteral("open gop.mp4"),
+                           {"-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-sc_threshold", "0", "-bf",
+                            "3", "-x264-params", "open-gop=1"});
+    for (const QString &path : {b_frames, no_b_frames, mpeg4, h265, open_gop})
         QVERIFY(QFileInfo(path).size() > 0);
 }
 
@@ -399,34 +417,38 @@ void Tst_Fast_Cut::Segment_Times_As_The_Trim_Cuts_Them()
 
 void Tst_Fast_Cut::Check_Problem_data()
 {
+    QTest::addColumn<QString>("progress");
     QTest::addColumn<QString>("report");
     QTest::addColumn<QString>("errors");
     QTest::addColumn<QString>("problem");
-    const QString good = QStringLiteral("stream|codec_type=video|duration=5.200000|nb_read_frames=130\n"
-                                        "stream|codec_type=audio|duration=5.220000|nb_read_frames=224\n");
-    QTest::newRow("clean and complete") << good << QString() << QString();
+    const QString done = QStringLiteral("frame=64\nfps=0.0\nprogress=continue\nframe=130\nprogress=end\n");
+    const QString lengths = QStringLiteral("stream|codec_type=video|duration=5.200000\n"
+                                           "stream|codec_type=audio|duration=5.220000\n");
+    QTest::newRow("clean and complete") << done << lengths << QString() << QString();
     QTest::newRow("one picture short is within one picture")
-        << QStringLiteral("stream|codec_type=video|duration=5.160000|nb_read_frames=129\n") << QString()
-        << QString();
+        << QStringLiteral("frame=129\nprogress=end\n")
+        << QStringLiteral("stream|codec_type=video|duration=5.16\n") << QString() << QString();
     QTest::newRow("decoder complained")
-        << good << QStringLiteral("[h264 @ 0x1] co located POCs unavailable\n")
+        << done << lengths << QStringLiteral("[h264 @ 0x1] co located POCs unavailable\n")
         << QStringLiteral("It does not decode cleanly: [h264 @ 0x1] co located POCs unavailable");
-    QTest::newRow("pictures missing")
-        << QStringLiteral("stream|codec_type=video|duration=5.200000|nb_read_frames=125\n") << QString()
-        << QStringLiteral("It holds 125 pictures instead of 130.");
-    QTest::newRow("too long") << QStringLiteral(
-        "stream|codec_type=video|duration=5.300000|nb_read_frames=130\n")
+    QTest::newRow("decoding stopped early")
+        << QStringLiteral("frame=64\nprogress=continue\n") << lengths << QString()
+        << QStringLiteral("It could not be decoded to its end.");
+    QTest::newRow("pictures missing") << QStringLiteral("frame=125\nprogress=end\n") << lengths << QString()
+                                      << QStringLiteral("It holds 125 pictures instead of 130.");
+    QTest::newRow("too long") << done << QStringLiteral("stream|codec_type=video|duration=5.300000\n")
                               << QString() << QStringLiteral("It lasts 5.300 s instead of 5.200 s.");
-    QTest::newRow("no video") << QStringLiteral("stream|codec_type=audio|duration=5.2|nb_read_frames=224\n")
-                              << QString() << QStringLiteral("It holds no video.");
+    QTest::newRow("no video") << done << QStringLiteral("stream|codec_type=audio|duration=5.2\n") << QString()
+                              << QStringLiteral("It holds no video.");
 }
 
 void Tst_Fast_Cut::Check_Problem()
 {
+    QFETCH(QString, progress);
     QFETCH(QString, report);
     QFETCH(QString, errors);
     QFETCH(QString, problem);
-    QCOMPARE(::Check_Problem(report, errors, 130, 5.2, 0.04), problem);
+    QCOMPARE(::Check_Problem(progress, report, errors, 130, 5.2, 0.04), problem);
 }
 
 void Tst_Fast_Cut::Concat_List_Quotes_Names()
@@ -437,17 +459,18 @@ void Tst_Fast_Cut::Concat_List_Quotes_Names()
 
 void Tst_Fast_Cut::Slice_Is_Exact_data()
 {
-    QTest::addColumn<bool>("with_b_frames");
-    QTest::newRow("H.264 High with B-frames") << true;
-    QTest::newRow("H.264 Baseline") << false;
+    QTest::addColumn<QString>("source");
+    QTest::newRow("H.264 High with B-frames") << QStringLiteral("b frames.mp4");
+    QTest::newRow("H.264 Baseline") << QStringLiteral("baseline.mp4");
+    QTest::newRow("H.265 Main with B-frames, closed groups") << QStringLiteral("h265.mp4");
 }
 
 // Each segment of a clip with a keyframe every second, sliced: the copied pictures equal the source's, the
 // re-encoded ones are close to them, and the count is exact.
 void Tst_Fast_Cut::Slice_Is_Exact()
 {
-    QFETCH(bool, with_b_frames);
-    const QString source = with_b_frames ? b_frames : no_b_frames;
+    QFETCH(QString, source);
+    source = media.filePath(source);
     Use(source, true);
     struct Expect
     {
@@ -467,8 +490,8 @@ void Tst_Fast_Cut::Slice_Is_Exact()
     QDir().mkpath(folder);
     t->dialogs->folder_answers << folder;
     t->app->OnToolbarFastSlice();
-    QCOMPARE(t->dialogs->Messages().last(), QStringLiteral("Success"));
-    QCOMPARE(t->dialogs->alerts.last().informative,
+    QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
+    QCOMPARE(Last_Informative(*t->dialogs),
              QStringLiteral(
                  "Video segment(s) created successfully.\n\n1 of 4 segment(s) took the slow way and were "
                  "re-encoded fully: segment 3 (it holds no whole group of pictures between keyframes)."));
@@ -501,8 +524,8 @@ void Tst_Fast_Cut::Unsupported_Codec_Takes_The_Slow_Way()
     const QString destination = t->home.filePath(QStringLiteral("part2 trimmed.mp4"));
     t->dialogs->save_answers << destination;
     t->app->OnToolbarFastTrim();
-    QCOMPARE(t->dialogs->Messages().last(), QStringLiteral("Success"));
-    QCOMPARE(t->dialogs->alerts.last().informative,
+    QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
+    QCOMPARE(Last_Informative(*t->dialogs),
              QStringLiteral(
                  "Video file saved successfully.\n\n2 of 2 segment(s) took the slow way and were re-encoded "
                  "fully: segment 1 (its video codec (mpeg4) is not one whose pictures can be copied in "
@@ -511,6 +534,31 @@ void Tst_Fast_Cut::Unsupported_Codec_Takes_The_Slow_Way()
     QVERIFY(std::abs(Probe_Duration(destination) - 3.5) < 0.1);
     QCOMPARE(Probe_Stream_Kinds(destination),
              (QStringList {QStringLiteral("video"), QStringLiteral("audio")}));
+}
+
+void Tst_Fast_Cut::Open_Groups_Take_The_Slow_Way()
+{
+    // Pictures after an open group's keyframe that are shown before it need the group before: no copy
+    // may start there, so every segment after the first keyframe is re-encoded.
+    Use(open_gop, true);
+    const Keyframe_List &list = t->app->keyframeIndex()->List();
+    qInfo() << "open groups: keyframes" << list.keyframes << "clean" << list.clean_keyframes;
+    QVERIFY(list.clean_keyframes.size() < list.keyframes.size());
+    t->app->array_Segments << Segment_Of(1.3, 5.5, 8);
+    const QString folder = t->home.filePath(QStringLiteral("slices"));
+    QDir().mkpath(folder);
+    t->dialogs->folder_answers << folder;
+    t->app->OnToolbarFastSlice();
+    QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
+    QCOMPARE(Last_Informative(*t->dialogs),
+             QStringLiteral(
+                 "Video segment(s) created successfully.\n\n1 of 1 segment(s) took the slow way and were "
+                 "re-encoded fully: segment 1 (its keyframes open groups of pictures that need the "
+                 "pictures before them)."));
+    const QString path = QDir(folder).filePath(QStringLiteral("segment_1.mp4"));
+    QVERIFY(Decode_Errors(path).isEmpty());
+    QCOMPARE(Decoded_Frames(path), 105);
+    QVERIFY(Lowest_Psnr(path, 0, open_gop, 33, 105) >= 40.0);
 }
 
 void Tst_Fast_Cut::Trim_Joins_Segments_With_Sound()
@@ -526,7 +574,7 @@ void Tst_Fast_Cut::Trim_Joins_Segments_With_Sound()
              QStringLiteral("Select a folder to save the trimmed video"));
     QCOMPARE(t->dialogs->save_requests.first().second, QStringLiteral("output.mp4"));
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
-    QCOMPARE(t->dialogs->alerts.last().informative, QStringLiteral("Video file saved successfully."));
+    QCOMPARE(Last_Informative(*t->dialogs), QStringLiteral("Video file saved successfully."));
     QCOMPARE(t->dialogs->opened, QList<QUrl> {QUrl::fromLocalFile(destination)});
     // 1.32 to 3.48 then 5.2 to the end: 55 + 70 pictures, the left segment first.
     QVERIFY2(Decode_Errors(destination).isEmpty(), qPrintable(Decode_Errors(destination)));
@@ -553,7 +601,7 @@ void Tst_Fast_Cut::Trim_Output_Plays_In_The_Player()
     const QString destination = t->home.filePath(QStringLiteral("to play.mp4"));
     t->dialogs->save_answers << destination;
     t->app->OnToolbarFastTrim();
-    QCOMPARE(t->dialogs->Messages().last(), QStringLiteral("Success"));
+    QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
     // The application's own player takes it as it is: no preparation copy, video, the right length.
     Test_App viewer;
     viewer.Start();
@@ -567,22 +615,40 @@ void Tst_Fast_Cut::Trim_Output_Plays_In_The_Player()
              qPrintable(QString::number(viewer.app->duration())));
 }
 
+void Tst_Fast_Cut::Failed_Check_Redoes_The_Segment_Slowly_data()
+{
+    QTest::addColumn<bool>("slice");
+    QTest::newRow("slice: the segment's own check") << true;
+    QTest::newRow("trim: the joined video's check, then the segments'") << false;
+}
+
 void Tst_Fast_Cut::Failed_Check_Redoes_The_Segment_Slowly()
 {
+    QFETCH(bool, slice);
     Use(b_frames, true);
     t->app->setSffmpegPath(Fake_Beside_Probe());
-    Set_Fake_Mode("short-when:fast_1_middle"); // the copy loses five pictures
-    t->app->array_Segments << Segment_Of(1.3, 5.5, 8);
+    Set_Fake_Mode("short-when:fast_2_middle"); // the copy loses five pictures
+    t->app->array_Segments << Segment_Of(0.5, 1.5, 8) << Segment_Of(1.3, 5.5, 8);
     const QString folder = t->home.filePath(QStringLiteral("slices"));
     QDir().mkpath(folder);
     t->dialogs->folder_answers << folder;
-    t->app->OnToolbarFastSlice();
-    QCOMPARE(t->dialogs->Messages().last(), QStringLiteral("Success"));
-    QCOMPARE(t->dialogs->alerts.last().informative,
-             QStringLiteral(
-                 "Video segment(s) created successfully.\n\n1 of 1 segment(s) took the slow way and were "
-                 "re-encoded fully: segment 1 (its check failed: It holds 100 pictures instead of 105.)."));
-    QCOMPARE(Decoded_Frames(QDir(folder).filePath(QStringLiteral("segment_1.mp4"))), 105);
+    const QString destination = t->home.filePath(QStringLiteral("trimmed.mp4"));
+    t->dialogs->save_answers << destination;
+    if (slice)
+        t->app->OnToolbarFastSlice();
+    else
+        t->app->OnToolbarFastTrim();
+    QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
+    QCOMPARE(Last_Informative(*t->dialogs),
+             (slice ? QStringLiteral("Video segment(s) created successfully.")
+                    : QStringLiteral("Video file saved successfully."))
+                 + QStringLiteral(
+                     "\n\n2 of 2 segment(s) took the slow way and were re-encoded fully: segment 1 (it "
+                     "holds no whole group of pictures between keyframes); segment 2 (its check failed: "
+                     "It holds 100 pictures instead of 105.)."));
+    const QString output = slice ? QDir(folder).filePath(QStringLiteral("segment_2.mp4")) : destination;
+    QCOMPARE(Decoded_Frames(output), slice ? 105 : 130);
+    QVERIFY(Fast_Files(t->app->s_Output_Folder).isEmpty());
 }
 
 void Tst_Fast_Cut::Failing_Part_Is_Reported_With_Its_Step_data()
@@ -595,7 +661,7 @@ void Tst_Fast_Cut::Failing_Part_Is_Reported_With_Its_Step_data()
     QTest::newRow("sound") << QByteArray("fail-when:fast_sound") << "Encoding the sound";
     QTest::newRow("segment join") << QByteArray("fail-when:fast_2_parts") << "Joining the parts of segment 2";
     QTest::newRow("final join") << QByteArray("fail-when:fast_segments") << "Joining the segments";
-    QTest::newRow("check") << QByteArray("fail-when:segment_0.mp4.check") << "Checking segment 1";
+    QTest::newRow("check") << QByteArray("fail-when:output.mp4.check") << "Checking the joined video";
 }
 
 void Tst_Fast_Cut::Failing_Part_Is_Reported_With_Its_Step()
@@ -629,7 +695,8 @@ void Tst_Fast_Cut::Cancel_In_Every_Stage_Removes_Every_Part_data()
     QTest::newRow("trim middle") << QByteArray("hang-when:fast_2_middle") << false;
     QTest::newRow("trim tail") << QByteArray("hang-when:fast_1_tail") << false;
     QTest::newRow("trim segment join") << QByteArray("hang-when:fast_2_parts") << false;
-    QTest::newRow("trim check") << QByteArray("hang-when:segment_1.mp4.check") << false;
+    QTest::newRow("slice check") << QByteArray("hang-when:segment_2.mp4.check") << true;
+    QTest::newRow("slice length") << QByteArray("hang-when:segment_2.mp4.length") << true;
     QTest::newRow("trim sound") << QByteArray("hang-when:fast_sound") << false;
     QTest::newRow("trim final join") << QByteArray("hang-when:fast_segments") << false;
     QTest::newRow("trim final check") << QByteArray("hang-when:output.mp4.check") << false;
@@ -703,7 +770,7 @@ void Tst_Fast_Cut::Checks_And_Texts_Are_The_Trims()
     empty.f_Start = empty.f_End = 20.0f;
     t->app->array_Segments << empty;
     t->app->OnToolbarFastSlice();
-    QCOMPARE(t->dialogs->Messages().last(),
+    QCOMPARE(Last_Message(*t->dialogs),
              QStringLiteral("Empty segment found. Empty segments are not allowed."));
     t->app->array_Segments = {Segment_Of(1, 2, 8)};
     t->app->OnToolbarFastSlice(); // the folder chooser is cancelled: nothing written

@@ -205,13 +205,13 @@ QStringList Matched_Video_Encoder_Arguments(const Keyframe_List &list)
             : delay == 1                  ? QStringLiteral("bframes=1:b-pyramid=0")
                                           : QStringLiteral("bframes=3:b-pyramid=1");
         arguments << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
-                  << QStringLiteral("veryfast") << QStringLiteral("-crf") << QStringLiteral("14")
+                  << QStringLiteral("superfast") << QStringLiteral("-crf") << QStringLiteral("16")
                   << QStringLiteral("-profile:v") << Encoder_Profile(list) << QStringLiteral("-x265-params")
                   << QStringLiteral("log-level=error:repeat-headers=1:open-gop=0:level-idc=%1:%2")
                          .arg(Encoder_Level(list), frames);
     } else {
         arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-                  << QStringLiteral("veryfast") << QStringLiteral("-crf") << QStringLiteral("12")
+                  << QStringLiteral("superfast") << QStringLiteral("-crf") << QStringLiteral("14")
                   << QStringLiteral("-profile:v") << Encoder_Profile(list) << QStringLiteral("-level:v")
                   << Encoder_Level(list) << QStringLiteral("-bf") << QString::number(delay)
                   << QStringLiteral("-bsf:v") << QStringLiteral("dump_extra=freq=keyframe");
@@ -451,15 +451,30 @@ QString Concat_List_Text(const QStringList &paths)
     return text;
 }
 
-QStringList Check_Arguments(const QString &path, const QString &report_path)
+QStringList Check_Arguments(const QString &path, const QString &progress_path)
 {
     return {QStringLiteral("-v"),
             QStringLiteral("error"),
-            QStringLiteral("-threads"),
-            QStringLiteral("0"),
-            QStringLiteral("-count_frames"),
+            QStringLiteral("-nostats"),
+            QStringLiteral("-progress"),
+            progress_path,
+            QStringLiteral("-i"),
+            path,
+            QStringLiteral("-map"),
+            QStringLiteral("0:v"),
+            QStringLiteral("-map"),
+            QStringLiteral("0:a?"),
+            QStringLiteral("-f"),
+            QStringLiteral("null"),
+            QStringLiteral("-")};
+}
+
+QStringList Length_Arguments(const QString &path, const QString &report_path)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
             QStringLiteral("-show_entries"),
-            QStringLiteral("stream=codec_type,nb_read_frames,duration"),
+            QStringLiteral("stream=codec_type,duration"),
             QStringLiteral("-of"),
             QStringLiteral("compact=p=1"),
             QStringLiteral("-o"),
@@ -467,11 +482,24 @@ QStringList Check_Arguments(const QString &path, const QString &report_path)
             path};
 }
 
-QString Check_Problem(const QString &report, const QString &error_output, int frames, double seconds,
-                      double frame_interval)
+QString Check_Problem(const QString &progress, const QString &report, const QString &error_output, int frames,
+                      double seconds, double frame_interval)
 {
     if (const QString errors = error_output.trimmed(); !errors.isEmpty())
         return QStringLiteral("It does not decode cleanly: %1").arg(errors.section(u'\n', 0, 2));
+    // The progress file holds one block per report; the last "frame=" is the final count.
+    int decoded = -1;
+    bool ended = false;
+    for (const QString &line : progress.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("frame=")))
+            decoded = line.mid(6).trimmed().toInt();
+        if (line.trimmed() == QLatin1String("progress=end"))
+            ended = true;
+    }
+    if (!ended || decoded < 0)
+        return QStringLiteral("It could not be decoded to its end.");
+    if (std::abs(decoded - frames) > 1)
+        return QStringLiteral("It holds %1 pictures instead of %2.").arg(decoded).arg(frames);
     for (const QString &line : report.split(u'\n', Qt::SkipEmptyParts)) {
         QMap<QString, QString> fields;
         for (const QString &field : line.trimmed().split(u'|'))
@@ -479,11 +507,6 @@ QString Check_Problem(const QString &report, const QString &error_output, int fr
         if (fields.value(QStringLiteral("codec_type")) != QLatin1String("video"))
             continue;
         bool ok = false;
-        const int read = fields.value(QStringLiteral("nb_read_frames")).toInt(&ok);
-        if (!ok || std::abs(read - frames) > 1)
-            return QStringLiteral("It holds %1 pictures instead of %2.")
-                .arg(ok ? QString::number(read) : QStringLiteral("no"))
-                .arg(frames);
         const double duration = fields.value(QStringLiteral("duration")).toDouble(&ok);
         if (ok && std::abs(duration - seconds) > frame_interval + k_Tolerance)
             return QStringLiteral("It lasts %1 s instead of %2 s.")

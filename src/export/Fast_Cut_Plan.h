@@ -93,14 +93,17 @@ QList<Fast_Part> Plan_Fast_Trim_Join(const Fast_Source &source, const QList<Fast
 // A concat demuxer list of these files.
 QString Concat_List_Text(const QStringList &paths);
 
-// ffprobe arguments that decode every stream of a file and write the video's picture count and
-// duration to report_path; errors go to the error output ("-v error").
-QStringList Check_Arguments(const QString &path, const QString &report_path);
+// ffmpeg arguments that decode the video and sound of a file to nothing, errors only on the error output
+// ("-v error"), the count of decoded pictures written to progress_path.
+QStringList Check_Arguments(const QString &path, const QString &progress_path);
+// ffprobe arguments that write the length of each stream to report_path, without decoding.
+QStringList Length_Arguments(const QString &path, const QString &report_path);
 
-// What a finished file must be: this many pictures lasting this long, each within one picture.
-// Empty when the report and the error output say it is, else what is wrong.
-QString Check_Problem(const QString &report, const QString &error_output, int frames, double seconds,
-                      double frame_interval);
+// What a finished file must be: this many pictures lasting this long, each within one picture. progress is
+// what the check's decoding wrote, report the lengths. Empty when they and the error output say it is,
+// else what is wrong.
+QString Check_Problem(const QString &progress, const QString &report, const QString &error_output, int frames,
+                      double seconds, double frame_interval);
 
 // The sentence the success alert adds when segments were re-encoded fully; empty when none was.
 QString Slow_Way_Summary(const QList<Fast_Segment> &segments);

@@ -4,11 +4,17 @@
 #include "app/Files.h"
 #include "export/Export_Plan.h"
 #include "media/Keyframe_Index.h"
+#include "tools/Tool_Run.h"
 #include "tools/Window_Progress.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QThread>
+#include <functional>
 
 namespace {
 
@@ -76,6 +82,84 @@ void Fast_Cut_Runner::Remove_Outputs()
     m_outputs.clear();
 }
 
+bool Fast_Cut_Runner::Run_Side_By_Side(const QList<Fast_Part> &parts)
+{
+    for (const Fast_Part &part : parts) {
+        if (!m_outputs.contains(part.path) && !m_parts.contains(part.path))
+            m_parts << part.path;
+        Remove_File(part.path);
+    }
+    // Short encodes leave most cores idle; a few at once keep them busy.
+    const int width = std::clamp(QThread::idealThreadCount() / 2, 1, 8);
+    QList<Tool_Run *> running;
+    qsizetype next = 0;
+    int done = 0;
+    bool cancelled = false;
+    qsizetype failed = -1;
+    QString failure;
+    Run_Result failed_result;
+    QEventLoop loop;
+    auto cancel = [&] {
+        cancelled = true;
+        for (Tool_Run *run : std::as_const(running))
+            run->Cancel();
+    };
+    QList<QMetaObject::Connection> cancels;
+    if (m_app.windowProgress)
+        cancels << QObject::connect(m_app.windowProgress, &Window_Progress::Cancel_Requested, &loop, cancel);
+    if (auto *button = m_app.mainWindow()->findChild<QPushButton *>(QStringLiteral("buttonBusyCancel")))
+        cancels << QObject::connect(button, &QPushButton::clicked, &loop, cancel);
+    std::function<void()> start_next = [&] {
+        while (running.size() < width && next < parts.size() && failed < 0 && !cancelled) {
+            const qsizetype index = next++;
+            auto *run = new Tool_Run;
+            running << run;
+            QObject::connect(run, &Tool_Run::Finished, &loop, [&, run, index] {
+                running.removeOne(run);
+                const Fast_Part &part = parts.at(index);
+                const Run_Result result = run->Result();
+                Run_Result probed = result;
+                if (probed.last_time == 0.0)
+                    probed.last_time = -1;
+                if (!cancelled && failed < 0) {
+                    if (const QString problem = m_app.Run_Problem(part.path, probed); !problem.isEmpty()) {
+                        failed = index;
+                        failure = problem;
+                        failed_result = result;
+                        for (Tool_Run *other : std::as_const(running))
+                            other->Cancel();
+                    }
+                }
+                run->deleteLater();
+                ++done;
+                if (m_app.windowProgress)
+                    m_app.windowProgress->Set_Percent(100.0f * float(done) / float(parts.size()));
+                start_next();
+                if (running.isEmpty())
+                    loop.quit();
+            });
+            run->Start(m_app.sffmpegPath, parts.at(index).arguments);
+        }
+    };
+    QElapsedTimer clock;
+    clock.start();
+    start_next();
+    if (!running.isEmpty())
+        loop.exec();
+    qInfo("Fast cut: %d parts side by side took %.2f s", int(parts.size()), clock.elapsed() / 1000.0);
+    for (const QMetaObject::Connection &connection : std::as_const(cancels))
+        QObject::disconnect(connection);
+    if (cancelled) {
+        Fail(QString(), QString(), Cancelled());
+        return false;
+    }
+    if (failed >= 0) {
+        Fail(parts.at(failed).step, failure, failed_result);
+        return false;
+    }
+    return true;
+}
+
 bool Fast_Cut_Runner::Run_Parts(const QList<Fast_Part> &parts)
 {
     for (const Fast_Part &part : parts) {
@@ -92,7 +176,10 @@ bool Fast_Cut_Runner::Run_Parts(const QList<Fast_Part> &parts)
             }
         }
         m_app.u_Duration_Segment_in_Seconds = quint64(std::max(0.0, part.seconds));
+        QElapsedTimer clock;
+        clock.start();
         const Run_Result result = m_app.Run_Watched(4, part.arguments, {part.path});
+        qInfo("Fast cut: %s took %.2f s", qUtf8Printable(part.step), clock.elapsed() / 1000.0);
         // A part of a single picture reports a clock of 0: let the output be probed instead.
         Run_Result probed = result;
         if (probed.last_time == 0.0)
@@ -107,73 +194,120 @@ bool Fast_Cut_Runner::Run_Parts(const QList<Fast_Part> &parts)
 
 QString Fast_Cut_Runner::Check(const QString &path, int frames, double seconds, bool *cancelled)
 {
-    const QString report = path + QStringLiteral(".check.txt");
-    m_parts << report;
+    const QString progress = path + QStringLiteral(".check.txt");
+    const QString report = path + QStringLiteral(".length.txt");
+    m_parts << progress << report;
+    Remove_File(progress);
     Remove_File(report);
-    const Run_Result result =
-        m_app.Run_Watched_Program(Probe_Program_Path(m_app.sffmpegPath, m_app.s_Application_Dir), 7,
-                                  Check_Arguments(path, report), {report});
-    *cancelled = result.cancelled;
-    if (result.cancelled)
+    // Decoding by ffmpeg, whose decoders use every core; the lengths by ffprobe, which reads no picture.
+    QElapsedTimer clock;
+    clock.start();
+    const Run_Result decoded = m_app.Run_Watched(7, Check_Arguments(path, progress), {progress});
+    Run_Result measured;
+    if (decoded.ok())
+        measured = m_app.Run_Watched_Program(Probe_Program_Path(m_app.sffmpegPath, m_app.s_Application_Dir),
+                                             7, Length_Arguments(path, report), {report});
+    qInfo("Fast cut: checking %s took %.2f s", qUtf8Printable(QFileInfo(path).fileName()),
+          clock.elapsed() / 1000.0);
+    *cancelled = decoded.cancelled || measured.cancelled;
+    if (*cancelled)
         return QStringLiteral("It was cancelled.");
-    if (!result.ok())
-        return QStringLiteral("The check could not run (%1).")
-            .arg(result.started ? QStringLiteral("status %1").arg(result.exit_code)
-                                : QStringLiteral("ffprobe did not start"));
-    QFile file(report);
-    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    return Check_Problem(text, result.error_tail, frames, seconds, Frame_Interval(m_source.list));
+    if (!decoded.started || decoded.crashed || !measured.ok())
+        return QStringLiteral("The check could not run.");
+    auto text = [](const QString &name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    return Check_Problem(text(progress), text(report), decoded.error_tail, frames, seconds,
+                         Frame_Interval(m_source.list));
+}
+
+// Checks a segment; one that fails is redone the slow way and checked again. False when it still fails
+// (reported) or the user cancelled.
+bool Fast_Cut_Runner::Check_Segment(Fast_Segment &segment, const QPair<double, double> &times,
+                                    bool with_sound)
+{
+    bool cancelled = false;
+    QString problem = Check(segment.path, segment.frames, segment.end - segment.start, &cancelled);
+    if (!cancelled && !problem.isEmpty() && segment.slow_reason.isEmpty()) {
+        qWarning("Fast cut: segment %d failed its check, redone the slow way: %s", segment.number,
+                 qUtf8Printable(problem));
+        segment = Plan_Slow_Segment(m_source, times.first, times.second, segment.number, segment.path,
+                                    m_app.s_Output_Folder, with_sound,
+                                    QStringLiteral("its check failed: %1").arg(problem));
+        if (!Run_Parts(segment.parts))
+            return false;
+        problem = Check(segment.path, segment.frames, segment.end - segment.start, &cancelled);
+    }
+    if (cancelled) {
+        Fail(QString(), problem, Cancelled());
+        return false;
+    }
+    if (!problem.isEmpty()) {
+        Fail(QStringLiteral("Checking segment %1").arg(segment.number), problem, Run_Result());
+        return false;
+    }
+    return true;
 }
 
 bool Fast_Cut_Runner::Cut(const QList<QPair<double, double>> &times, bool with_sound, int first_index)
 {
     const QString folder = m_app.s_Output_Folder;
-    const bool supported = Fast_Cut_Refusal(m_source.list).isEmpty();
+    m_times = times;
+    m_with_sound = with_sound;
     for (qsizetype k = 0; k < times.size(); ++k) {
-        const int number = int(k) + 1;
         const QString path = Segment_Path(folder, first_index + int(k), QStringLiteral("mp4"));
         m_outputs << path;
-        Fast_Segment segment = Plan_Fast_Segment(m_source, times.at(k).first, times.at(k).second, number,
-                                                 path, folder, with_sound);
-        if (!Run_Parts(segment.parts))
-            return false;
-        if (supported) {
-            bool cancelled = false;
-            QString problem = Check(path, segment.frames, segment.end - segment.start, &cancelled);
-            if (cancelled) {
-                Fail(QString(), problem, Cancelled());
-                return false;
-            }
-            if (!problem.isEmpty() && segment.slow_reason.isEmpty()) {
-                qWarning("Fast cut: segment %d failed its check, redone the slow way: %s", number,
-                         qUtf8Printable(problem));
-                segment =
-                    Plan_Slow_Segment(m_source, times.at(k).first, times.at(k).second, number, path, folder,
-                                      with_sound, QStringLiteral("its check failed: %1").arg(problem));
-                if (!Run_Parts(segment.parts))
-                    return false;
-                problem = Check(path, segment.frames, segment.end - segment.start, &cancelled);
-                if (cancelled) {
-                    Fail(QString(), problem, Cancelled());
-                    return false;
-                }
-            }
-            if (!problem.isEmpty()) {
-                Fail(QStringLiteral("Checking segment %1").arg(number), problem, Run_Result());
-                return false;
-            }
+        m_segments << Plan_Fast_Segment(m_source, times.at(k).first, times.at(k).second, int(k) + 1, path,
+                                        folder, with_sound);
+    }
+    // Every part but the joins depends on the source alone: they run side by side, the joins after them.
+    QList<Fast_Part> independent;
+    for (const Fast_Segment &segment : std::as_const(m_segments)) {
+        for (const Fast_Part &part : segment.parts) {
+            if (part.kind != Fast_Part::Join)
+                independent << part;
         }
-        m_segments << segment;
+    }
+    if (!with_sound && Supported())
+        independent << Trim_Sound_Parts();
+    if (!Run_Side_By_Side(independent))
+        return false;
+    for (Fast_Segment &segment : m_segments) {
+        QList<Fast_Part> joins;
+        for (const Fast_Part &part : std::as_const(segment.parts)) {
+            if (part.kind == Fast_Part::Join)
+                joins << part;
+        }
+        if (!Run_Parts(joins))
+            return false;
+        // Segment files of their own are checked at once; those of a trim through the joined file.
+        if (with_sound && Supported() && !Check_Segment(segment, times.at(segment.number - 1), with_sound))
+            return false;
     }
     return true;
+}
+
+QList<Fast_Part> Fast_Cut_Runner::Trim_Sound_Parts() const
+{
+    QList<Fast_Part> sound;
+    for (const Fast_Part &part :
+         Plan_Fast_Trim_Join(m_source, m_segments, m_app.s_Output_Folder, QString())) {
+        if (part.kind == Fast_Part::Sound)
+            sound << part;
+    }
+    return sound;
 }
 
 bool Fast_Cut_Runner::Join(const QString &output)
 {
     m_outputs << output;
-    if (!Run_Parts(Plan_Fast_Trim_Join(m_source, m_segments, m_app.s_Output_Folder, output)))
+    // The sound was made beside the segments.
+    QList<Fast_Part> join = Plan_Fast_Trim_Join(m_source, m_segments, m_app.s_Output_Folder, output);
+    join.removeIf([](const Fast_Part &part) { return part.kind == Fast_Part::Sound; });
+    if (!Run_Parts(join))
         return false;
-    if (Fast_Cut_Refusal(m_source.list).isEmpty()) {
+    if (Supported()) {
         int frames = 0;
         double seconds = 0;
         for (const Fast_Segment &segment : std::as_const(m_segments)) {
@@ -181,12 +315,27 @@ bool Fast_Cut_Runner::Join(const QString &output)
             seconds += segment.end - segment.start;
         }
         bool cancelled = false;
-        const QString problem = Check(output, frames, seconds, &cancelled);
-        if (!problem.isEmpty()) {
-            Run_Result result;
-            result.cancelled = cancelled;
-            Fail(QStringLiteral("Checking the joined video"), problem, result);
+        QString problem = Check(output, frames, seconds, &cancelled);
+        if (cancelled) {
+            Fail(QString(), problem, Cancelled());
             return false;
+        }
+        if (!problem.isEmpty()) {
+            // Find the segments at fault, redo them the slow way, and join again.
+            qWarning("Fast cut: the joined video failed its check: %s", qUtf8Printable(problem));
+            for (qsizetype k = 0; k < m_segments.size(); ++k) {
+                if (!Check_Segment(m_segments[k], m_times.at(k), m_with_sound))
+                    return false;
+            }
+            if (!Run_Parts(join))
+                return false;
+            problem = Check(output, frames, seconds, &cancelled);
+            if (!problem.isEmpty()) {
+                Run_Result result;
+                result.cancelled = cancelled;
+                Fail(QStringLiteral("Checking the joined video"), problem, result);
+                return false;
+            }
         }
     }
     // The segments were only steps towards the joined file.
@@ -195,6 +344,11 @@ bool Fast_Cut_Runner::Join(const QString &output)
         m_parts << segment.path;
     }
     return true;
+}
+
+bool Fast_Cut_Runner::Supported() const
+{
+    return Fast_Cut_Refusal(m_source.list).isEmpty();
 }
 
 QStringList Fast_Cut_Runner::Segment_Paths() const

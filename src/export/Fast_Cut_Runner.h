@@ -11,7 +11,8 @@ struct Run_Result;
 
 // Carries out a fast cut under the controller's progress sheet: every part through its watched run (so
 // Cancel, the failure alert and the destination rules are those of the other exports), each finished
-// segment checked by decoding it, a segment whose check fails redone the slow way. Every intermediate
+// file checked by decoding it, a segment whose check fails redone the slow way. A trim decodes only its
+// joined file, and its segments one by one only when that fails. Every intermediate
 // file it writes is removed when it is destroyed; on failure or cancel its outputs are removed at once.
 class Fast_Cut_Runner
 {
@@ -34,9 +35,14 @@ public:
 
 private:
     bool Run_Parts(const QList<Fast_Part> &parts);
+    // Runs parts that depend on nothing but the source, several at once; false as Run_Parts.
+    bool Run_Side_By_Side(const QList<Fast_Part> &parts);
+    QList<Fast_Part> Trim_Sound_Parts() const;
     // Empty when the file decodes cleanly with these pictures and this length; else the problem, and
     // *cancelled when the user stopped the check.
     QString Check(const QString &path, int frames, double seconds, bool *cancelled);
+    bool Check_Segment(Fast_Segment &segment, const QPair<double, double> &times, bool with_sound);
+    bool Supported() const;
     void Fail(const QString &step, const QString &problem, const Run_Result &result);
     void Remove_Outputs();
 
@@ -44,6 +50,8 @@ private:
     QString m_failure_message;
     Fast_Source m_source;
     QList<Fast_Segment> m_segments;
+    QList<QPair<double, double>> m_times;
+    bool m_with_sound = false;
     QStringList m_parts; // intermediate files, always removed
     QStringList m_outputs; // segment files and the joined file, removed when the command fails
 };
