@@ -89,10 +89,11 @@ int main(int argc, char **argv)
         if (view->Range() == before)
             break;
     }
-    std::printf("paint: %d zoom levels, %lld paints of %d px, longest %.3f ms, mean %.3f ms; narrowest span %.5f %% "
-                "(%.2f s); the first paint (font loading) %.3f ms\n",
-                levels + 1, paints, width, double(worst_ns) / 1e6, double(total_ns) / double(paints) / 1e6,
-                view->Range().Span(), view->Range().Span() * 72.0, double(first_ns) / 1e6);
+    std::printf(
+        "paint: %d zoom levels, %lld paints of %d px, longest %.3f ms, mean %.3f ms; narrowest span %.5f %% "
+        "(%.2f s); the first paint (font loading) %.3f ms\n",
+        levels + 1, paints, width, double(worst_ns) / 1e6, double(total_ns) / double(paints) / 1e6,
+        view->Range().Span(), view->Range().Span() * 72.0, double(first_ns) / 1e6);
 
     // Ctrl+wheel steps through the widget, each repainted at once.
     qint64 worst_step = 0;

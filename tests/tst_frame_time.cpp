@@ -19,21 +19,28 @@ void Tst_Frame_Time::Frame_Rate_data()
 {
     QTest::addColumn<QString>("report");
     QTest::addColumn<double>("rate");
-    const QString head = QStringLiteral("Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'a.mp4':\n  Duration: 00:00:10.00, "
-                                        "start: 0.000000, bitrate: 25 kb/s\n");
-    QTest::newRow("25 fps") << head + "  Stream #0:0[0x1](und): Video: h264 (High), yuv420p(progressive), "
-                                      "640x480 [SAR 1:1 DAR 4:3], 22 kb/s, 25 fps, 25 tbr, 12800 tbn (default)"
+    const QString head =
+        QStringLiteral("Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'a.mp4':\n  Duration: 00:00:10.00, "
+                       "start: 0.000000, bitrate: 25 kb/s\n");
+    QTest::newRow("25 fps") << head
+            + "  Stream #0:0[0x1](und): Video: h264 (High), yuv420p(progressive), "
+              "640x480 [SAR 1:1 DAR 4:3], 22 kb/s, 25 fps, 25 tbr, 12800 tbn (default)"
                             << 25.0;
-    QTest::newRow("29.97 is NTSC") << head + "  Stream #0:0: Video: h264, yuv420p, 1920x1080, 29.97 fps, 29.97 tbr"
+    QTest::newRow("29.97 is NTSC") << head
+            + "  Stream #0:0: Video: h264, yuv420p, 1920x1080, 29.97 fps, 29.97 tbr"
                                    << 30000.0 / 1001.0;
-    QTest::newRow("23.98 is NTSC") << head + "  Stream #0:0: Video: h264, yuv420p, 1920x1080, 23.98 fps, 23.98 tbr"
+    QTest::newRow("23.98 is NTSC") << head
+            + "  Stream #0:0: Video: h264, yuv420p, 1920x1080, 23.98 fps, 23.98 tbr"
                                    << 24000.0 / 1001.0;
-    QTest::newRow("tbr when no fps") << head + "  Stream #0:0: Video: mpeg2video, yuv420p, 720x576, 50 tbr, 90k tbn"
+    QTest::newRow("tbr when no fps") << head
+            + "  Stream #0:0: Video: mpeg2video, yuv420p, 720x576, 50 tbr, 90k tbn"
                                      << 50.0;
-    QTest::newRow("sound stream first") << head + "  Stream #0:0: Audio: aac, 44100 Hz, stereo, 128 kb/s\n"
-                                                  "  Stream #0:1: Video: vp9, yuv420p, 640x360, 30 fps, 30 tbr"
+    QTest::newRow("sound stream first") << head
+            + "  Stream #0:0: Audio: aac, 44100 Hz, stereo, 128 kb/s\n"
+              "  Stream #0:1: Video: vp9, yuv420p, 640x360, 30 fps, 30 tbr"
                                         << 30.0;
-    QTest::newRow("k suffix") << head + "  Stream #0:0: Video: mjpeg, yuvj420p, 320x240, 1k tbr, 1k tbn" << 1000.0;
+    QTest::newRow("k suffix") << head + "  Stream #0:0: Video: mjpeg, yuvj420p, 320x240, 1k tbr, 1k tbn"
+                              << 1000.0;
     QTest::newRow("audio only") << head + "  Stream #0:0: Audio: mp3, 44100 Hz, stereo" << 0.0;
     QTest::newRow("empty") << QString() << 0.0;
 }

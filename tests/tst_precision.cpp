@@ -12,11 +12,11 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableWidget>
-#include <QWheelEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 QString Text(const Segment_List &list)
@@ -111,13 +111,28 @@ void Tst_Precision::Undo_Redo_Give_Back_The_Exact_Lists()
         edit();
         history << Text(app.array_Segments);
     };
-    step([&] { app.f_Timeline_Position = 10.0f; app.OnToolbarAddStartPoint(); });
-    step([&] { app.f_Timeline_Position = 40.0f; app.Set_Start_At_Playhead(); }); // adds 40-45, selected
+    step([&] {
+        app.f_Timeline_Position = 10.0f;
+        app.OnToolbarAddStartPoint();
+    });
+    step([&] {
+        app.f_Timeline_Position = 40.0f;
+        app.Set_Start_At_Playhead();
+    }); // adds 40-45, selected
     QCOMPARE(app.segmentEditor()->Selected(), 1);
-    step([&] { app.f_Timeline_Position = 44.0f; app.Set_End_At_Playhead(); }); // the selected one's end
+    step([&] {
+        app.f_Timeline_Position = 44.0f;
+        app.Set_End_At_Playhead();
+    }); // the selected one's end
     app.Select_Segment(-1);
-    step([&] { app.f_Timeline_Position = 12.5f; app.Set_Start_At_Playhead(); }); // the one under the playhead
-    step([&] { app.f_Timeline_Position = 13.0f; app.Remove_Segment(); });
+    step([&] {
+        app.f_Timeline_Position = 12.5f;
+        app.Set_Start_At_Playhead();
+    }); // the one under the playhead
+    step([&] {
+        app.f_Timeline_Position = 13.0f;
+        app.Remove_Segment();
+    });
     step([&] { app.OnToolbarRemoveAllSegments(); });
     QCOMPARE(history, QStringList({"", "10-15", "10-15 40-45", "10-15 40-44", "12.5-15 40-44", "40-44", ""}));
     for (int i = history.size() - 2; i >= 0; --i) {
@@ -201,20 +216,23 @@ void Tst_Precision::Keys_Edit_Segments_data()
         << QList<int> {Qt::Key_Delete} << 35.0f << "10-20" << 35.0f;
     QTest::newRow("Backspace too") << QList<int> {Qt::Key_Backspace} << 12.0f << "30-40" << 12.0f;
     QTest::newRow("Ctrl+Z takes back, Ctrl+Y and Ctrl+Shift+Z redo")
-        << QList<int> {Qt::Key_Delete, Qt::Key_Z | ctrl, Qt::Key_Delete, Qt::Key_Z | ctrl, Qt::Key_Y | ctrl,
-                       Qt::Key_Z | ctrl, Qt::Key_Z | ctrl | shift}
+        << QList<int> {Qt::Key_Delete,   Qt::Key_Z | ctrl, Qt::Key_Delete,          Qt::Key_Z | ctrl,
+                       Qt::Key_Y | ctrl, Qt::Key_Z | ctrl, Qt::Key_Z | ctrl | shift}
         << 35.0f << "10-20" << 35.0f;
     QTest::newRow("Home") << QList<int> {Qt::Key_Home} << 35.0f << "10-20 30-40" << 0.0f;
     QTest::newRow("End") << QList<int> {Qt::Key_End} << 35.0f << "10-20 30-40" << 100.0f;
-    QTest::newRow("Up goes to the previous edge") << QList<int> {Qt::Key_Up} << 35.0f << "10-20 30-40" << 30.0f;
+    QTest::newRow("Up goes to the previous edge")
+        << QList<int> {Qt::Key_Up} << 35.0f << "10-20 30-40" << 30.0f;
     QTest::newRow("Down twice to the next edges")
         << QList<int> {Qt::Key_Down, Qt::Key_Down} << 15.0f << "10-20 30-40" << 30.0f;
     // 8 s: a second is 12.5 %.
-    QTest::newRow("Shift+Right a second") << QList<int> {Qt::Key_Right | shift} << 50.0f << "10-20 30-40" << 62.5f;
-    QTest::newRow("Shift+Left a second") << QList<int> {Qt::Key_Left | shift} << 50.0f << "10-20 30-40" << 37.5f;
+    QTest::newRow("Shift+Right a second")
+        << QList<int> {Qt::Key_Right | shift} << 50.0f << "10-20 30-40" << 62.5f;
+    QTest::newRow("Shift+Left a second")
+        << QList<int> {Qt::Key_Left | shift} << 50.0f << "10-20 30-40" << 37.5f;
     // A frame of 8 s at 25 fps is 0.5 %.
-    QTest::newRow("period a frame on") << QList<int> {Qt::Key_Period, Qt::Key_Period} << 50.0f << "10-20 30-40"
-                                       << 51.0f;
+    QTest::newRow("period a frame on")
+        << QList<int> {Qt::Key_Period, Qt::Key_Period} << 50.0f << "10-20 30-40" << 51.0f;
     QTest::newRow("comma a frame back") << QList<int> {Qt::Key_Comma} << 50.0f << "10-20 30-40" << 49.5f;
 }
 
@@ -275,8 +293,8 @@ void Tst_Precision::Only_The_Primary_Button_Edits()
         QTest::mouseRelease(view, button, {}, QPoint(200, 60));
         QCOMPARE(app.f_Timeline_Position, 50.0f);
         QTest::mousePress(view, button, {}, handle);
-        QMouseEvent move(QEvent::MouseMove, QPointF(300, 25), view->mapToGlobal(QPointF(300, 25)), Qt::NoButton,
-                         button, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(300, 25), view->mapToGlobal(QPointF(300, 25)),
+                         Qt::NoButton, button, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &move);
         QTest::mouseRelease(view, button, {}, QPoint(300, 25));
         QCOMPARE(Text(app.array_Segments), QStringLiteral("10-20"));
@@ -514,10 +532,26 @@ void Tst_Precision::Keyframe_Ticks_When_Zoomed_Apart()
     // A keyframe every fifth frame: 40 over 8 s, 10 px apart over 405 px, 5 px at 202 px.
     const QString path = media.filePath(QStringLiteral("gop5.mp4"));
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=8", "-c:v",
-                  "libx264", "-preset", "ultrafast", "-g", "5", "-keyint_min", "5", "-sc_threshold", "0", "-pix_fmt",
-                  "yuv420p", path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v",
+                                            "error",
+                                            "-y",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "testsrc2=size=160x120:rate=25:duration=8",
+                                            "-c:v",
+                                            "libx264",
+                                            "-preset",
+                                            "ultrafast",
+                                            "-g",
+                                            "5",
+                                            "-keyint_min",
+                                            "5",
+                                            "-sc_threshold",
+                                            "0",
+                                            "-pix_fmt",
+                                            "yuv420p",
+                                            path});
     QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
     AppDelegate &app = *t->app;
     Use_Video(app, path, false);

@@ -69,7 +69,8 @@ void Tst_Segment_Edits::Set_Edge_data()
     QTest::newRow("none: end adds 5 % before") << two << false << -1 << 60.0f << "10-20 30-40 55-60";
     QTest::newRow("none: end adds back to the previous end")
         << two << false << -1 << 22.0f << "10-20 30-40 20-22";
-    QTest::newRow("none: start near the end stops at 100") << Segment_List() << true << -1 << 98.0f << "98-100";
+    QTest::newRow("none: start near the end stops at 100")
+        << Segment_List() << true << -1 << 98.0f << "98-100";
     QTest::newRow("none: end at 0 has no room") << Segment_List() << false << -1 << 0.0f << "refused";
     QTest::newRow("none: start at 100 has no room") << Segment_List() << true << -1 << 100.0f << "refused";
     QTest::newRow("none: inside a segment is refused") << two << true << -1 << 15.0f << "refused";
@@ -152,19 +153,35 @@ void Tst_Segment_Edits::Csv_Import_data()
     QTest::addColumn<QString>("segments");
     QTest::addColumn<QString>("error");
     // Percent of a 200-second video.
-    QTest::newRow("good, any order, labels")
-        << "40,60,intro\n10.5,20,\"second\"\n" << "5.25-10 20-30" << "";
-    QTest::newRow("heading and blank lines") << "start,end,label\n\n0,20,\n" << "0-10" << "";
-    QTest::newRow("empty end is the end") << "180,," << "90-100" << "";
-    QTest::newRow("touching is fine") << "0,20,\n20,40," << "0-10 10-20" << "";
-    QTest::newRow("overlapping") << "0,30,a\n50,60,b\n20,40,c" << ""
+    QTest::newRow("good, any order, labels") << "40,60,intro\n10.5,20,\"second\"\n"
+                                             << "5.25-10 20-30"
+                                             << "";
+    QTest::newRow("heading and blank lines") << "start,end,label\n\n0,20,\n"
+                                             << "0-10"
+                                             << "";
+    QTest::newRow("empty end is the end") << "180,,"
+                                          << "90-100"
+                                          << "";
+    QTest::newRow("touching is fine") << "0,20,\n20,40,"
+                                      << "0-10 10-20"
+                                      << "";
+    QTest::newRow("overlapping") << "0,30,a\n50,60,b\n20,40,c"
+                                 << ""
                                  << "Line 3: the segment overlaps the one on line 1.";
-    QTest::newRow("past the end") << "10,20,\n150,200.5,"
-                                  << "" << "Line 2: the segment ends at 200.500 s, past the end of the video (200.000 s).";
-    QTest::newRow("malformed time") << "10,20,\n1:00,abc," << "" << "Line 2: \"1:00,abc,\" is not start,end,label in seconds.";
-    QTest::newRow("one field") << "10" << "" << "Line 1: expected start,end,label in seconds.";
-    QTest::newRow("end before start") << "30,20," << ""
-                                      << "Line 1: the segment must start at 0 or later and end after its start.";
+    QTest::newRow("past the end")
+        << "10,20,\n150,200.5,"
+        << ""
+        << "Line 2: the segment ends at 200.500 s, past the end of the video (200.000 s).";
+    QTest::newRow("malformed time") << "10,20,\n1:00,abc,"
+                                    << ""
+                                    << "Line 2: \"1:00,abc,\" is not start,end,label in seconds.";
+    QTest::newRow("one field") << "10"
+                               << ""
+                               << "Line 1: expected start,end,label in seconds.";
+    QTest::newRow("end before start")
+        << "30,20,"
+        << ""
+        << "Line 1: the segment must start at 0 or later and end after its start.";
 }
 
 void Tst_Segment_Edits::Csv_Import()

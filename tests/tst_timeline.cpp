@@ -192,12 +192,11 @@ void Tst_Timeline::Labels_Only_Where_They_Change_And_Fit_data()
     QTest::addColumn<double>("width");
     QTest::addColumn<double>("duration");
     QTest::addColumn<QStringList>("drawn");
-    QTest::newRow("2 s: each second once") << 810.0 << 2.0
-                                           << QStringList {"00:00:00", "00:00:01", "00:00:02"};
+    QTest::newRow("2 s: each second once")
+        << 810.0 << 2.0 << QStringList {"00:00:00", "00:00:01", "00:00:02"};
     QTest::newRow("under a second: one label") << 810.0 << 0.7 << QStringList {"00:00:00"};
-    QTest::newRow("5 s: no repeats") << 810.0 << 5.0
-                                     << QStringList {"00:00:00", "00:00:01", "00:00:02", "00:00:03", "00:00:04",
-                                                     "00:00:05"};
+    QTest::newRow("5 s: no repeats") << 810.0 << 5.0 << QStringList {"00:00:00", "00:00:01", "00:00:02",
+                                                                     "00:00:03", "00:00:04", "00:00:05"};
     // 850 wide: the eleventh cell ends at 891, so its label would be cut at the edge; the others stay.
     QTest::newRow("a label past the edge is left out") << 850.0 << 110.0 << QStringList();
 }

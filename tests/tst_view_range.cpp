@@ -29,16 +29,22 @@ void Tst_View_Range::Zoom_And_Pan_data()
     QTest::newRow("zoom in at 0 stays at 0") << whole << "zoom" << 10.0 << 0.0 << 0.0 << 10.0;
     QTest::newRow("zoom in at 100 stays at 100") << whole << "zoom" << 10.0 << 100.0 << 90.0 << 100.0;
     QTest::newRow("zoom stops at the narrowest span") << whole << "zoom" << 1e6 << 50.0 << 49.995 << 50.005;
-    QTest::newRow("zoom out to the whole") << Timeline_View_Range(40, 60) << "zoom" << 0.1 << 50.0 << 0.0 << 100.0;
-    QTest::newRow("zoom out held within 0") << Timeline_View_Range(0, 10) << "zoom" << 0.5 << 5.0 << 0.0 << 20.0;
-    QTest::newRow("anchor outside zooms the middle") << Timeline_View_Range(40, 60) << "zoom" << 2.0 << 90.0 << 45.0 << 55.0;
+    QTest::newRow("zoom out to the whole")
+        << Timeline_View_Range(40, 60) << "zoom" << 0.1 << 50.0 << 0.0 << 100.0;
+    QTest::newRow("zoom out held within 0")
+        << Timeline_View_Range(0, 10) << "zoom" << 0.5 << 5.0 << 0.0 << 20.0;
+    QTest::newRow("anchor outside zooms the middle")
+        << Timeline_View_Range(40, 60) << "zoom" << 2.0 << 90.0 << 45.0 << 55.0;
     QTest::newRow("pan right") << Timeline_View_Range(40, 60) << "pan" << 10.0 << 0.0 << 50.0 << 70.0;
     QTest::newRow("pan held at 100") << Timeline_View_Range(40, 60) << "pan" << 90.0 << 0.0 << 80.0 << 100.0;
     QTest::newRow("pan held at 0") << Timeline_View_Range(40, 60) << "pan" << -90.0 << 0.0 << 0.0 << 20.0;
     QTest::newRow("pan of the whole does nothing") << whole << "pan" << 10.0 << 0.0 << 0.0 << 100.0;
-    QTest::newRow("show a point to the right") << Timeline_View_Range(40, 60) << "show" << 75.0 << 0.0 << 65.0 << 85.0;
-    QTest::newRow("show a point near the start") << Timeline_View_Range(40, 60) << "show" << 3.0 << 0.0 << 0.0 << 20.0;
-    QTest::newRow("show a point inside") << Timeline_View_Range(40, 60) << "show" << 45.0 << 0.0 << 40.0 << 60.0;
+    QTest::newRow("show a point to the right")
+        << Timeline_View_Range(40, 60) << "show" << 75.0 << 0.0 << 65.0 << 85.0;
+    QTest::newRow("show a point near the start")
+        << Timeline_View_Range(40, 60) << "show" << 3.0 << 0.0 << 0.0 << 20.0;
+    QTest::newRow("show a point inside")
+        << Timeline_View_Range(40, 60) << "show" << 45.0 << 0.0 << 40.0 << 60.0;
 }
 
 void Tst_View_Range::Zoom_And_Pan()

@@ -91,9 +91,10 @@ void AppDelegate::Build_Precision_Controls()
     auto *edit = new QMenu(QStringLiteral("&Edit"), window);
     edit->setObjectName(QStringLiteral("menuEdit"));
     m_ui->menubar->insertMenu(m_ui->menuSegment->menuAction(), edit);
-    QAction *undo = Menu_Action(edit, QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"), this, [this] { Undo_Segments(); });
-    QAction *redo =
-        Menu_Action(edit, QStringLiteral("Redo"), QStringLiteral("Ctrl+Shift+Z"), this, [this] { Redo_Segments(); });
+    QAction *undo = Menu_Action(edit, QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"), this,
+                                [this] { Undo_Segments(); });
+    QAction *redo = Menu_Action(edit, QStringLiteral("Redo"), QStringLiteral("Ctrl+Shift+Z"), this,
+                                [this] { Redo_Segments(); });
     undo->setObjectName(QStringLiteral("actionUndo"));
     redo->setObjectName(QStringLiteral("actionRedo"));
     undo->setEnabled(false);
@@ -111,8 +112,9 @@ void AppDelegate::Build_Precision_Controls()
     connect(&history, &QUndoStack::indexChanged, this, name_steps);
     connect(&history, &QUndoStack::cleanChanged, this, name_steps);
     edit->addSeparator();
-    Menu_Action(edit, QStringLiteral("Go to Time…"), QStringLiteral("Ctrl+G"), this, [this] { Go_To_Time(); })
-        ->setObjectName(QStringLiteral("actionGoToTime"));
+    Menu_Action(edit, QStringLiteral("Go to Time…"), QStringLiteral("Ctrl+G"), this, [this] {
+        Go_To_Time();
+    })->setObjectName(QStringLiteral("actionGoToTime"));
     Menu_Action(edit, QStringLiteral("Zoom In"), QStringLiteral("+"), this, [this] { Zoom_Timeline(2.0); });
     Menu_Action(edit, QStringLiteral("Zoom Out"), QStringLiteral("-"), this, [this] { Zoom_Timeline(0.5); });
 
@@ -122,7 +124,8 @@ void AppDelegate::Build_Precision_Controls()
                 [this] { Set_Start_At_Playhead(); });
     Menu_Action(segment, QStringLiteral("Set End at Playhead"), QStringLiteral("O"), this,
                 [this] { Set_End_At_Playhead(); });
-    Menu_Action(segment, QStringLiteral("Remove Segment"), QStringLiteral("Delete"), this, [this] { Remove_Segment(); });
+    Menu_Action(segment, QStringLiteral("Remove Segment"), QStringLiteral("Delete"), this,
+                [this] { Remove_Segment(); });
 
     // File: the segment list as a file, before Quit.
     auto *export_list = new QAction(QStringLiteral("Export Segment List…"), window);
@@ -299,8 +302,8 @@ void AppDelegate::Go_To_Time()
 {
     if (f_Exact_Duration_in_Seconds <= 0.0)
         return;
-    const std::optional<QString> text =
-        dialogs().Ask_Text(QStringLiteral("Go to Time"), QStringLiteral("Time (HH:MM:SS.mmm, MM:SS or seconds):"));
+    const std::optional<QString> text = dialogs().Ask_Text(
+        QStringLiteral("Go to Time"), QStringLiteral("Time (HH:MM:SS.mmm, MM:SS or seconds):"));
     if (text)
         Go_To_Time_Text(*text);
 }
@@ -309,16 +312,18 @@ bool AppDelegate::Go_To_Time_Text(const QString &text)
 {
     const std::optional<double> seconds = Seconds_From_Time_Text(text);
     if (!seconds) {
-        dialogs().Alert(QStringLiteral("\"%1\" is not a time.").arg(text),
-                        QStringLiteral("Type a time as HH:MM:SS.mmm, MM:SS or seconds, for example 01:02:03.500, "
-                                       "02:03 or 123.5."),
-                        {QStringLiteral("Close")});
+        dialogs().Alert(
+            QStringLiteral("\"%1\" is not a time.").arg(text),
+            QStringLiteral("Type a time as HH:MM:SS.mmm, MM:SS or seconds, for example 01:02:03.500, "
+                           "02:03 or 123.5."),
+            {QStringLiteral("Close")});
         return false;
     }
     if (*seconds > Edit_Duration()) {
-        dialogs().Alert(QStringLiteral("%1 is past the end of the video.").arg(text.trimmed()),
-                        QStringLiteral("The video lasts %1.").arg(Clock_String_From_Exact_Seconds(Edit_Duration())),
-                        {QStringLiteral("Close")});
+        dialogs().Alert(
+            QStringLiteral("%1 is past the end of the video.").arg(text.trimmed()),
+            QStringLiteral("The video lasts %1.").arg(Clock_String_From_Exact_Seconds(Edit_Duration())),
+            {QStringLiteral("Close")});
         return false;
     }
     Go_To_Percent(Percent_Of_Seconds(*seconds, Edit_Duration()));
@@ -355,7 +360,8 @@ void AppDelegate::Export_Segment_List()
 {
     if (f_Exact_Duration_in_Seconds <= 0.0 || array_Segments.isEmpty())
         return Show_Validation_Alert(QStringLiteral("There are no segments to export."));
-    const QString path = dialogs().Save_Path(QStringLiteral("Export Segment List"), QStringLiteral("segments.csv"));
+    const QString path =
+        dialogs().Save_Path(QStringLiteral("Export Segment List"), QStringLiteral("segments.csv"));
     if (path.isEmpty())
         return;
     QSaveFile file(path);
@@ -376,7 +382,8 @@ void AppDelegate::Import_Segment_List()
     QFile file(chosen.first());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         dialogs().Alert(QStringLiteral("The segment list could not be read."),
-                        QStringLiteral("%1: %2").arg(chosen.first(), file.errorString()), {QStringLiteral("Close")});
+                        QStringLiteral("%1: %2").arg(chosen.first(), file.errorString()),
+                        {QStringLiteral("Close")});
         return;
     }
     const Segment_Csv_Import imported = Segments_From_Csv(QString::fromUtf8(file.readAll()), Edit_Duration());

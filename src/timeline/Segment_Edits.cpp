@@ -111,9 +111,10 @@ Segment_List Plain_Segments(const Segment_List &segments)
 
 bool Same_Positions(const Segment_List &a, const Segment_List &b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Object_Segment &x, const Object_Segment &y) {
-        return x.f_Start == y.f_Start && x.f_End == y.f_End;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Object_Segment &x, const Object_Segment &y) {
+                          return x.f_Start == y.f_Start && x.f_End == y.f_End;
+                      });
 }
 
 QList<int> Timeline_Order(const Segment_List &segments)
@@ -180,18 +181,21 @@ Segment_Csv_Import Segments_From_Csv(const QString &text, double duration_in_sec
         if (!start || !end)
             return refuse(n + 1, QStringLiteral("\"%1\" is not start,end,label in seconds.").arg(line));
         if (*start < 0 || *end <= *start)
-            return refuse(n + 1, QStringLiteral("the segment must start at 0 or later and end after its start."));
+            return refuse(n + 1,
+                          QStringLiteral("the segment must start at 0 or later and end after its start."));
         if (*end > duration_in_seconds + end_tolerance)
-            return refuse(n + 1, QStringLiteral("the segment ends at %1 s, past the end of the video (%2 s).")
-                                     .arg(*end, 0, 'f', 3)
-                                     .arg(duration_in_seconds, 0, 'f', 3));
+            return refuse(n + 1,
+                          QStringLiteral("the segment ends at %1 s, past the end of the video (%2 s).")
+                              .arg(*end, 0, 'f', 3)
+                              .arg(duration_in_seconds, 0, 'f', 3));
         rows.append({*start, std::min(*end, duration_in_seconds), n + 1});
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.start < b.start; });
     for (qsizetype i = 1; i < rows.size(); ++i) {
         if (rows.at(i).start < rows.at(i - 1).end)
-            return refuse(rows.at(i).line, QStringLiteral("the segment overlaps the one on line %1.")
-                                               .arg(rows.at(i - 1).line));
+            return refuse(
+                rows.at(i).line,
+                QStringLiteral("the segment overlaps the one on line %1.").arg(rows.at(i - 1).line));
     }
     Segment_Csv_Import result;
     for (const Row &row : rows) {

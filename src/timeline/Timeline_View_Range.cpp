@@ -53,7 +53,8 @@ Timeline_View_Range Timeline_View_Range::Showing(double p) const
     return Moved_To(p - Span() / 2);
 }
 
-double Timeline_View_Range::Min_Span(double width, double duration, double frame_rate, double pixels_per_frame)
+double Timeline_View_Range::Min_Span(double width, double duration, double frame_rate,
+                                     double pixels_per_frame)
 {
     if (width <= 0 || duration <= 0 || frame_rate <= 0)
         return 100.0;

@@ -33,7 +33,8 @@ QFont Label_Font()
 
 QString Clock_Of_Milliseconds(qint64 ms)
 {
-    return QString::asprintf("%02lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    return QString::asprintf("%02lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
+                             ms % 1000);
 }
 
 // A ruler label that tells apart cells shorter than a second: hours, minutes, seconds, milliseconds.
@@ -174,8 +175,10 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
         for (int k = 0; k < Timeline::Cell_Count(W); ++k)
             times << double(D) * m_Range.Percent_Of(Timeline::kCell_Width * (k + 1), W) / 100.0;
     }
-    const bool fine = !m_Range.Is_Whole() && double(D) * m_Range.Span() / 100.0 * Timeline::kCell_Width / W < 1.0;
-    // The last cell's time lies at or past the end, where there is no frame: its picture is taken a frame before.
+    const bool fine =
+        !m_Range.Is_Whole() && double(D) * m_Range.Span() / 100.0 * Timeline::kCell_Width / W < 1.0;
+    // The last cell's time lies at or past the end, where there is no frame: its picture is taken a frame
+    // before.
     const double rate = app.f_Frame_Rate > 0 ? app.f_Frame_Rate : kFallback_Frame_Rate;
     const double last_frame = qMax(0.0, app.Edit_Duration() - 1.0 / rate);
 
@@ -304,9 +307,11 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
         const double right = Timeline::kCell_Width * (k + 1) - 5;
         const double tw = metrics.horizontalAdvance(label);
         const double th = metrics.height();
-        if ((k > 0 && label == m_labels.at(k - 1)) || right > W || right - tw < 0 || right - tw < drawn_right + 4)
+        if ((k > 0 && label == m_labels.at(k - 1)) || right > W || right - tw < 0
+            || right - tw < drawn_right + 4)
             continue;
-        painter.drawText(QRectF(right - tw, H - (H - 15) - th, tw + 1, th), Qt::AlignLeft | Qt::AlignBottom, label);
+        painter.drawText(QRectF(right - tw, H - (H - 15) - th, tw + 1, th), Qt::AlignLeft | Qt::AlignBottom,
+                         label);
         m_drawn_labels << label;
         drawn_right = right;
     }

@@ -12,7 +12,8 @@ class AppDelegate;
 class QScrollBar;
 
 // The timeline: ruler, film strip, playhead, segment edges and the veil over what is not kept.
-// It shows the whole video or a zoomed range of it; every position it paints or reads goes through that range.
+// It shows the whole video or a zoomed range of it; every position it paints or reads goes through that
+// range.
 class View_Video_Timeline : public QWidget
 {
     Q_OBJECT
