@@ -2,6 +2,8 @@
 #include "tools/Clock_Strings.h"
 #include "tools/Window_Progress.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
@@ -10,9 +12,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QApplication>
-#include <QMainWindow>
 #include <QTest>
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 class Tst_Player : public QObject
@@ -23,6 +26,8 @@ private slots:
     void init();
     void cleanup();
     void Loaded_Playing_Paused_Stopped();
+    void Loaded_Video_Shows_A_Frame_While_Paused_data();
+    void Loaded_Video_Shows_A_Frame_While_Paused();
     void Audio_Only_File_Shows_The_No_Video_Label();
     void Unplayable_File_Is_Prepared_From_A_Copy();
     void Second_Setup_Does_Not_Prepare_Again();
@@ -37,9 +42,19 @@ private slots:
 private:
     void Open_And_Wait(const QString &path);
     QTemporaryDir media;
-    QString clip, tone;
+    QString clip, tone, mpeg_ps;
     std::unique_ptr<Test_App> t;
 };
+
+static void Make_Mpeg_Ps(const QString &from, const QString &to)
+{
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+                  from, QStringLiteral("-target"), QStringLiteral("ntsc-dvd"), to});
+    ffmpeg.waitForFinished(60000);
+}
 
 void Tst_Player::initTestCase()
 {
@@ -51,6 +66,8 @@ void Tst_Player::initTestCase()
                   QStringLiteral("lavfi"), QStringLiteral("-i"),
                   QStringLiteral("sine=frequency=300:duration=3"), tone});
     ffmpeg.waitForFinished();
+    mpeg_ps = media.filePath(QStringLiteral("clip.mpg"));
+    Make_Mpeg_Ps(clip, mpeg_ps);
 }
 
 void Tst_Player::init()
@@ -101,6 +118,51 @@ void Tst_Player::Loaded_Playing_Paused_Stopped()
     QTRY_COMPARE_WITH_TIMEOUT(app.currentTime(), 0.0, 5000);
     QCOMPARE(app.labelCurrentTime->text(), QStringLiteral("00:00:00.000"));
     QVERIFY(app.buttonVideoPlay->isEnabled() && !app.buttonVideoStop->isEnabled());
+}
+
+void Tst_Player::Loaded_Video_Shows_A_Frame_While_Paused_data()
+{
+    QTest::addColumn<bool>("mpeg_program_stream");
+    QTest::newRow("mp4") << false;
+    QTest::newRow("MPEG-PS") << true;
+}
+
+// A layer draws only the frames it receives while on screen (the offscreen platform draws none, but
+// the layer's sink shows what it would get): the paused first frame came while it was hidden.
+void Tst_Player::Loaded_Video_Shows_A_Frame_While_Paused()
+{
+    QFETCH(bool, mpeg_program_stream);
+    AppDelegate &app = *t->app;
+    app.f_Timeline_Position = 40.0f;
+    app.f_Current_Position = 40.0f;
+    // A frame delivered as the layer appears is not drawn; one that comes once it is on screen is.
+    QList<QVideoWidget *> watched;
+    QElapsedTimer since_shown;
+    int frames_on_screen = 0;
+    QTimer watcher; // connects to every layer as soon as it is made, before its first frame
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        QVideoWidget *layer = app.videoPlayerLayer;
+        if (layer && layer->isVisible() && !since_shown.isValid())
+            since_shown.start();
+        if (!layer || watched.contains(layer))
+            return;
+        watched << layer;
+        since_shown.invalidate();
+        connect(layer->videoSink(), &QVideoSink::videoFrameChanged, layer,
+                [&, layer](const QVideoFrame &frame) {
+                    if (frame.isValid() && layer == app.videoPlayerLayer && since_shown.isValid()
+                        && since_shown.elapsed() >= 100)
+                        ++frames_on_screen;
+                });
+    });
+    watcher.start(5);
+    Open_And_Wait(mpeg_program_stream ? mpeg_ps : clip);
+    QVERIFY(app.b_Use_Original_File);
+    QTRY_VERIFY_WITH_TIMEOUT(app.playerLayer && app.playerLayer->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(frames_on_screen > 0, 3000);
+    QCOMPARE(app.player->playbackState(), QMediaPlayer::PausedState);
+    // Once the length is known, the frame shown is the one under the playhead.
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(app.currentTime() - 4.0) < 0.5, 5000);
 }
 
 void Tst_Player::Audio_Only_File_Shows_The_No_Video_Label()

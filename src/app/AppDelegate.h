@@ -432,6 +432,7 @@ private:
     void Player_Status_Changed(int status);
     void Player_Playing_Changed(bool playing);
     void Player_Error(const QString &error);
+    void Show_Video_Layer();
     void Start_Thumbnail_Run(quint64 index);
     void Thumbnail_Run_Ended(Tool_Run *run, quint64 index, quint64 generation, const QString &file);
     void Thumbnail_Chain_Complete();

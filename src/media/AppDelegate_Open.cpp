@@ -127,11 +127,12 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
         }
     }
 
-    SetupVideoPreview();
     // The length is the video's: the extracted sound may be shorter than the picture.
     s_Duration = GetMediaFileDuration(sVideoFile);
     i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Duration);
     f_Exact_Duration_in_Seconds = Exact_Seconds_From_Report(Last_Probe_Report());
+    // After the length: the reloaded preview shows the frame under the playhead.
+    SetupVideoPreview();
     if (f_Exact_Duration_in_Seconds <= 0.0) {
         // A timeline of no length would silently ignore every edit; ffmpeg's own lines say why.
         Show_Probe_Failure(QStringLiteral("The file could not be read."),

@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "tools/Clock_Strings.h"
+
 #include <QAudioOutput>
 #include <QGridLayout>
 #include <QLabel>
@@ -7,13 +9,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
 
 namespace {
 constexpr int kSlider_Scale = 100; // the time slider holds timeline percent × 100
-}
+// How long a layer just shown takes to appear on screen, so that a frame decoded then is drawn.
+constexpr int kFirst_Frame_Delay_Ms = 150;
+} // namespace
 
 void AppDelegate::SetupVideoPreview()
 {
@@ -72,10 +77,8 @@ void AppDelegate::SetupVideoPreview()
                     return;
                 }
                 layer->setProperty("kestrana_frame_seen", true);
-                if (playerLayer == layer && layer->isHidden()) {
-                    stopLoadingAnimationAndHandleError(QString());
-                    layer->show();
-                }
+                if (playerLayer == layer && layer->isHidden())
+                    Show_Video_Layer();
             });
 
     b_Asset_Pending = true;
@@ -147,10 +150,8 @@ bool AppDelegate::setUpPlaybackOfAsset()
     playerLayer = videoPlayerLayer;
     // Paused rather than stopped: the backend then decodes the first frame, for MPEG files too.
     player->pause();
-    if (playerLayer && playerLayer->property("kestrana_frame_seen").toBool()) {
-        stopLoadingAnimationAndHandleError(QString());
-        playerLayer->show();
-    }
+    if (playerLayer && playerLayer->property("kestrana_frame_seen").toBool())
+        Show_Video_Layer();
     timeObserverToken = connect(player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
         if (timeSlider->isSliderDown())
             return;
@@ -160,6 +161,33 @@ bool AppDelegate::setUpPlaybackOfAsset()
         timeSlider->setValue(int(double(position) / 1000.0 * 100.0 / total * kSlider_Scale));
     });
     return true;
+}
+
+void AppDelegate::Show_Video_Layer()
+{
+    stopLoadingAnimationAndHandleError(QString());
+    playerLayer->show();
+    // The paused first frame reached the layer while it was hidden, and a layer draws only the frames
+    // it receives once on screen: it stayed black until Play. Once it is there, one more is decoded:
+    // at the playhead's time when the length is known, else from the start.
+    QTimer::singleShot(kFirst_Frame_Delay_Ms, player, [this, shown = player] {
+        if (player != shown || player->playbackState() == QMediaPlayer::PlayingState)
+            return;
+        qint64 target = f_Exact_Duration_in_Seconds > 0.0
+            ? qRound64(Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position) * 1000.0)
+            : 0;
+        // Before its preparation the length is still the last file's: never past this one's end.
+        if (target >= player->duration())
+            target = 0;
+        if (target <= 0) {
+            // Stopped and paused again, it prerolls its first frame: a seek to 0 would be ignored
+            // (it stands there) and lands frames late in MPEG-PS.
+            player->stop();
+            player->pause();
+        } else {
+            player->setPosition(target == player->position() ? target + 1 : target);
+        }
+    });
 }
 
 void AppDelegate::stopLoadingAnimationAndHandleError(const QString &)
