@@ -339,6 +339,8 @@ void Tst_Stills::Failed_Frames_Are_Reported()
     }
     if (mode.startsWith("fail-when"))
         QVERIFY(!QFileInfo::exists(Frame_Path(target, 4)));
+    if (webp) // the frames were only the animation's material
+        QCOMPARE(QDir(target).entryList({QStringLiteral("frame*.png")}, QDir::Files), QStringList());
     qunsetenv("FAKE_TOOL_FILE_SIZE");
 }
 

@@ -245,6 +245,13 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
     disconnect(cancel);
     sheet->pbar->setValue(0);
     sheet->Set_Running(false);
+    // A WebP series' frames are only its material: when no animation comes of them, none stays.
+    const auto remove_webp_frames = [&] {
+        for (qsizetype k = 1; webp && k <= seconds.size(); ++k)
+            Remove_File(Frame_Path(folder, quint64(k)));
+    };
+    if (cancelled || failed >= 0)
+        remove_webp_frames();
     if (cancelled)
         return;
     if (failed >= 0) {
@@ -283,9 +290,12 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
     qInfo("%s", qPrintable(result.error_tail));
     if (result.cancelled) {
         Remove_File(output);
+        remove_webp_frames();
         return;
     }
     if (!result.ok() || QFileInfo(output).size() == 0) {
+        Remove_File(output);
+        remove_webp_frames();
         Show_Failure(QStringLiteral("No animated picture was made."),
                      QStringLiteral("img2webp did not write %1.").arg(QFileInfo(output).fileName()), result);
         Close_Window_Export_Photos();
