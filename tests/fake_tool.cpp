@@ -125,6 +125,11 @@ int main(int argc, char *argv[])
         for (;;)
             QThread::sleep(1);
     }
+    if (mode == "slow") {
+        // The real ffmpeg on a slow disk: every run starts late.
+        QThread::msleep(qEnvironmentVariableIntValue("FAKE_TOOL_DELAY_MS"));
+        return Forward_To_Ffmpeg(arguments);
+    }
     if (mode == "fail-probe") {
         if (!Is_Probe(arguments))
             return Forward_To_Ffmpeg(arguments);

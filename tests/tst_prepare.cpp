@@ -4,11 +4,13 @@
 #include "tools/Clock_Strings.h"
 #include "tools/Window_Progress.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMediaPlayer>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -40,6 +42,7 @@ private slots:
     void Hanging_Length_Probe_At_Open();
     void Cancel_Always_Ends_The_Preparation_data();
     void Cancel_Always_Ends_The_Preparation();
+    void Arrow_Presses_During_The_Preparation_All_Count();
     void Work_Names_data();
     void Work_Names();
     void Drop_Rules_data();
@@ -369,6 +372,44 @@ void Tst_Prepare::Cancel_Always_Ends_The_Preparation()
     QCOMPARE(app.i_Duration_in_Seconds, quint64(0));
     QVERIFY(!app.Command_Running());
     QVERIFY(!app.Cancel_Requested()); // the next command is not cancelled by it
+}
+
+void Tst_Prepare::Arrow_Presses_During_The_Preparation_All_Count()
+{
+    AppDelegate &app = *t->app;
+    QVERIFY(QTest::qWaitForWindowActive(app.mainWindow()));
+    // Every run starts 0.6 s late: the presses fall before, during and after the sheet.
+    app.sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("slow");
+    qputenv("FAKE_TOOL_DELAY_MS", "600");
+    app.f_Timeline_Position = 50.0f;
+    int presses = 0, over_the_sheet = 0;
+    QTimer presser; // five Right presses 0.35 s apart, from the moment the video has loaded
+    presser.setInterval(350);
+    connect(&presser, &QTimer::timeout, this, [&] {
+        QWidget *target =
+            QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        if (!target)
+            target = app.mainWindow();
+        over_the_sheet += app.windowProgress && target->window() == app.windowProgress ? 1 : 0;
+        QTest::keyClick(target, Qt::Key_Right);
+        if (++presses == 5)
+            presser.stop();
+    });
+    Poller loaded([&] {
+        if (!presser.isActive() && presses == 0 && app.player
+            && app.player->mediaStatus() == QMediaPlayer::LoadedMedia)
+            presser.start();
+    });
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    app.OpenFile(clip);
+    QVERIFY(finished.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(presses, 5, 5000);
+    qunsetenv("FAKE_TOOL_DELAY_MS");
+    QVERIFY2(over_the_sheet >= 1, qPrintable(QString::number(over_the_sheet)));
+    QTRY_COMPARE_WITH_TIMEOUT(app.f_Timeline_Position, 60.0f, 2000);
+    QTest::qWait(300);
+    QCOMPARE(app.f_Timeline_Position, 60.0f);
 }
 
 void Tst_Prepare::Work_Names_data()

@@ -166,6 +166,8 @@ public:
     void End_Sheet(QDialog *sheet);
     void Begin_Progress_Sheet();
     void End_Progress_Sheet();
+    // The progress sheet is up and has the keyboard.
+    bool Progress_Sheet_In_Front() const;
 
     // Commands that start work refuse to while another runs.
     bool Refuse_If_Busy();

@@ -55,8 +55,11 @@ protected:
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         QMainWindow *window = m_app.mainWindow();
-        if (!window || !window->isActiveWindow() || QApplication::activeModalWidget()
-            || QApplication::activePopupWidget())
+        // The progress sheet stands in front of the video and has no use for the arrows: they stay the
+        // playhead's, so that presses made while a video is being prepared count.
+        const bool over_sheet = m_app.Progress_Sheet_In_Front();
+        if (!window || QApplication::activePopupWidget()
+            || (!over_sheet && (!window->isActiveWindow() || QApplication::activeModalWidget())))
             return false;
         if (Is_Text_Input(QApplication::focusWidget()))
             return false;
@@ -68,6 +71,8 @@ protected:
                 m_app.Key_Right_Pressed();
             return true;
         }
+        if (over_sheet)
+            return false;
         return m_app.Edit_Key_Pressed(key->key(), modifiers);
     }
 

@@ -6,6 +6,7 @@
 #include "tools/Progress.h"
 #include "tools/Window_Progress.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -36,8 +37,20 @@ void AppDelegate::Begin_Progress_Sheet()
 
 void AppDelegate::End_Progress_Sheet()
 {
+    const bool in_front = Progress_Sheet_In_Front();
     End_Sheet(windowProgress);
     windowProgress = nullptr;
+    // The keyboard goes back to the window at once (without a window manager nothing hands it back),
+    // so that the next arrow press is not lost to a window that has gone.
+    if (in_front && window)
+        window->activateWindow();
+}
+
+bool AppDelegate::Progress_Sheet_In_Front() const
+{
+    return windowProgress && windowProgress->isVisible()
+        && QApplication::activeModalWidget() == windowProgress
+        && QApplication::activeWindow() == windowProgress;
 }
 
 void AppDelegate::Cancel_Current_Run()
@@ -77,8 +90,8 @@ Run_Result AppDelegate::Run_Watched_Program(const QString &program, quint64 kind
     const Waiting_Run_Scope waiting(m_Waiting_Runs, &run);
     m_Current_Run = &run;
     run.Start(program, arguments);
-    const double duration = f_Exact_Duration_in_Seconds > 0 ? f_Exact_Duration_in_Seconds
-                                                             : double(i_Orig_Duration_in_Seconds);
+    const double duration =
+        f_Exact_Duration_in_Seconds > 0 ? f_Exact_Duration_in_Seconds : double(i_Orig_Duration_in_Seconds);
     if (const std::optional<Reading_Plan> reading = Reading_Plan_Of(arguments, duration);
         reading && windowProgress && Kind_Updates_Bar(kind))
         windowProgress->Follow_Input(run.Process_Id(), reading->input, reading->span);
