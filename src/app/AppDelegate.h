@@ -91,6 +91,8 @@ public:
     void applicationWillTerminate();
     void windowWillClose();
     void Terminate_App();
+    // Closing the window or Quit while a command runs asks first; true when the program may end.
+    bool Quit_Agreed();
     void RemoveAllContentInFolder(const QString &folder);
     // The file named on the command line is opened; one that is missing or not a video file the
     // program opens is reported, not ignored.

@@ -80,7 +80,8 @@ private:
     AppDelegate &m_app;
 };
 
-// Closing the main window tears the player down and ends the program.
+// Closing the main window tears the player down and ends the program, once the user agrees to
+// stop a command that is still running.
 class Window_Close_Filter : public QObject
 {
 public:
@@ -92,8 +93,13 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Close)
-            m_app.windowWillClose();
+        if (event->type() != QEvent::Close)
+            return false;
+        if (!m_app.Quit_Agreed()) {
+            event->ignore();
+            return true;
+        }
+        m_app.windowWillClose();
         return false;
     }
 
@@ -222,9 +228,8 @@ void AppDelegate::Key_Right_Pressed()
 
 void AppDelegate::Install_Termination_Handler()
 {
-    if (g_termination_pipe[0] >= 0)
-        return;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_termination_pipe) != 0)
+    // The signal handler and its pipe are the process's; the notifier belongs to this controller.
+    if (g_termination_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_termination_pipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(g_termination_pipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
@@ -262,13 +267,23 @@ void AppDelegate::windowWillClose()
     Terminate_App();
 }
 
+bool AppDelegate::Quit_Agreed()
+{
+    if (b_Terminating || !Command_Running())
+        return true;
+    return dialogs().Alert(QStringLiteral("A command is still running. Stop it and quit?"),
+                           QStringLiteral("What it has not finished writing is removed."),
+                           {QStringLiteral("Stop and Quit"), QStringLiteral("Cancel")})
+        == 0;
+}
+
 void AppDelegate::Terminate_App()
 {
     if (b_Terminating)
         return;
     b_Terminating = true;
     Keep_Remembered();
-    // Children still running are stopped, not left orphaned.
+    // Children still running are stopped, not left orphaned, and what they half wrote is removed.
     for (Tool_Run *run : std::as_const(m_Thumbnail_Runs))
         run->Cancel();
     if (m_Current_Run)
@@ -304,7 +319,8 @@ void AppDelegate::OnMenuSegmentRemoveAll(QObject *)
 
 void AppDelegate::OnMenuQuit(QObject *)
 {
-    Terminate_App();
+    if (Quit_Agreed())
+        Terminate_App();
 }
 
 void AppDelegate::Open_Help_Page(const QString &page)

@@ -223,6 +223,7 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
             const QString path = Frame_Path(folder, quint64(index + 1));
             Remove_File(path);
             auto *run = new Tool_Run(this);
+            run->Set_Outputs({path});
             running.append(run);
             connect(
                 run, &Tool_Run::Finished, &loop, [&, run, index] { on_ended(run, index); },
@@ -280,6 +281,7 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
     sheet->Set_Running(true);
     sheet->pbar->setRange(0, 0);
     Tool_Run assemble;
+    assemble.Set_Outputs({output});
     const QMetaObject::Connection stop =
         connect(sheet, &Window_Export_To_Photos::Cancel, &assemble, &Tool_Run::Cancel);
     assemble.Start(simg2webpPath, Img2webp_Arguments(loops, frames, output));

@@ -89,6 +89,7 @@ Run_Result AppDelegate::Run_Watched_Program(const QString &program, quint64 kind
     connect(&run, &Tool_Run::Error_Text, this, &AppDelegate::errData);
     const Waiting_Run_Scope waiting(m_Waiting_Runs, &run);
     m_Current_Run = &run;
+    run.Set_Outputs(outputs);
     run.Start(program, arguments);
     const double duration =
         f_Exact_Duration_in_Seconds > 0 ? f_Exact_Duration_in_Seconds : double(i_Orig_Duration_in_Seconds);
@@ -100,11 +101,7 @@ Run_Result AppDelegate::Run_Watched_Program(const QString &program, quint64 kind
         windowProgress->Stop_Following();
     m_Current_Run = nullptr;
     terminated_();
-    if (result.cancelled) {
-        for (const QString &output : outputs)
-            Remove_File(output);
-    }
-    return result;
+    return result; // a cancelled run has removed its outputs
 }
 
 void AppDelegate::errData(const QString &chunk)

@@ -1,6 +1,7 @@
 #include "Tool_Run.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -127,7 +128,16 @@ void Tool_Run::On_Finished()
     if (!rest.isEmpty())
         m_error_tail += rest;
     m_finished = true;
+    Remove_Outputs_If_Cancelled();
     emit Finished();
+}
+
+void Tool_Run::Remove_Outputs_If_Cancelled()
+{
+    if (!m_cancelled)
+        return;
+    for (const QString &output : std::as_const(m_outputs))
+        QFile::remove(output);
 }
 
 Run_Result Tool_Run::Wait()
@@ -172,6 +182,9 @@ void Tool_Run::Stop_All()
             run->m_process.kill();
             run->m_process.waitForFinished(1000);
         }
+        // The process is ending: no command will come back to remove what its runs half wrote.
+        if (run->m_process.state() == QProcess::NotRunning)
+            run->Remove_Outputs_If_Cancelled();
     }
 }
 

@@ -37,6 +37,9 @@ public:
     // A run still going after this many milliseconds is stopped as Cancel does, reported as timed out.
     void Set_Time_Limit(int milliseconds);
     bool Start(const QString &program, const QStringList &arguments);
+    // The files the run writes; a run that is cancelled or stopped leaves none of them behind, also
+    // when the application ends without returning to the command that started it.
+    void Set_Outputs(const QStringList &outputs) { m_outputs = outputs; }
     // Terminate, then kill after a short grace.
     void Cancel();
     bool Is_Running() const;
@@ -58,8 +61,10 @@ private:
     void On_Output_Ready();
     void On_Finished();
     void Stop();
+    void Remove_Outputs_If_Cancelled();
 
     QProcess m_process;
+    QStringList m_outputs;
     QTimer m_kill_timer;
     QTimer m_limit_timer;
     QByteArray m_error_tail;
