@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/Qt_Dialogs.h"
 
 #include "media/Frame_Time.h"
 #include "timeline/Object_Segment_Editor.h"
@@ -354,6 +355,7 @@ void AppDelegate::Zoom_Timeline(double factor)
     if (f_Exact_Duration_in_Seconds <= 0.0)
         return;
     viewTimeline->Zoom(factor, f_Timeline_Position);
+    qCInfo(lcTrace, "view %.4f %% to %.4f %%", viewTimeline->Range().Start(), viewTimeline->Range().End());
 }
 
 void AppDelegate::Export_Segment_List()
@@ -403,6 +405,7 @@ void AppDelegate::Update_Frame_Label(double seconds)
     labelCurrentFrame->setText(f_Frame_Rate > 0 && f_Exact_Duration_in_Seconds > 0.0
                                    ? QStringLiteral("frame %1").arg(Frame_Number(seconds, f_Frame_Rate))
                                    : QString());
+    qCInfo(lcTrace, "label %s", qPrintable(labelCurrentFrame->text()));
 }
 
 void AppDelegate::Precision_Video_Opened(const QString &probe_report)
