@@ -443,6 +443,27 @@ void Tst_Precision::Zoomed_Paint_Labels_Handles_And_One_Frame_Drag()
     QCOMPARE(labels.first(), QStringLiteral("00:00:03.280"));
     QCOMPARE(labels.last(), QStringLiteral("00:00:04.000"));
     QVERIFY(!view->Drawn_Labels().isEmpty());
+    // The labels, wider than a cell here, stand clear of the ruler's ticks: every tick (a black column
+    // from the ruler line 6 px up) has no ink of a label within 3 px beside it or above it.
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 160; };
+    int ticks = 0;
+    for (int x = 0; x < 810; x += 81) {
+        bool tick = true;
+        for (int y = 10; y < 15; ++y)
+            tick = tick && dark(x, y);
+        if (!tick)
+            continue;
+        ++ticks;
+        for (int y = 0; y < 15; ++y)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (x + dx >= 0 && x + dx < 810 && (dx != 0 || y < 10))
+                    QVERIFY2(!dark(x + dx, y),
+                             qPrintable(QStringLiteral("ink at (%1, %2) beside the tick at x = %3")
+                                            .arg(x + dx)
+                                            .arg(y)
+                                            .arg(x)));
+    }
+    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
     // The start handle at 45 %: half-way, x = 405.
     QCOMPARE(app.array_Segments.first().rectStart.x(), 405.0);
     QCOMPARE(image.pixelColor(405, 60), QColor(Qt::white));

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -186,7 +187,6 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
     m_labels.clear();
     for (int k = 0; k < times.size(); ++k) {
         const double left = Timeline::kCell_Width * k;
-        fill_up(left, H - 16, 1, H - 10, Qt::black);
         const Timeline::Clock_Parts parts = Timeline::Parts_Of(float(times.at(k)));
         m_labels << (fine ? Fine_Label(times.at(k)) : Timeline::Label_Text(parts));
         if (app.f_Exact_Duration_in_Seconds <= 0.0)
@@ -206,6 +206,33 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
             app.array_Time_Stamps.append(m_Range.Is_Whole() ? Timeline::Time_Stamp_Text(parts)
                                                             : Stamp_Of(times.at(k)));
         }
+    }
+
+    // Where the labels go: each ends 5 px before its cell's right edge; one is left out where its text
+    // repeats the previous one, would not fit, or would touch the last one drawn.
+    const QFont font = Label_Font();
+    const QFontMetricsF metrics(font);
+    QList<QPair<int, QRectF>> label_boxes;
+    double drawn_right = -1e9;
+    for (int k = 0; k < m_labels.size(); ++k) {
+        const QString &label = m_labels.at(k);
+        const double right = Timeline::kCell_Width * (k + 1) - 5;
+        const double tw = metrics.horizontalAdvance(label);
+        const double th = metrics.height();
+        if ((k > 0 && label == m_labels.at(k - 1)) || right > W || right - tw < 0
+            || right - tw < drawn_right + 4)
+            continue;
+        label_boxes.append({k, QRectF(right - tw, H - (H - 15) - th, tw + 1, th)});
+        drawn_right = right;
+    }
+    // A cell's tick, except where a label's text lies over it (fine labels are wider than a cell).
+    for (int k = 0; k < times.size(); ++k) {
+        const double left = Timeline::kCell_Width * k;
+        const bool covered = std::any_of(label_boxes.begin(), label_boxes.end(), [&](const auto &box) {
+            return left >= box.second.left() - 3 && left <= box.second.right() + 2;
+        });
+        if (!covered)
+            fill_up(left, H - 16, 1, H - 10, Qt::black);
     }
 
     i_Keyframe_Ticks = 0;
@@ -294,26 +321,13 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
             app.Get_All_Thumbnails();
     }
 
-    // Labels last, so that the knob does not cover them; only where the text changes and where the
-    // whole label fits.
-    const QFont font = Label_Font();
-    const QFontMetricsF metrics(font);
+    // Labels last, so that the knob does not cover them.
     painter.setFont(font);
     painter.setPen(Qt::black);
     m_drawn_labels.clear();
-    double drawn_right = -1e9;
-    for (int k = 0; k < m_labels.size(); ++k) {
-        const QString &label = m_labels.at(k);
-        const double right = Timeline::kCell_Width * (k + 1) - 5;
-        const double tw = metrics.horizontalAdvance(label);
-        const double th = metrics.height();
-        if ((k > 0 && label == m_labels.at(k - 1)) || right > W || right - tw < 0
-            || right - tw < drawn_right + 4)
-            continue;
-        painter.drawText(QRectF(right - tw, H - (H - 15) - th, tw + 1, th), Qt::AlignLeft | Qt::AlignBottom,
-                         label);
-        m_drawn_labels << label;
-        drawn_right = right;
+    for (const auto &[k, box] : std::as_const(label_boxes)) {
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignBottom, m_labels.at(k));
+        m_drawn_labels << m_labels.at(k);
     }
     app.b_Dont_Load_Thumbnails = false;
 }
