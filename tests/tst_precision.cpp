@@ -58,6 +58,7 @@ private slots:
     void Zoomed_Paint_Labels_Handles_And_One_Frame_Drag();
     void Zoom_Keeps_The_Whole_Strip_And_Remakes_The_Visible_One();
     void Frame_Steps_On_A_25_Fps_Clip();
+    void Another_Video_Opens_At_The_Kept_Playhead();
     void Keyframe_Ticks_When_Zoomed_Apart();
     void Wheel_And_Scroll_Bar_Zoom_And_Pan();
 
@@ -546,6 +547,42 @@ void Tst_Precision::Frame_Steps_On_A_25_Fps_Clip()
     QTRY_COMPARE_WITH_TIMEOUT(app.player->playbackState(), QMediaPlayer::PlayingState, 5000);
     QTest::keyClick(app.mainWindow(), Qt::Key_Space);
     QTRY_COMPARE_WITH_TIMEOUT(app.player->playbackState(), QMediaPlayer::PausedState, 5000);
+}
+
+void Tst_Precision::Another_Video_Opens_At_The_Kept_Playhead()
+{
+    AppDelegate &app = *t->app;
+    Show();
+    QLabel *frame = app.mainWindow()->findChild<QLabel *>(QStringLiteral("labelCurrentFrame"));
+    QVERIFY(frame);
+    const QString second = Make_Clip(media.path(), QStringLiteral("second.mp4"), 4, false);
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    app.OpenFile(clip);
+    QVERIFY(finished.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(app.player && app.player->mediaStatus() == QMediaPlayer::LoadedMedia, 10000);
+    // 2 s into the 8 s clip: 25 %, frame 50.
+    app.Go_To_Time_Text(QStringLiteral("2"));
+    QTRY_COMPARE_WITH_TIMEOUT(app.labelCurrentTime->text(), QStringLiteral("00:00:02.000"), 3000);
+    QCOMPARE(frame->text(), QStringLiteral("frame 50"));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(app.player->position() - 2000) <= 40, 3000);
+
+    // The 4 s clip opens with the knob still at 25 %: the player, the clock, the frame number and the
+    // position a capture reads all say 1 s (frame 25), not the old clip's 2 s or frame 0.
+    app.OpenFile(second);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(app.f_Exact_Duration_in_Seconds, 4.0);
+    QCOMPARE(app.f_Timeline_Position, 25.0f);
+    QCOMPARE(app.f_Current_Position, 25.0f);
+    QCOMPARE(app.labelCurrentTime->text(), QStringLiteral("00:00:01.000"));
+    QCOMPARE(frame->text(), QStringLiteral("frame 25"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.player && app.player->mediaStatus() == QMediaPlayer::LoadedMedia, 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(qAbs(app.player->position() - 1000) <= 40,
+                              qPrintable(QString::number(app.player->position())), 3000);
+    // And they stay so once the seek has been made.
+    QTest::qWait(300);
+    QCOMPARE(app.labelCurrentTime->text(), QStringLiteral("00:00:01.000"));
+    QCOMPARE(frame->text(), QStringLiteral("frame 25"));
+    QVERIFY(qAbs(app.player->position() - 1000) <= 40);
 }
 
 void Tst_Precision::Keyframe_Ticks_When_Zoomed_Apart()

@@ -340,6 +340,8 @@ public:
     void Update_Frame_Label(double seconds);
     // A new video replaces the old: no history, no selection, the whole timeline, its frame rate.
     void Precision_Video_Opened(const QString &probe_report);
+    // Another video keeps the playhead's percent: the player, the clock and the frame number go there too.
+    void Show_Kept_Position();
 
 public:
     // ---- Segment export (export/) ----

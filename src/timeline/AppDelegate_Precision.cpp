@@ -54,6 +54,7 @@ void AppDelegate::Build_Precision_Controls()
 {
     m_Segment_Editor = new Object_Segment_Editor(array_Segments, this);
     connect(m_Segment_Editor, &Object_Segment_Editor::Changed, this, &AppDelegate::Segments_Changed);
+    connect(this, &AppDelegate::Preparation_Finished, this, &AppDelegate::Show_Kept_Position);
 
     // The frame number beside the clock.
     labelCurrentFrame = new QLabel(window);
@@ -416,4 +417,19 @@ void AppDelegate::Precision_Video_Opened(const QString &probe_report)
     viewTimeline->Set_Range(Timeline_View_Range());
     m_Segment_List_View->Refresh();
     Update_Frame_Label(0.0);
+}
+
+void AppDelegate::Show_Kept_Position()
+{
+    if (f_Exact_Duration_in_Seconds <= 0.0)
+        return;
+    // Without this the clock kept the last video's time and the player its first frame, while the knob
+    // stood at the kept percent: a capture then took a picture the user had not seen.
+    f_Current_Position = f_Timeline_Position;
+    const double x = Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position);
+    labelCurrentTime->setText(Clock_String_From_Exact_Seconds(x));
+    Update_Frame_Label(x);
+    // At once and without pausing (a Play pressed right after opening goes on); a player still loading
+    // seeks when it has loaded.
+    setCurrentTime(x);
 }
