@@ -75,6 +75,9 @@ private slots:
     void Short_Video_Makes_No_Frames_And_Says_So_data();
     void Short_Video_Makes_No_Frames_And_Says_So();
     void Fraction_Past_The_Last_Whole_Second_Counts();
+    void Video_End_From_Probe_Output_data();
+    void Video_End_From_Probe_Output();
+    void Sound_Longer_Than_Picture_Ends_The_Series_At_The_Last_Picture();
     void Animated_Webp_Has_Its_Frames_And_Loops();
     void Failed_Frames_Are_Reported_data();
     void Failed_Frames_Are_Reported();
@@ -281,6 +284,77 @@ void Tst_Stills::Fraction_Past_The_Last_Whole_Second_Counts()
     Run_Series(QStringLiteral("1"), false);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {QStringLiteral("frame00000001.png")});
     QVERIFY(!QImage(Frame_Path(folder, 1)).isNull());
+}
+
+void Tst_Stills::Video_End_From_Probe_Output_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<double>("end");
+    QTest::newRow("stream and file start at 0")
+        << "stream|start_time=0.000000|duration=3.000000\nformat|start_time=0.000000\n"
+        << 3.0;
+    QTest::newRow("file starts later than 0: its start is taken off")
+        << "stream|start_time=1.400000|duration=2.000000\nformat|start_time=1.400000\n"
+        << 2.0;
+    QTest::newRow("picture starts after the sound")
+        << "stream|start_time=0.500000|duration=2.000000\nformat|start_time=0.000000\n"
+        << 2.5;
+    QTest::newRow("no length (a stream without one)")
+        << "stream|start_time=0.000000|duration=N/A\nformat|start_time=0.000000\n"
+        << 0.0;
+    QTest::newRow("no video stream") << "format|start_time=0.000000\n" << 0.0;
+    QTest::newRow("nothing") << "" << 0.0;
+}
+
+void Tst_Stills::Video_End_From_Probe_Output()
+{
+    QFETCH(QString, output);
+    QFETCH(double, end);
+    QCOMPARE(Video_End_From_Probe(output), end);
+}
+
+void Tst_Stills::Sound_Longer_Than_Picture_Ends_The_Series_At_The_Last_Picture()
+{
+    // 3 s of picture, 4 s of sound: the file lasts 4 s, but there is no picture at 3 s.
+    const QString longer = QDir(media.path()).filePath(QStringLiteral("longer sound.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"),
+                  QStringLiteral("error"),
+                  QStringLiteral("-y"),
+                  QStringLiteral("-f"),
+                  QStringLiteral("lavfi"),
+                  QStringLiteral("-t"),
+                  QStringLiteral("3"),
+                  QStringLiteral("-i"),
+                  QStringLiteral("testsrc2=size=160x120:rate=25"),
+                  QStringLiteral("-f"),
+                  QStringLiteral("lavfi"),
+                  QStringLiteral("-t"),
+                  QStringLiteral("4"),
+                  QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440"),
+                  QStringLiteral("-map"),
+                  QStringLiteral("0:v"),
+                  QStringLiteral("-c:v"),
+                  QStringLiteral("libx264"),
+                  QStringLiteral("-pix_fmt"),
+                  QStringLiteral("yuv420p"),
+                  QStringLiteral("-map"),
+                  QStringLiteral("1:a"),
+                  QStringLiteral("-c:a"),
+                  QStringLiteral("aac"),
+                  longer});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    Use_Video(*t->app, longer, true);
+    QVERIFY2(t->app->f_Exact_Duration_in_Seconds > 3.5, "the file's length is the sound's");
+    QCOMPARE(t->app->Frame_Series_Seconds(1), (QList<quint64> {1, 2}));
+    Run_Series(QStringLiteral("1"), false);
+    QCOMPARE(t->dialogs->Messages(), QStringList());
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList {QStringLiteral("frame00000001.png"), QStringLiteral("frame00000002.png")}));
+    QCOMPARE(t->dialogs->opened.size(), 1); // the folder is shown, as after any series
 }
 
 void Tst_Stills::Failed_Frames_Are_Reported_data()

@@ -413,6 +413,8 @@ public:
     void Close_Window_Export_Photos();
     // The whole seconds a series at that interval takes its frames at.
     QList<quint64> Frame_Series_Seconds(int interval) const;
+    // Where the video stream of a file ends (ffprobe), 0 when it cannot be told.
+    double Video_End_Of(const QString &path) const;
     // Says why a frame series cannot start (texts that cannot be used, a video too short for one
     // frame) before any folder is chosen; true when refused.
     bool Refuse_Frame_Series(const Frame_Series_Request &request, bool webp);

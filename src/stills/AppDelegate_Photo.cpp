@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "media/Keyframe_Index.h"
 #include "stills/Stills_Plan.h"
 #include "stills/Window_Export_To_Photos.h"
 #include "tools/Clock_Strings.h"
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMainWindow>
+#include <QProcess>
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
@@ -120,7 +122,25 @@ void AppDelegate::Close_Window_Export_Photos()
 QList<quint64> AppDelegate::Frame_Series_Seconds(int interval) const
 {
     // Frames are taken at whole seconds strictly before the exact end: a 1.7 s clip has one at 1 s.
-    return Frame_Seconds(quint64(std::ceil(f_Exact_Duration_in_Seconds)), interval);
+    // The end is the file's, which a longer sound may set: none is asked for past the last picture.
+    return Seconds_Before_Video_End(Frame_Seconds(quint64(std::ceil(f_Exact_Duration_in_Seconds)), interval),
+                                    Video_End_Of(s_File_Path));
+}
+
+double AppDelegate::Video_End_Of(const QString &path) const
+{
+    QProcess probe;
+    probe.setStandardInputFile(QProcess::nullDevice());
+    probe.start(Probe_Program_Path(sffmpegPath, s_Application_Dir),
+                Video_End_Probe_Arguments(QFileInfo(path).absoluteFilePath()));
+    if (!probe.waitForFinished(10000)) {
+        probe.kill();
+        probe.waitForFinished(1000);
+        return 0.0;
+    }
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return 0.0;
+    return Video_End_From_Probe(QString::fromUtf8(probe.readAllStandardOutput()));
 }
 
 bool AppDelegate::Refuse_Frame_Series(const Frame_Series_Request &request, bool webp)

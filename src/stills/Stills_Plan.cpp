@@ -2,7 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
 #include <limits>
+#include <optional>
 
 QString Capture_File_Name(const QDateTime &when)
 {
@@ -30,6 +32,59 @@ QList<quint64> Frame_Seconds(quint64 duration, int interval)
     for (quint64 t = 1; t < duration; t += quint64(interval))
         seconds.append(t);
     return seconds;
+}
+
+QStringList Video_End_Probe_Arguments(const QString &input)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-select_streams"),
+            QStringLiteral("v:0"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("stream=start_time,duration:format=start_time"),
+            QStringLiteral("-of"),
+            QStringLiteral("compact"),
+            input};
+}
+
+double Video_End_From_Probe(const QString &output)
+{
+    const auto field = [](const QString &line, const QString &key) -> std::optional<double> {
+        for (const QString &part : line.split(QLatin1Char('|'))) {
+            if (part.startsWith(key + QLatin1Char('='))) {
+                bool ok = false;
+                const double value = part.mid(key.size() + 1).toDouble(&ok);
+                if (ok && std::isfinite(value))
+                    return value;
+            }
+        }
+        return std::nullopt;
+    };
+    std::optional<double> stream_start, duration;
+    double file_start = 0.0;
+    for (const QString &raw : output.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("stream|")) && !duration) {
+            stream_start = field(line, QStringLiteral("start_time"));
+            duration = field(line, QStringLiteral("duration"));
+        } else if (line.startsWith(QLatin1String("format|"))) {
+            file_start = field(line, QStringLiteral("start_time")).value_or(0.0);
+        }
+    }
+    if (!duration || *duration <= 0.0)
+        return 0.0;
+    return qMax(0.0, stream_start.value_or(file_start) + *duration - file_start);
+}
+
+QList<quint64> Seconds_Before_Video_End(const QList<quint64> &seconds, double video_end)
+{
+    if (video_end <= 0.0)
+        return seconds;
+    QList<quint64> before;
+    for (const quint64 t : seconds)
+        if (double(t) < video_end)
+            before.append(t);
+    return before;
 }
 
 QString Frame_Path(const QString &folder, quint64 number)

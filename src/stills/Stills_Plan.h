@@ -15,6 +15,15 @@ QStringList Single_Frame_Arguments(const QString &clock, const QString &input, c
 // Seconds 1, 1 + I, ... below D; none when D ≤ 1.
 QList<quint64> Frame_Seconds(quint64 duration, int interval);
 
+// ffprobe arguments that print the first video stream's start and length and the file's start time.
+QStringList Video_End_Probe_Arguments(const QString &input);
+// Where the first video stream's pictures end, in seconds on "-ss"'s scale (the file's start
+// subtracted), read from the output of Video_End_Probe_Arguments; 0 when it does not say. The sound
+// of a file may last longer than its picture.
+double Video_End_From_Probe(const QString &output);
+// The seconds of a series that lie before the pictures' end; all of them when the end is unknown (0).
+QList<quint64> Seconds_Before_Video_End(const QList<quint64> &seconds, double video_end);
+
 QString Frame_Path(const QString &folder, quint64 number); // frame%08d.png
 QString Webp_Output_Path(const QString &folder); // output.webp
 // The names a series of that many frames writes into its folder, output.webp included for WebP.
