@@ -1,7 +1,9 @@
 #include "Test_Support.h"
 #include "stills/Window_Export_To_Photos.h"
+#include "tools/Window_Progress.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -19,6 +21,8 @@ private slots:
     void initTestCase();
     void Ending_During_An_Export_data();
     void Ending_During_An_Export();
+    void Quit_Key_In_Front_Of_The_Progress_Sheet_data();
+    void Quit_Key_In_Front_Of_The_Progress_Sheet();
     void Quit_With_Nothing_Running_Asks_Nothing();
 
 private:
@@ -136,6 +140,82 @@ void Tst_Quit::Ending_During_An_Export()
         QCOMPARE(live_at_exit, 0);
     }
     QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+void Tst_Quit::Quit_Key_In_Front_Of_The_Progress_Sheet_data()
+{
+    QTest::addColumn<int>("answer"); // 0 stop and quit, 1 go on
+    QTest::newRow("trim, Ctrl+Q on the sheet, stop agreed") << 0;
+    QTest::newRow("trim, Ctrl+Q on the sheet, going on") << 1;
+}
+
+// The sheet blocks the window's keys; Ctrl+Q pressed in front of it still asks, as Quit in the window does.
+void Tst_Quit::Quit_Key_In_Front_Of_The_Progress_Sheet()
+{
+    QFETCH(int, answer);
+    Test_App t;
+    t.Start();
+    Use_Video(*t.app, clip, true);
+    t.app->f_Timeline_Position = 20.0f;
+    t.app->OnToolbarAddStartPoint();
+    t.app->f_Timeline_Position = 60.0f;
+    t.app->OnToolbarAddStartPoint();
+    t.app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("hang"); // the first cut writes part of its file, then hangs until stopped
+    const QDir work(t.app->s_Output_Folder);
+    bool partial_at_exit = true;
+    int live_at_exit = -1;
+    t.app->Exit_Process = [&](int status) {
+        t.exits << status;
+        partial_at_exit = !work.entryList({QStringLiteral("segment_*")}, QDir::Files).isEmpty();
+        live_at_exit = Tool_Run::Live_Count();
+    };
+    t.dialogs->alert_answers << answer;
+    bool asked_while_running = false;
+    bool sheet_up_when_asked = false;
+    t.dialogs->on_alert = [&](const Scripted_Dialogs::Alert_Record &) {
+        asked_while_running = t.app->Command_Running();
+        sheet_up_when_asked = t.app->windowProgress && t.app->windowProgress->isVisible();
+    };
+
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        Window_Progress *sheet = t.app->windowProgress;
+        if (!sheet || !sheet->isVisible() || work.entryList({QStringLiteral("segment_*")}, QDir::Files).isEmpty())
+            return;
+        poll.stop();
+        QApplication::setActiveWindow(sheet);
+        QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+        if (answer == 1) {
+            QVERIFY(t.exits.isEmpty());
+            QVERIFY(t.app->Command_Running());
+            QCOMPARE(t.app->windowProgress, sheet);
+            QVERIFY(sheet->isVisible());
+        }
+        // Going on, or the key was lost: the sheet's Cancel ends the hanging cut.
+        if (t.exits.isEmpty())
+            QTimer::singleShot(100, sheet, [sheet] { sheet->reject(); });
+    });
+    poll.start();
+    t.app->OnToolbarTrim();
+    QVERIFY(!poll.isActive());
+
+    QCOMPARE(t.dialogs->alerts.size(), 1);
+    QCOMPARE(t.dialogs->alerts.first().message, QStringLiteral("A command is still running. Stop it and quit?"));
+    QCOMPARE(t.dialogs->alerts.first().buttons,
+             (QStringList {QStringLiteral("Stop and Quit"), QStringLiteral("Cancel")}));
+    QVERIFY(asked_while_running);
+    QVERIFY(sheet_up_when_asked);
+    if (answer == 1) {
+        QVERIFY(t.exits.isEmpty());
+    } else {
+        QCOMPARE(t.exits, QList<int> {0});
+        QVERIFY(!partial_at_exit);
+        QCOMPARE(live_at_exit, 0);
+    }
+    QVERIFY(t.dialogs->save_requests.isEmpty());
+    QVERIFY(work.entryList({QStringLiteral("segment_*")}, QDir::Files).isEmpty());
 }
 
 void Tst_Quit::Quit_With_Nothing_Running_Asks_Nothing()

@@ -5,6 +5,7 @@
 #include "tools/Programs.h"
 #include "tools/Progress.h"
 #include "tools/Window_Progress.h"
+#include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,6 +15,9 @@
 void AppDelegate::Begin_Sheet(QDialog *sheet)
 {
     sheet->setWindowModality(Qt::WindowModal);
+    // The sheet blocks the window's keys, so it carries Quit itself: Ctrl+Q in front of it asks as the window does.
+    if (m_ui)
+        sheet->addAction(m_ui->actionQuit);
     sheet->open();
 }
 
