@@ -187,6 +187,21 @@ private slots:
         QCOMPARE(t.app->s_File_Path, clip);
         QVERIFY(finished.wait(60000));
 
+        // Removed after the menu was filled: said so, not prepared, and forgotten.
+        const QString removed = QDir(m_dir.path()).filePath(QStringLiteral("removed later.mp4"));
+        QVERIFY(QFile::copy(clip, removed));
+        t.app->remembered().Add_Recent_Video(removed);
+        emit recent->aboutToShow();
+        QAction *stale = recent->actions().first();
+        QCOMPARE(stale->data().toString(), removed);
+        QVERIFY(QFile::remove(removed));
+        stale->trigger();
+        QCOMPARE(t.app->s_File_Path, clip);
+        QCOMPARE(t.dialogs->Messages(), QStringList {QStringLiteral("The file could not be opened.")});
+        QCOMPARE(t.dialogs->alerts.first().informative, removed + QStringLiteral(" does not exist."));
+        QVERIFY(!t.app->Command_Running());
+        QCOMPARE(t.app->remembered().Recent_Videos(), QStringList {clip});
+
         emit recent->aboutToShow();
         QAction *clear = recent->findChild<QAction *>(QStringLiteral("actionClearRecent"));
         QVERIFY(clear && clear->isEnabled());

@@ -192,5 +192,13 @@ void AppDelegate::Open_Recent_Video(const QString &path)
 {
     if (Refuse_If_Busy())
         return;
+    // The file may have gone since the menu was filled.
+    if (!QFileInfo::exists(path)) {
+        m_Remembered->Recent_Videos(); // drops it
+        m_Remembered->Save();
+        dialogs().Alert(QStringLiteral("The file could not be opened."),
+                        QStringLiteral("%1 does not exist.").arg(path), {QStringLiteral("Close")});
+        return;
+    }
     OpenFile(path);
 }
