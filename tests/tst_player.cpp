@@ -171,6 +171,13 @@ void Tst_Player::Audio_Only_File_Shows_The_No_Video_Label()
     QVERIFY(!t->app->noVideoLabel->isHidden());
     QVERIFY(!t->app->b_Use_Original_File);
     QCOMPARE(t->app->bHasAudio, quintptr(1));
+    // No pictures, so no frame number beside the clock, wherever the playhead is.
+    QCOMPARE(t->app->f_Frame_Rate, 0.0);
+    QLabel *frame = t->app->mainWindow()->findChild<QLabel *>(QStringLiteral("labelCurrentFrame"));
+    QVERIFY(frame);
+    QCOMPARE(frame->text(), QString());
+    t->app->Update_Frame_Label(1.0);
+    QCOMPARE(frame->text(), QString());
 }
 
 void Tst_Player::Unplayable_File_Is_Prepared_From_A_Copy()

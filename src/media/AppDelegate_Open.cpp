@@ -96,7 +96,8 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
             return End_Preparation();
         }
         sVideoFile = mpeg;
-        f_Frame_Rate = kNtsc_Dvd_Frame_Rate;
+        if (f_Frame_Rate > 0) // a file without pictures gets none from its conversion either
+            f_Frame_Rate = kNtsc_Dvd_Frame_Rate;
         s_File_URL = QUrl::fromLocalFile(mpeg);
     }
 
