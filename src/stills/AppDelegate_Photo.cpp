@@ -129,6 +129,12 @@ QList<quint64> AppDelegate::Frame_Series_Seconds(int interval) const
 
 double AppDelegate::Video_End_Of(const QString &path) const
 {
+    // The keyframe index, read in the background at opening, already lists every picture of the video;
+    // the short probe below is only for a file it has not read.
+    if (const Keyframe_Index *index = keyframeIndex();
+        index && index->Is_Ready() && !index->List().frames.isEmpty()
+        && QFileInfo(index->Video()) == QFileInfo(path))
+        return index->List().frames.last() + 0.001;
     QProcess probe;
     probe.setStandardInputFile(QProcess::nullDevice());
     probe.start(Probe_Program_Path(sffmpegPath, s_Application_Dir),
