@@ -28,7 +28,10 @@ QString Scripted_Dialogs::Save_Path(const QString &title, const QString &initial
 QString Scripted_Dialogs::Choose_Folder(const QString &message)
 {
     folder_messages.append(message);
-    return folder_answers.isEmpty() ? QString() : folder_answers.takeFirst();
+    const QString answer = folder_answers.isEmpty() ? QString() : folder_answers.takeFirst();
+    if (on_folder && !answer.isEmpty())
+        on_folder();
+    return answer;
 }
 
 QStringList Scripted_Dialogs::Open_Files(const QStringList &extensions, bool multiple)

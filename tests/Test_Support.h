@@ -28,6 +28,7 @@ public:
     QList<QPair<QStringList, bool>> open_requests;
     QList<QUrl> opened;
     std::function<void(const Alert_Record &)> on_alert;
+    std::function<void()> on_folder; // after a folder was answered
     QStringList text_answers; // when empty: cancelled
     QStringList text_requests;
 

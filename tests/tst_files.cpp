@@ -37,6 +37,8 @@ class Tst_Files : public QObject
 private slots:
     void Move_Across_File_Systems_Keeps_Neighbours_data();
     void Move_Across_File_Systems_Keeps_Neighbours();
+    void Move_Never_Replaces_Unasked_data();
+    void Move_Never_Replaces_Unasked();
     void Inside_Folder_data();
     void Inside_Folder();
     void Folder_Destination_data();
@@ -74,6 +76,39 @@ void Tst_Files::Move_Across_File_Systems_Keeps_Neighbours()
     QVERIFY(!QFile::exists(from));
     QCOMPARE(QDir(other.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList {QStringLiteral("x.mp4"), QStringLiteral("x.mp4.part")}));
+}
+
+void Tst_Files::Move_Never_Replaces_Unasked_data()
+{
+    QTest::addColumn<bool>("other_file_system");
+    QTest::newRow("same file system") << false;
+    QTest::newRow("across file systems") << true;
+}
+
+void Tst_Files::Move_Never_Replaces_Unasked()
+{
+    QFETCH(bool, other_file_system);
+    if (other_file_system && !Other_File_System(home.path(), QStringLiteral("/dev/shm")))
+        QSKIP("no second file system to move to");
+    QTemporaryDir other(other_file_system ? QStringLiteral("/dev/shm/kestrana-test-XXXXXX")
+                                          : home.filePath(QStringLiteral("dest-XXXXXX")));
+    const QString from = home.filePath(QStringLiteral("segment_1.mp4"));
+    const QString to = other.filePath(QStringLiteral("segment_1.mp4"));
+    Write(from, "cut");
+    // Saved by someone else after the folder was chosen.
+    Write(to, "the user's");
+    QString error;
+    QVERIFY(!Move_File(from, to, &error, false));
+    QVERIFY2(error.contains(QLatin1String("was not replaced")), qPrintable(error));
+    QCOMPARE(Read(to), QByteArray("the user's"));
+    QCOMPARE(Read(from), QByteArray("cut"));
+    QCOMPARE(QDir(other.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList {QStringLiteral("segment_1.mp4")});
+    // Without a file there it moves as before.
+    QFile::remove(to);
+    QVERIFY2(Move_File(from, to, &error, false), qPrintable(error));
+    QCOMPARE(Read(to), QByteArray("cut"));
+    QVERIFY(!QFile::exists(from));
 }
 
 void Tst_Files::Inside_Folder_data()

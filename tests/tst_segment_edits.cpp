@@ -178,6 +178,13 @@ void Tst_Segment_Edits::Csv_Import_data()
     QTest::newRow("one field") << "10"
                                << ""
                                << "Line 1: expected start,end,label in seconds.";
+    QTest::newRow("empty file") << ""
+                                << ""
+                                << "The file holds no segments: no line of start,end in seconds.";
+    QTest::newRow("heading and blank lines only")
+        << "start,end,label\n\n  \n"
+        << ""
+        << "The file holds no segments: no line of start,end in seconds.";
     QTest::newRow("end before start")
         << "30,20,"
         << ""

@@ -114,7 +114,8 @@ public slots:
     void OnMenuHelpSubmitTicket(QObject *sender = nullptr);
 
 public:
-    // ---- Desktop: what is remembered between runs, Open Recent, action icons (app/AppDelegate_Desktop.cpp) ----
+    // ---- Desktop: what is remembered between runs, Open Recent, action icons (app/AppDelegate_Desktop.cpp)
+    // ----
     Remembered &remembered() { return *m_Remembered; }
     // Tests read and write their own settings file.
     void Use_Settings_File(const QString &file);
@@ -308,8 +309,8 @@ public slots:
     void OnToolbarRemoveAllSegments(QObject *sender = nullptr);
 
 public:
-    // ---- Precision editing: one segment at a time, frame steps, zoom (timeline/AppDelegate_Precision.cpp) ----
-    // Frames per second of the opened video, read from its probe when it is opened; 0 when unknown.
+    // ---- Precision editing: one segment at a time, frame steps, zoom (timeline/AppDelegate_Precision.cpp)
+    // ---- Frames per second of the opened video, read from its probe when it is opened; 0 when unknown.
     KESTRANA_FIELD(double, f_Frame_Rate, setF_Frame_Rate, 0.0)
     // Owns the history of array_Segments and the selected segment.
     Object_Segment_Editor *segmentEditor() const { return m_Segment_Editor; }
@@ -358,11 +359,17 @@ public:
     // Destinations: every export that saves the user's files passes here, so the rules live in one
     // place. Nothing is saved inside the work folder (it is emptied at start-up), the edited video
     // is never replaced by a folder export, and existing files are replaced only when the user says so.
+    // A path from the save panel that may receive a file of the user's (never the work folder); empty:
+    // cancelled.
+    QString Choose_Save_Path(const QString &title, const QString &initial_name);
     // Saves a finished work file where the user picks; false when cancelled or failed.
     bool Save_Work_File(const QString &path, const QString &title, QString *saved_path);
     // Asks for a folder that is to receive files of these names, until one may; empty: cancelled.
     QString Choose_Destination_Folder(const QString &message, const QStringList &names);
     bool Move_Into_Folder(const QStringList &paths, const QString &folder, const QString &command);
+    // Asks "Replace N existing files?" about those of `names` in the folder the user has not yet agreed to
+    // replace since the folder was chosen; true when every one may be replaced.
+    bool Agree_To_Replace(const QString &folder, const QStringList &names);
     // Whether a path lies in the work folder of any running copy.
     bool Inside_Work_Folder(const QString &path) const;
     // The opened video and the copy prepared from it.
@@ -453,6 +460,7 @@ private:
     std::unique_ptr<Dialogs> m_dialogs;
     Work_Folder m_Work_Folder;
     Join_Folder m_Join_Folder; // the files of the join whose order window is up
+    QStringList m_Agreed_Replacements; // paths the user said may be replaced, since the last folder choice
     std::unique_ptr<Ui::MainWindow> m_ui;
     std::unique_ptr<QMainWindow> m_window;
     Captured_Result m_Last_Probe;

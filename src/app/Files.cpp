@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 void Remove_File(const QString &path)
 {
@@ -20,7 +22,36 @@ bool Same_File(const QString &a, const QString &b)
     return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
-bool Move_File(const QString &from, const QString &to, QString *error)
+namespace {
+// Puts `from` at `to` in one step. Without `replace` an existing `to` makes it fail with EEXIST.
+int Place(const QByteArray &from, const QByteArray &to, bool replace)
+{
+    if (replace)
+        return std::rename(from.constData(), to.constData());
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without RENAME_NOREPLACE: link() also refuses an existing name.
+    if (::link(from.constData(), to.constData()) == 0)
+        return ::unlink(from.constData());
+    if (errno == EEXIST || (errno != EPERM && errno != EOPNOTSUPP))
+        return -1;
+    // Neither (FAT): the narrowest check there is.
+    if (QFileInfo::exists(QFile::decodeName(to)) || QFileInfo(QFile::decodeName(to)).isSymLink()) {
+        errno = EEXIST;
+        return -1;
+    }
+    return std::rename(from.constData(), to.constData());
+}
+
+QString Errno_Text(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+} // namespace
+
+bool Move_File(const QString &from, const QString &to, QString *error, bool replace)
 {
     if (!QFileInfo::exists(from)) {
         if (error)
@@ -30,28 +61,33 @@ bool Move_File(const QString &from, const QString &to, QString *error)
     if (Same_File(from, to))
         return true;
     const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
-    // rename() replaces an existing destination in one step.
-    if (std::rename(source.constData(), target.constData()) == 0)
+    const auto appeared = [&] {
+        if (error)
+            *error = QStringLiteral("%1 appeared while Kestrana worked, and was not replaced.").arg(to);
+        return false;
+    };
+    if (Place(source, target, replace) == 0)
         return true;
+    if (errno == EEXIST)
+        return appeared();
     if (errno != EXDEV) {
         if (error)
-            *error = QStringLiteral("%1 could not be moved to %2: %3")
-                         .arg(from, to, QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("%1 could not be moved to %2: %3").arg(from, to, Errno_Text(errno));
         return false;
     }
-    // Across file systems: copy into a file of a new name beside the destination, then rename it
-    // into place. A fixed name such as "<destination>.part" could be a file of the user's.
+    // Across file systems: copy into a file of a new name beside the destination, then put it into
+    // place. A fixed name such as "<destination>.part" could be a file of the user's.
     QFile input(from);
-    QSaveFile output(to);
+    QTemporaryFile output(QFileInfo(to).absolutePath() + QStringLiteral("/.kestrana-XXXXXX"));
     const auto failed = [&](const QString &why) {
-        output.cancelWriting();
+        output.remove();
         if (error)
             *error = QStringLiteral("%1 could not be copied to %2: %3").arg(from, to, why);
         return false;
     };
     if (!input.open(QIODevice::ReadOnly))
         return failed(input.errorString());
-    if (!output.open(QIODevice::WriteOnly))
+    if (!output.open())
         return failed(output.errorString());
     QByteArray chunk;
     while (!(chunk = input.read(1 << 20)).isEmpty()) {
@@ -60,12 +96,21 @@ bool Move_File(const QString &from, const QString &to, QString *error)
     }
     if (input.error() != QFileDevice::NoError)
         return failed(input.errorString());
+    // A full disk may show only when the data reaches it.
+    if (!output.flush() || ::fsync(output.handle()) != 0)
+        return failed(output.error() != QFileDevice::NoError ? output.errorString() : Errno_Text(errno));
     output.setPermissions(input.permissions());
-    if (!output.commit()) {
+    output.close();
+    if (Place(QFile::encodeName(output.fileName()), target, replace) != 0) {
+        const int why = errno;
+        output.remove();
+        if (why == EEXIST)
+            return appeared();
         if (error)
-            *error = QStringLiteral("%1 could not be written: %2").arg(to, output.errorString());
+            *error = QStringLiteral("%1 could not be written: %2").arg(to, Errno_Text(why));
         return false;
     }
+    output.setAutoRemove(false);
     QFile::remove(from);
     return true;
 }

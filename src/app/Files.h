@@ -11,4 +11,7 @@ bool Same_File(const QString &a, const QString &b);
 // systems it is copied beside the destination under a name no file has yet, renamed into place,
 // and only then removed.
 // On failure the source stays where it was and `error` says why.
-bool Move_File(const QString &from, const QString &to, QString *error);
+// Without `replace` an existing destination is never replaced, not even one that appears while the
+// move runs: the last step fails instead (renameat2 with RENAME_NOREPLACE, or link where that is
+// not supported).
+bool Move_File(const QString &from, const QString &to, QString *error, bool replace = true);

@@ -3,6 +3,9 @@
 #include "app/Files.h"
 #include "export/Export_Plan.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 void AppDelegate::OnToolbarTrimAudio(QObject *)
 {
     if (!Export_Checks(true))
@@ -51,6 +54,21 @@ void AppDelegate::OnToolbarSplitAudio(QObject *)
     End_Progress_Sheet();
     for (qsizetype k = 0; k < cut.paths.size(); ++k) {
         const QString audio = Segment_Path(folder, int(k + 1), QStringLiteral("aac"));
+        // A file that appeared under this name while the segments were cut is not removed unasked.
+        if (QFileInfo(audio).exists() || QFileInfo(audio).isSymLink()) {
+            if (QFileInfo(audio).isDir() || !Agree_To_Replace(folder, {QFileInfo(audio).fileName()})) {
+                dialogs().Alert(
+                    command,
+                    QStringLiteral("%1 appeared while the segments were cut, and was not replaced. "
+                                   "%2 of %3 audio segments were saved in %4.")
+                        .arg(QFileInfo(audio).fileName())
+                        .arg(k)
+                        .arg(cut.paths.size())
+                        .arg(QDir::toNativeSeparators(folder)),
+                    {QStringLiteral("Close")});
+                return;
+            }
+        }
         Remove_File(audio);
         const Run_Result result = Run_Watched(8, Audio_Copy_Arguments(cut.paths.at(k), audio), {audio});
         if (result.cancelled)

@@ -40,6 +40,7 @@ Answer Refusal_Answer(Dialogs &dialogs, const Destination_Check &check)
 
 QString AppDelegate::Choose_Destination_Folder(const QString &message, const QStringList &names)
 {
+    m_Agreed_Replacements.clear();
     for (;;) {
         const QString folder = dialogs().Choose_Folder(message);
         if (folder.isEmpty())
@@ -51,30 +52,51 @@ QString AppDelegate::Choose_Destination_Folder(const QString &message, const QSt
             continue;
         if (answer == Answer::Give_Up)
             return QString();
-        if (check.replaced.isEmpty()
-            || dialogs().Alert(Replace_Question(check.replaced.size()),
-                               Replace_Detail(folder, check.replaced),
-                               {QStringLiteral("Replace"), QStringLiteral("Cancel")})
-                == 0)
-            return folder;
-        return QString();
+        if (!Agree_To_Replace(folder, check.replaced))
+            return QString();
+        return folder;
+    }
+}
+
+bool AppDelegate::Agree_To_Replace(const QString &folder, const QStringList &names)
+{
+    // Only what the user has not yet agreed to is asked about, by name.
+    QStringList asked;
+    for (const QString &name : names) {
+        if (!m_Agreed_Replacements.contains(QDir(folder).absoluteFilePath(name)))
+            asked << name;
+    }
+    if (asked.isEmpty())
+        return true;
+    if (dialogs().Alert(Replace_Question(asked.size()), Replace_Detail(folder, asked),
+                        {QStringLiteral("Replace"), QStringLiteral("Cancel")})
+        != 0)
+        return false;
+    for (const QString &name : asked)
+        m_Agreed_Replacements << QDir(folder).absoluteFilePath(name);
+    return true;
+}
+
+QString AppDelegate::Choose_Save_Path(const QString &title, const QString &initial_name)
+{
+    for (;;) {
+        const QString chosen = dialogs().Save_Path(title, initial_name);
+        if (chosen.isEmpty())
+            return QString();
+        const Answer answer =
+            Refusal_Answer(dialogs(), Check_File_Destination(chosen, Inside_Work_Folder(chosen)));
+        if (answer == Answer::Usable)
+            return chosen;
+        if (answer == Answer::Give_Up)
+            return QString();
     }
 }
 
 bool AppDelegate::Save_Work_File(const QString &path, const QString &title, QString *saved_path)
 {
-    QString chosen;
-    for (;;) {
-        chosen = dialogs().Save_Path(title, QFileInfo(path).fileName());
-        if (chosen.isEmpty())
-            return false;
-        const Answer answer =
-            Refusal_Answer(dialogs(), Check_File_Destination(chosen, Inside_Work_Folder(chosen)));
-        if (answer == Answer::Usable)
-            break;
-        if (answer == Answer::Give_Up)
-            return false;
-    }
+    const QString chosen = Choose_Save_Path(title, QFileInfo(path).fileName());
+    if (chosen.isEmpty())
+        return false;
     QString error;
     if (!Move_File(path, chosen, &error)) {
         dialogs().Alert(QStringLiteral("The file could not be saved."),
@@ -104,9 +126,20 @@ bool AppDelegate::Move_Into_Folder(const QStringList &paths, const QString &fold
                         {QStringLiteral("Close")});
         return false;
     }
+    // Files that appeared in the folder while the command ran are the user's too.
+    if (!Agree_To_Replace(folder, check.replaced)) {
+        dialogs().Alert(
+            command,
+            QStringLiteral("Nothing was saved in %1.\n\nThe files are still in the work folder: %2")
+                .arg(QDir::toNativeSeparators(folder),
+                     QDir::toNativeSeparators(QFileInfo(paths.value(0)).path())),
+            {QStringLiteral("Close")});
+        return false;
+    }
     for (const QString &path : paths) {
         QString error;
-        if (!Move_File(path, QDir(folder).filePath(QFileInfo(path).fileName()), &error)) {
+        const QString target = QDir(folder).absoluteFilePath(QFileInfo(path).fileName());
+        if (!Move_File(path, target, &error, m_Agreed_Replacements.contains(target))) {
             dialogs().Alert(command,
                             QStringLiteral("%1\n\nThe file is still in the work folder: %2").arg(error, path),
                             {QStringLiteral("Close")});

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -364,7 +365,7 @@ void AppDelegate::Export_Segment_List()
     if (f_Exact_Duration_in_Seconds <= 0.0 || array_Segments.isEmpty())
         return Show_Validation_Alert(QStringLiteral("There are no segments to export."));
     const QString path =
-        dialogs().Save_Path(QStringLiteral("Export Segment List"), QStringLiteral("segments.csv"));
+        Choose_Save_Path(QStringLiteral("Export Segment List"), QStringLiteral("segments.csv"));
     if (path.isEmpty())
         return;
     QSaveFile file(path);
@@ -391,8 +392,11 @@ void AppDelegate::Import_Segment_List()
     }
     const Segment_Csv_Import imported = Segments_From_Csv(QString::fromUtf8(file.readAll()), Edit_Duration());
     if (!imported.error.isEmpty()) {
-        dialogs().Alert(QStringLiteral("The segment list was not imported."), imported.error,
-                        {QStringLiteral("Close")});
+        // The list in the window stays as it is.
+        dialogs().Alert(
+            QStringLiteral("The segment list was not imported."),
+            QStringLiteral("%1\n\n%2").arg(imported.error, QDir::toNativeSeparators(chosen.first())),
+            {QStringLiteral("Close")});
         return;
     }
     m_Segment_Editor->Select(-1);

@@ -190,6 +190,10 @@ Segment_Csv_Import Segments_From_Csv(const QString &text, double duration_in_sec
                               .arg(duration_in_seconds, 0, 'f', 3));
         rows.append({*start, std::min(*end, duration_in_seconds), n + 1});
     }
+    // Importing replaces the whole list: a file without a segment would silently empty it.
+    if (rows.isEmpty())
+        return Segment_Csv_Import {
+            {}, QStringLiteral("The file holds no segments: no line of start,end in seconds.")};
     std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.start < b.start; });
     for (qsizetype i = 1; i < rows.size(); ++i) {
         if (rows.at(i).start < rows.at(i - 1).end)
