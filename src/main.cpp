@@ -36,6 +36,8 @@ int main(int argc, char *argv[])
         controller.applicationDidFinishLaunching();
         if (arguments.size() > 1)
             controller.Open_Command_Line_File(arguments.at(1));
+        else
+            controller.Restore_Last_Session();
     });
     return application.exec();
 }

@@ -131,6 +131,7 @@ void AppDelegate::Build_Main_Window()
 
     Connect_Actions();
     Build_Precision_Controls();
+    Build_Project_Keeping();
     Build_Desktop_Parts();
 }
 

@@ -4,6 +4,7 @@
 #include "app/Remembered.h"
 #include "app/Work_Folder.h"
 #include "join/Join_Plan.h"
+#include "project/Project_Store.h"
 #include "timeline/Segments.h"
 #include "tools/Tool_Run.h"
 #include "tools/Waiting_Runs.h"
@@ -345,6 +346,24 @@ public:
     void Show_Kept_Position();
 
 public:
+    // ---- Saved segments: every video's marks kept as they change (project/AppDelegate_Projects.cpp) ----
+    // Tests keep their project files in a folder of their own.
+    void Use_Project_Folder(const QString &folder);
+    // The project file of the opened video; empty when none is kept for it.
+    QString Project_File() const;
+    void Save_Project_Now();
+    // Before another video replaces this one: its pending save is written, its session ends.
+    void Leave_Project();
+    // After a video is prepared: its saved segments come back as one undo step.
+    void Restore_Saved_Segments();
+    void Forget_Segments_Of_This_Video();
+    // At a start without a file: the video a copy had open when it ended without quitting; true when opened.
+    bool Restore_Last_Session();
+    // A clean quit: the last edit is written and the next start opens no video by itself.
+    void End_Session();
+    QTimer timerSaveProject;
+
+public:
     // ---- Segment export (export/) ----
     struct Cut_Stage_Result
     {
@@ -456,6 +475,7 @@ private:
     void Open_Help_Page(const QString &page);
     void Build_Precision_Controls();
     void Segments_Changed();
+    void Build_Project_Keeping();
 
     std::unique_ptr<Dialogs> m_dialogs;
     Work_Folder m_Work_Folder;
@@ -483,4 +503,8 @@ private:
     Keyframe_Index *m_Keyframe_Index = nullptr;
     std::unique_ptr<Remembered> m_Remembered;
     QMenu *m_Recent_Menu = nullptr;
+    std::unique_ptr<Project_Store> m_Project_Store;
+    Video_Identity m_Project_Video; // valid while its segments are being kept
+    bool b_Project_Unsaved = false; // changed since last written
+    bool b_Project_Save_Failure_Said = false;
 };

@@ -283,6 +283,7 @@ void AppDelegate::Terminate_App()
         return;
     b_Terminating = true;
     Keep_Remembered();
+    End_Session();
     // Children still running are stopped, not left orphaned, and what they half wrote is removed.
     for (Tool_Run *run : std::as_const(m_Thumbnail_Runs))
         run->Cancel();

@@ -24,6 +24,7 @@ bool AppDelegate::OpenFile(const QString &path)
 {
     if (Refuse_If_Busy())
         return false;
+    Leave_Project();
     array_Segments.clear();
     m_Segment_Editor->Clear_History();
     s_File_URL = QUrl::fromLocalFile(path);
