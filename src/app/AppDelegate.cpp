@@ -132,6 +132,7 @@ void AppDelegate::Build_Main_Window()
     Connect_Actions();
     Build_Precision_Controls();
     Build_Project_Keeping();
+    Add_Segment_Tool_Actions();
     Build_Desktop_Parts();
 }
 

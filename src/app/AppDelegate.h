@@ -339,6 +339,8 @@ public:
     void Zoom_Timeline(double factor);
     void Export_Segment_List();
     void Import_Segment_List();
+    // The parts between the segments become the segments (timeline/AppDelegate_Segment_Tools.cpp); one undo step.
+    void Invert_Segments();
     void Update_Frame_Label(double seconds);
     // A new video replaces the old: no history, no selection, the whole timeline, its frame rate.
     void Precision_Video_Opened(const QString &probe_report);
@@ -476,6 +478,7 @@ private:
     void Build_Precision_Controls();
     void Segments_Changed();
     void Build_Project_Keeping();
+    void Add_Segment_Tool_Actions();
 
     std::unique_ptr<Dialogs> m_dialogs;
     Work_Folder m_Work_Folder;
