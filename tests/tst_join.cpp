@@ -167,8 +167,11 @@ void Tst_Join::Failed_Second_Join_Keeps_The_Edited_Video_And_The_Order_Window()
     // A source named like a joined file, which once got the join's output path as its own.
     const QString named_like_output = Make_Clip(media.path(), QStringLiteral("concatenated.mov"), 2, true,
                                                 QStringLiteral("160x120"), QStringLiteral("green"));
+    // Another join asks first about the unsaved result; discarding it lets the join go on.
+    t->dialogs->alert_answers << 1;
     Convert({named_like_output, red_sound}, QStringLiteral("160x120"));
-    QCOMPARE(t->dialogs->alerts.size(), 0);
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The joined video is not saved. Save it first?")});
+    t->dialogs->alerts.clear();
     Window_Order_Concatenate *order = t->app->p_Window_Order_Concatenate;
     order->tableFiles->selectRow(0);
     order->OnDown();

@@ -159,6 +159,7 @@ void AppDelegate::Connect_Actions()
     wire(m_ui->actionHelpPrivacy, &AppDelegate::OnMenuHelpPrivacyPolicy, false);
     wire(m_ui->actionHelpSupport, &AppDelegate::OnMenuHelpSubmitTicket, false);
     Add_Fast_Cut_Actions();
+    Add_Join_Actions();
 
     connect(buttonVideoPlay, &QPushButton::clicked, this, [this] { OnVideoPlay(this); });
     connect(buttonVideoPause, &QPushButton::clicked, this, [this] { OnVideoPause(this); });

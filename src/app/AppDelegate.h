@@ -428,6 +428,27 @@ public slots:
     void OnToolbarConcatenate(QObject *sender = nullptr);
 
 public:
+    // ---- Keeping the joined video (join/AppDelegate_Join_Saving.cpp) ----
+    // The join result being edited while it is not saved; empty otherwise. It is marked in the work folder,
+    // so that an ending that could not ask leaves it to the next start.
+    KESTRANA_FIELD(QString, s_Unsaved_Join, setS_Unsaved_Join, QString())
+    KESTRANA_FIELD(QString, s_Unsaved_Join_Name, setS_Unsaved_Join_Name, QString())
+    // A join result opens for editing: it is the user's until saved or discarded.
+    void Join_Result_Taken(const QString &result, const QString &first_source);
+    // Before the edited join result would be left (quit, another video, another join): asks whether to
+    // save it. True when the caller may go on (saved or discarded); false for Cancel.
+    bool Unsaved_Join_Settled();
+    // The session is ending: asks when it may; without asking the result stays for the next start.
+    bool Session_End_Agreed(bool may_ask);
+    // Save panel and an exact copy of the result; true when saved.
+    bool Save_Joined_Video();
+    // Join results that earlier copies left unsaved: each is offered to be saved, opened or discarded.
+    void Offer_Kept_Joins();
+
+public slots:
+    void OnMenuFileSaveJoinedVideo(QObject *sender = nullptr);
+
+public:
     // ---- Still images (stills/) ----
     KESTRANA_FIELD(Window_Export_To_Photos *, p_Window_Export_To_Photos, setP_Window_Export_To_Photos,
                    nullptr)
@@ -464,6 +485,8 @@ private:
     void Build_Desktop_Parts();
     void Connect_Actions();
     void Add_Fast_Cut_Actions();
+    void Add_Join_Actions();
+    void Update_Join_Actions();
     void Update_Busy_State();
     void Player_Status_Changed(int status);
     void Player_Playing_Changed(bool playing);
@@ -510,4 +533,5 @@ private:
     Video_Identity m_Project_Video; // valid while its segments are being kept
     bool b_Project_Unsaved = false; // changed since last written
     bool b_Project_Save_Failure_Said = false;
+    QAction *m_Save_Joined_Action = nullptr;
 };

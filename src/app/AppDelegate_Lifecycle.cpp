@@ -17,6 +17,7 @@
 #include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTextEdit>
@@ -180,6 +181,7 @@ void AppDelegate::applicationDidFinishLaunching()
     Install_Termination_Handler();
     // Scripts that drive the program wait for this line before they signal or type.
     qInfo("Kestrana is ready; work folder %s", qPrintable(s_Output_Folder));
+    Offer_Kept_Joins();
 }
 
 void AppDelegate::RemoveAllContentInFolder(const QString &folder)
@@ -246,7 +248,18 @@ void AppDelegate::Install_Termination_Handler()
     sigaction(SIGHUP, &action, nullptr);
     connect(
         qApp, &QGuiApplication::commitDataRequest, this,
-        [this](QSessionManager &) { applicationWillTerminate(); }, Qt::DirectConnection);
+        [this](QSessionManager &manager) {
+            if (!s_Unsaved_Join.isEmpty()) {
+                const bool agreed = Session_End_Agreed(manager.allowsInteraction());
+                manager.release();
+                if (!agreed) {
+                    manager.cancel();
+                    return;
+                }
+            }
+            applicationWillTerminate();
+        },
+        Qt::DirectConnection);
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -269,12 +282,15 @@ void AppDelegate::windowWillClose()
 
 bool AppDelegate::Quit_Agreed()
 {
-    if (b_Terminating || !Command_Running())
+    if (b_Terminating)
         return true;
-    return dialogs().Alert(QStringLiteral("A command is still running. Stop it and quit?"),
+    if (Command_Running()
+        && dialogs().Alert(QStringLiteral("A command is still running. Stop it and quit?"),
                            QStringLiteral("What it has not finished writing is removed."),
                            {QStringLiteral("Stop and Quit"), QStringLiteral("Cancel")})
-        == 0;
+            != 0)
+        return false;
+    return Unsaved_Join_Settled();
 }
 
 void AppDelegate::Terminate_App()

@@ -114,3 +114,40 @@ bool Move_File(const QString &from, const QString &to, QString *error, bool repl
     QFile::remove(from);
     return true;
 }
+
+bool Copy_File_Exactly(const QString &from, const QString &to, QString *error)
+{
+    if (!QFileInfo::exists(from)) {
+        if (error)
+            *error = QStringLiteral("%1 does not exist.").arg(from);
+        return false;
+    }
+    if (Same_File(from, to))
+        return true;
+    QTemporaryFile spare(QFileInfo(to).absolutePath() + QStringLiteral("/.kestrana-XXXXXX"));
+    if (!spare.open()) {
+        if (error)
+            *error = QStringLiteral("%1 could not be written: %2").arg(to, spare.errorString());
+        return false;
+    }
+    spare.close();
+    const QByteArray spare_name = QFile::encodeName(spare.fileName()), target = QFile::encodeName(to);
+    ::unlink(spare_name.constData());
+    // On one file system a second name for the same bytes costs nothing, however large the file.
+    bool made = ::link(QFile::encodeName(from).constData(), spare_name.constData()) == 0;
+    if (!made && QFile::copy(from, spare.fileName())) {
+        QFile copy(spare.fileName());
+        // A full disk may show only when the data reaches it.
+        made = copy.open(QIODevice::ReadWrite) && ::fsync(copy.handle()) == 0;
+    }
+    if (!made || Place(spare_name, target, true) != 0) {
+        const int why = errno;
+        ::unlink(spare_name.constData());
+        if (error)
+            *error = QStringLiteral("%1 could not be copied to %2: %3").arg(from, to, Errno_Text(why));
+        return false;
+    }
+    // A destination that is already a name of the same file leaves the spare name behind.
+    ::unlink(spare_name.constData());
+    return true;
+}

@@ -15,3 +15,8 @@ bool Same_File(const QString &a, const QString &b);
 // move runs: the last step fails instead (renameat2 with RENAME_NOREPLACE, or link where that is
 // not supported).
 bool Move_File(const QString &from, const QString &to, QString *error, bool replace = true);
+
+// Puts an exact copy of a finished file where the user chose and keeps the original: a second name for
+// the same bytes on one file system, else a copy made under a new name beside the destination and put into
+// place. An existing destination is replaced (the save panel has asked).
+bool Copy_File_Exactly(const QString &from, const QString &to, QString *error);

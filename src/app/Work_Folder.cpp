@@ -94,7 +94,7 @@ QStringList RemoveAllContentInFolder(const QString &folder)
 Work_Folder::Work_Folder() = default;
 Work_Folder::~Work_Folder() = default;
 
-QStringList Work_Folder::Remove_Unheld(const QString &root)
+QStringList Work_Folder::Remove_Unheld(const QString &root, const QString &keep_into, QList<Kept_Join> *kept)
 {
     // An entry and its lock go together: "x" is held when "x.lock" is. Entries without a lock
     // (files of an older layout, a folder whose copy ended after releasing its lock) are held
@@ -113,7 +113,19 @@ QStringList Work_Folder::Remove_Unheld(const QString &root)
         // Fails while a running copy holds it; takes over the lock of a copy that has ended.
         if (!lock->tryLock(0))
             continue;
-        Remove_Entry(root + u'/' + name, failures);
+        const QString path = root + u'/' + name;
+        if (!keep_into.isEmpty() && QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
+            const QList<Kept_Join> moved = Move_Kept_Joins(path, keep_into);
+            if (kept)
+                *kept << moved;
+            // A result that could not be moved keeps its copy's folder for a later start.
+            if (!Kept_Joins_In(path).isEmpty()) {
+                failures
+                    << QStringLiteral("oops: %1: an unsaved joined video could not be taken over").arg(path);
+                continue;
+            }
+        }
+        Remove_Entry(path, failures);
         lock->unlock(); // removes the lock file too
     }
     return failures;
@@ -125,6 +137,7 @@ Work_Folder::State Work_Folder::Take(const QString &root)
     m_path.clear();
     m_problem.clear();
     m_failures.clear();
+    m_kept.clear();
     m_lock.reset();
 
     const QFileInfo info(m_root);
@@ -145,7 +158,6 @@ Work_Folder::State Work_Folder::Take(const QString &root)
                 .arg(m_root);
         return State::Unusable;
     }
-    m_failures = Remove_Unheld(m_root);
 
     // Named after the process, so that a user can tell whose folder is whose; a second
     // controller in the same process gets "-2", "-3", ...
@@ -172,6 +184,8 @@ Work_Folder::State Work_Folder::Take(const QString &root)
         }
         m_lock = std::move(lock);
         m_path = path;
+        m_kept.clear();
+        m_failures = Remove_Unheld(m_root, m_path, &m_kept);
         return State::Ready;
     }
     m_problem = Cannot_Write(m_root, QStringLiteral("no free name for a folder"));

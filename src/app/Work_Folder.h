@@ -1,5 +1,8 @@
 #pragma once
 
+#include "join/Unsaved_Join.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -34,8 +37,9 @@ public:
     Work_Folder(const Work_Folder &) = delete;
     Work_Folder &operator=(const Work_Folder &) = delete;
 
-    // Makes the root when nothing is there, removes from it whatever no running copy holds,
-    // then makes and locks a new, empty folder of this copy's own.
+    // Makes the root when nothing is there, makes and locks a new, empty folder of this copy's own, then
+    // removes from the root whatever no running copy holds, except the unsaved join results (see
+    // Unsaved_Join.h), which move into this copy's folder.
     State Take(const QString &root);
 
     // The shared root: every copy's work folder lies inside it, so nothing the user keeps may be
@@ -47,14 +51,19 @@ public:
     QString Problem() const { return m_problem; }
     // One "oops: ..." line per entry of the root that could not be removed.
     QStringList Failures() const { return m_failures; }
+    // Join results that copies which ended without asking left unsaved; now in this copy's folder.
+    QList<Kept_Join> Kept_Joins() const { return m_kept; }
 
-    // Removes every entry of the root that no running copy holds, without following links.
-    static QStringList Remove_Unheld(const QString &root);
+    // Removes every entry of the root that no running copy holds, without following links. With keep_into,
+    // the unsaved join results of those entries move there first (into *kept).
+    static QStringList Remove_Unheld(const QString &root, const QString &keep_into = QString(),
+                                     QList<Kept_Join> *kept = nullptr);
 
 private:
     QString m_root;
     QString m_path;
     QString m_problem;
     QStringList m_failures;
+    QList<Kept_Join> m_kept;
     std::unique_ptr<QLockFile> m_lock;
 };

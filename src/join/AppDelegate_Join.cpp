@@ -12,7 +12,7 @@
 
 void AppDelegate::OnToolbarConcatenate(QObject *)
 {
-    if (Refuse_If_Busy())
+    if (Refuse_If_Busy() || !Unsaved_Join_Settled())
         return;
     const QStringList chosen = dialogs().Open_Files(Video_Extensions(), true);
     if (chosen.size() < 2)
@@ -97,6 +97,7 @@ bool AppDelegate::Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition()
                              result);
             return false;
         }
+        Join_Result_Taken(output, arrayMPGs.value(0));
         array_Segments.clear();
         s_File_Path = output;
         s_File_URL = QUrl::fromLocalFile(output);

@@ -24,6 +24,9 @@ bool AppDelegate::OpenFile(const QString &path)
 {
     if (Refuse_If_Busy())
         return false;
+    // Opening the edited video again leaves nothing; another one would leave an unsaved join.
+    if (!Same_File(path, s_File_Path) && !Unsaved_Join_Settled())
+        return false;
     Leave_Project();
     array_Segments.clear();
     m_Segment_Editor->Clear_History();
