@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/Help_Pages.h"
+#include "tools/Process_Box.h"
 #include "tools/Programs.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int Print_Locations(int argc, char *argv[])
     std::printf("help: %s\n", qPrintable(Help_Pages::Page_Url(Help_Pages::Home, folder).toLocalFile()));
     for (const char *name : {"ffmpeg", "img2webp"})
         std::printf("%s: %s\n", name, qPrintable(Find_Program(QString::fromLatin1(name), folder)));
+    std::printf("%s\n", qPrintable(Confinement_Line()));
     return 0;
 }
 

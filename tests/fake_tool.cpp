@@ -5,8 +5,13 @@
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,9 +28,11 @@ int Forward_To_Ffmpeg(const QStringList &arguments)
     return real.exitCode();
 }
 
-// A length probe is "-i FILE" and nothing else.
-bool Is_Probe(const QStringList &arguments)
+// A length probe is "-i FILE" and nothing else (beside the protocol whitelist every ffmpeg run gets).
+bool Is_Probe(QStringList arguments)
 {
+    if (const qsizetype at = arguments.indexOf(QLatin1String("-protocol_whitelist")); at >= 0)
+        arguments.remove(at, qMin<qsizetype>(2, arguments.size() - at));
     return arguments.size() == 2 && arguments.first() == QLatin1String("-i");
 }
 
@@ -103,6 +110,41 @@ int main(int argc, char *argv[])
         return 0;
     }
     const QStringList arguments = app.arguments().mid(1);
+    // "read:FILE", "write:FILE", "connect:PORT" (on 127.0.0.1): what a crafted input would make a decoder
+    // do. Status 0 when it worked (the output is written too), 3 when it was refused.
+    if (const qsizetype colon = mode.indexOf(':');
+        colon > 0 && (mode.startsWith("read:") || mode.startsWith("write:") || mode.startsWith("connect:"))) {
+        const QByteArray what = mode.left(colon);
+        const QByteArray target = mode.mid(colon + 1);
+        bool done = false;
+        if (what == "read") {
+            QFile file(QString::fromLocal8Bit(target));
+            done = file.open(QIODevice::ReadOnly);
+            if (done)
+                std::fwrite(file.readAll().constData(), 1, size_t(file.size()), stdout);
+        } else if (what == "write") {
+            QFile file(QString::fromLocal8Bit(target));
+            done = file.open(QIODevice::WriteOnly) && file.write("written") == 7;
+        } else {
+            const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(quint16(target.toUInt()));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            done = socket >= 0 && ::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                && ::write(socket, "hello", 5) == 5;
+            if (socket >= 0)
+                ::close(socket);
+        }
+        if (!done) {
+            std::fprintf(stderr, "%s %s: %s\n", what.constData(), target.constData(), std::strerror(errno));
+            return 3;
+        }
+        QFile out(output);
+        if (out.open(QIODevice::WriteOnly))
+            out.write("done");
+        return 0;
+    }
     if (mode == "fail-audio-copy") {
         // The real ffmpeg for everything but the audio copies.
         if (arguments.contains(QStringLiteral("-vn"))) {
@@ -112,14 +154,9 @@ int main(int argc, char *argv[])
         return Forward_To_Ffmpeg(arguments);
     }
     if (mode == "hang-probe") {
-        // A probe of a file on a stalled mount: it never answers. Its process id goes to
-        // FAKE_TOOL_PID_FILE, so that a test can see whether it was left behind.
+        // A probe of a file on a stalled mount: it never answers.
         if (!Is_Probe(arguments))
             return Forward_To_Ffmpeg(arguments);
-        QFile pid(qEnvironmentVariable("FAKE_TOOL_PID_FILE"));
-        if (!pid.fileName().isEmpty() && pid.open(QIODevice::WriteOnly))
-            pid.write(QByteArray::number(qint64(::getpid())));
-        pid.close();
         std::fprintf(stderr, "ffmpeg version fake\n");
         std::fflush(stderr);
         for (;;)
@@ -133,7 +170,7 @@ int main(int argc, char *argv[])
     if (mode == "fail-probe") {
         if (!Is_Probe(arguments))
             return Forward_To_Ffmpeg(arguments);
-        std::fprintf(stderr, "%s: Invalid data found when processing input\n", argv[2]);
+        std::fprintf(stderr, "%s: Invalid data found when processing input\n", qPrintable(arguments.last()));
         return 1;
     }
     // "<what>-when:<text>": the real program (ffmpeg, or ffprobe when called by that name) for every run

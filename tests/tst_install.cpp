@@ -1,6 +1,7 @@
 // The installed tree: what `cmake --install` lays out, that the desktop's validators accept it, and that the
 // installed program finds its help pages and programs from P/bin exactly as the build-folder one does.
 #include "media/Media_Names.h"
+#include "tools/Process_Box.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,7 +170,8 @@ private slots:
         QCOMPARE(run.status, 0);
         QCOMPARE(run.output.split(u'\n', Qt::SkipEmptyParts),
                  (QStringList {"help: " + Installed("share/kestrana/help/index.html"),
-                               "ffmpeg: " + libexec + "/ffmpeg", "img2webp: " + libexec + "/img2webp"}));
+                               "ffmpeg: " + libexec + "/ffmpeg", "img2webp: " + libexec + "/img2webp",
+                               Confinement_Line()}));
 
         // The build-folder copy, by the same rules, finds the pages beside itself.
         const Run built = Run_Program(QStringLiteral(KESTRANA_PATH), {"--locations"});

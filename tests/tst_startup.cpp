@@ -17,6 +17,21 @@
 
 namespace {
 
+// The process whose command line is exactly this one (the program's confinement keeps a fake from
+// writing a note outside its work folder, so a test finds it this way); 0 when none runs.
+pid_t Process_With_Command_Line(const QByteArrayList &arguments)
+{
+    const QByteArray wanted = arguments.join('\0') + '\0';
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toLongLong(&number));
+        QFile command_line(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && command_line.open(QIODevice::ReadOnly) && command_line.readAll() == wanted)
+            return pid;
+    }
+    return 0;
+}
+
 QString Root_Of(const QTemporaryDir &home)
 {
     return home.filePath(QStringLiteral("Documents/Kestrana"));
@@ -411,7 +426,6 @@ void Tst_Startup::Termination_Request_During_A_Hanging_Probe_Ends_Program_And_Ch
     const QString real_ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     QVERIFY(QDir(home.path()).mkdir(QStringLiteral("bin")));
     QVERIFY(QFile::link(QStringLiteral(FAKE_TOOL_PATH), home.filePath(QStringLiteral("bin/ffmpeg"))));
-    const QString pid_file = home.filePath(QStringLiteral("probe.pid"));
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
@@ -421,15 +435,14 @@ void Tst_Startup::Termination_Request_During_A_Hanging_Probe_Ends_Program_And_Ch
                            + environment.value(QStringLiteral("PATH")));
     environment.insert(QStringLiteral("FAKE_TOOL_MODE"), QStringLiteral("hang-probe"));
     environment.insert(QStringLiteral("FAKE_TOOL_FFMPEG"), real_ffmpeg);
-    environment.insert(QStringLiteral("FAKE_TOOL_PID_FILE"), pid_file);
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(KESTRANA_PATH), {clip});
     QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pid_file).size() > 0, 30000);
-    QFile pid_text(pid_file);
-    QVERIFY(pid_text.open(QIODevice::ReadOnly));
-    const pid_t child = pid_t(pid_text.readAll().toLongLong());
-    QVERIFY(child > 0);
+    // The length probe of the clip, as the fake on PATH got it.
+    const QByteArrayList probe {home.filePath(QStringLiteral("bin/ffmpeg")).toLocal8Bit(), "-protocol_whitelist",
+                                "file,pipe", "-i", clip.toLocal8Bit()};
+    pid_t child = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((child = Process_With_Command_Line(probe)) > 0, 30000);
     // Whatever the outcome, the test leaves no process of its own behind.
     const std::unique_ptr<void, std::function<void(void *)>> cleanup(&program, [&](void *) {
         if (program.state() != QProcess::NotRunning) {

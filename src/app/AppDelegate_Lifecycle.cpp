@@ -3,6 +3,7 @@
 #include "app/Help_Pages.h"
 #include "app/Work_Folder.h"
 #include "media/Media_Names.h"
+#include "tools/Process_Box.h"
 #include "tools/Programs.h"
 
 #include <QAbstractSpinBox>
@@ -165,6 +166,8 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     }
     s_Output_Folder = m_Work_Folder.Path();
+    // Every child may read and write its work files there, besides the files its run names.
+    Set_Confinement_Work_Folder(s_Output_Folder);
     for (const QString &failure : m_Work_Folder.Failures())
         qWarning("%s", qPrintable(failure));
     sffmpegPath = Find_Program(QStringLiteral("ffmpeg"), s_Application_Dir);

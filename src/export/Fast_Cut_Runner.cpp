@@ -138,6 +138,7 @@ bool Fast_Cut_Runner::Run_Side_By_Side(const QList<Fast_Part> &parts)
                 if (running.isEmpty())
                     loop.quit();
             });
+            run->Set_Outputs({parts.at(index).path});
             run->Start(m_app.sffmpegPath, parts.at(index).arguments);
         }
     };

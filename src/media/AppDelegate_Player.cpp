@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "tools/Clock_Strings.h"
+#include "tools/Confinement.h"
 
 #include <QAudioOutput>
 #include <QGridLayout>
@@ -44,6 +45,10 @@ void AppDelegate::SetupVideoPreview()
     playerView->setPalette(black);
     loadingSpinner->show();
 
+    // Read once, when GStreamer starts with the first player.
+    static const bool ranked = qputenv("GST_PLUGIN_FEATURE_RANK",
+                                       Player_Feature_Ranks(qgetenv("GST_PLUGIN_FEATURE_RANK")));
+    Q_UNUSED(ranked);
     setPlayer(new QMediaPlayer(this));
     auto *audio = new QAudioOutput(player);
     audio->setVolume(float(sliderVolume->value()) / 100.0f);

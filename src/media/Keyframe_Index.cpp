@@ -1,5 +1,6 @@
 #include "Keyframe_Index.h"
 
+#include "tools/Process_Box.h"
 #include "tools/Programs.h"
 
 #include <QDir>
@@ -199,7 +200,7 @@ void Keyframe_Index::Read(const QString &ffprobe, const QString &video)
         if (error == QProcess::FailedToStart)
             On_Finished();
     });
-    m_process->start(ffprobe, Keyframe_Probe_Arguments(video));
+    Start_In_Box(*m_process, ffprobe, Keyframe_Probe_Arguments(video), {});
 }
 
 void Keyframe_Index::On_Finished()

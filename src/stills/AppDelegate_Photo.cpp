@@ -5,6 +5,7 @@
 #include "stills/Stills_Plan.h"
 #include "stills/Window_Export_To_Photos.h"
 #include "tools/Clock_Strings.h"
+#include "tools/Process_Box.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -95,7 +96,7 @@ QString AppDelegate::Generate_Thumbnail_for_Sequence_of_Photos(const QString &cl
         return QString();
     const QString path = Frame_Path(folder, number);
     Remove_File(path);
-    Captured(sffmpegPath, Single_Frame_Arguments(clock, s_File_Path, path));
+    Captured(sffmpegPath, Single_Frame_Arguments(clock, s_File_Path, path), 0, {path});
     return path;
 }
 
@@ -137,8 +138,8 @@ double AppDelegate::Video_End_Of(const QString &path) const
         return index->List().frames.last() + 0.001;
     QProcess probe;
     probe.setStandardInputFile(QProcess::nullDevice());
-    probe.start(Probe_Program_Path(sffmpegPath, s_Application_Dir),
-                Video_End_Probe_Arguments(QFileInfo(path).absoluteFilePath()));
+    Start_In_Box(probe, Probe_Program_Path(sffmpegPath, s_Application_Dir),
+                 Video_End_Probe_Arguments(QFileInfo(path).absoluteFilePath()), {});
     if (!probe.waitForFinished(10000)) {
         probe.kill();
         probe.waitForFinished(1000);

@@ -67,6 +67,7 @@ void AppDelegate::Start_Thumbnail_Run(quint64 index)
     m_Thumbnail_Runs.append(run);
     connect(run, &Tool_Run::Finished, this,
             [this, run, index, generation, file] { Thumbnail_Run_Ended(run, index, generation, file); });
+    run->Set_Outputs({file});
     run->Start(sffmpegPath, Thumbnail_Arguments(array_Time_Stamps.at(qsizetype(index)), s_File_Path, file));
 }
 

@@ -139,6 +139,7 @@ Captured_Result AppDelegate::Captured(const QString &program, const QStringList 
     Tool_Run run;
     run.Set_Capture(true);
     run.Set_Time_Limit(time_limit_ms);
+    run.Set_Outputs(outputs);
     const Waiting_Run_Scope waiting(m_Waiting_Runs, &run);
     run.Start(program, arguments);
     const Run_Result result = run.Wait();

@@ -1,5 +1,7 @@
 #include "Tool_Run.h"
 
+#include "tools/Process_Box.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
@@ -63,7 +65,7 @@ void Tool_Run::Set_Time_Limit(int milliseconds)
 
 bool Tool_Run::Start(const QString &program, const QStringList &arguments)
 {
-    m_process.start(program, arguments);
+    Start_In_Box(m_process, program, arguments, m_outputs, m_inputs);
     m_started = m_process.waitForStarted(5000);
     if (!m_started) {
         On_Finished(); // a child that never started has ended too, exactly once

@@ -40,6 +40,8 @@ public:
     // The files the run writes; a run that is cancelled or stopped leaves none of them behind, also
     // when the application ends without returning to the command that started it.
     void Set_Outputs(const QStringList &outputs) { m_outputs = outputs; }
+    // Files the run reads that its arguments do not name; its box lets it read them.
+    void Set_Inputs(const QStringList &inputs) { m_inputs = inputs; }
     // Terminate, then kill after a short grace.
     void Cancel();
     bool Is_Running() const;
@@ -65,6 +67,7 @@ private:
 
     QProcess m_process;
     QStringList m_outputs;
+    QStringList m_inputs;
     QTimer m_kill_timer;
     QTimer m_limit_timer;
     QByteArray m_error_tail;
