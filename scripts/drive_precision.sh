@@ -2,7 +2,7 @@
 # Cuts chosen frames with the keyboard in the real window under Xvfb: opens a generated 25 fps clip,
 # zooms the timeline in, goes to frame 100 with Go to Time, steps three frames on and sets the start (I),
 # goes to frame 150, steps two back and sets the end (O), trims, and checks that the saved video holds
-# exactly frames 103 to 147 (45 frames). Every wait polls for its condition with a generous limit.
+# exactly frames 103 to 148 (46 frames: the out-point keeps the frame under the playhead). Every wait polls for its condition with a generous limit.
 # Needs xvfb, xdotool, imagemagick. CTest runs it as gui_precision:
 #   xvfb-run -a -s "-screen 0 1400x900x24" scripts/drive_precision.sh [build folder]
 # Output (log, screenshots) goes to $OUT (default <build>/gui-precision); a failure keeps it and names the
@@ -123,6 +123,6 @@ app=""
 [ "$status" -eq 0 ] || fail "exit status $status after Ctrl+Q"
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \
     "$OUT/trimmed.mp4" || echo 0)
-[ "$frames" = 45 ] || fail "trimmed.mp4 holds $frames frames, not 45 (frames 103 to 147)"
-echo "PASS: $presses key presses before Trim; trimmed.mp4 holds $frames frames (45 expected); $((SECONDS - started)) s"
+[ "$frames" = 46 ] || fail "trimmed.mp4 holds $frames frames, not 46 (frames 103 to 148)"
+echo "PASS: $presses key presses before Trim; trimmed.mp4 holds $frames frames (46 expected); $((SECONDS - started)) s"
 [ -n "${KESTRANA_GUI_KEEP:-}" ] || rm -rf "$OUT"

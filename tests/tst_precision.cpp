@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QWheelEvent>
@@ -48,6 +49,8 @@ private slots:
     void Opening_Another_Video_Clears_The_History();
     void Keys_Edit_Segments_data();
     void Keys_Edit_Segments();
+    void In_And_Out_Never_Leave_An_Empty_Segment_data();
+    void In_And_Out_Never_Leave_An_Empty_Segment();
     void Keys_Stay_With_Open_Menus();
     void Only_The_Primary_Button_Edits();
     void Click_Selects_And_Escape_Clears();
@@ -212,7 +215,9 @@ void Tst_Precision::Keys_Edit_Segments_data()
     QTest::addColumn<float>("moved_to");
     const int shift = int(Qt::ShiftModifier), ctrl = int(Qt::ControlModifier);
     QTest::newRow("I in a gap adds") << QList<int> {Qt::Key_I} << 50.0f << "10-20 30-40 50-55" << 50.0f;
-    QTest::newRow("O in a segment sets its end") << QList<int> {Qt::Key_O} << 15.0f << "10-15 30-40" << 15.0f;
+    // The out-point keeps the picture under the playhead: the end is that picture's end (8 s, 25 fps: 0.5 %).
+    QTest::newRow("O in a segment sets its end")
+        << QList<int> {Qt::Key_O} << 15.0f << "10-15.5 30-40" << 15.0f;
     QTest::newRow("Delete removes the one under the playhead")
         << QList<int> {Qt::Key_Delete} << 35.0f << "10-20" << 35.0f;
     QTest::newRow("Backspace too") << QList<int> {Qt::Key_Backspace} << 12.0f << "30-40" << 12.0f;
@@ -221,7 +226,8 @@ void Tst_Precision::Keys_Edit_Segments_data()
                        Qt::Key_Y | ctrl, Qt::Key_Z | ctrl, Qt::Key_Z | ctrl | shift}
         << 35.0f << "10-20" << 35.0f;
     QTest::newRow("Home") << QList<int> {Qt::Key_Home} << 35.0f << "10-20 30-40" << 0.0f;
-    QTest::newRow("End") << QList<int> {Qt::Key_End} << 35.0f << "10-20 30-40" << 100.0f;
+    QTest::newRow("End goes to the last picture")
+        << QList<int> {Qt::Key_End} << 35.0f << "10-20 30-40" << 99.5f;
     QTest::newRow("Up goes to the previous edge")
         << QList<int> {Qt::Key_Up} << 35.0f << "10-20 30-40" << 30.0f;
     QTest::newRow("Down twice to the next edges")
@@ -255,6 +261,50 @@ void Tst_Precision::Keys_Edit_Segments()
     QCOMPARE(Text(app.array_Segments), segments);
     QCOMPARE(app.f_Timeline_Position, moved_to);
     QVERIFY(!app.timerKeyRight.isActive() && !app.timerKeyLeft.isActive()); // the 2 % steps stay unused
+}
+
+void Tst_Precision::In_And_Out_Never_Leave_An_Empty_Segment_data()
+{
+    QTest::addColumn<bool>("in");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<float>("playhead");
+    QTest::addColumn<QString>("segments");
+    QTest::addColumn<bool>("said"); // a status message tells why nothing changed
+    // 8 s at 25 fps: a frame is 0.5 %.
+    QTest::newRow("I right of the selected segment adds one")
+        << true << 0 << 50.0f << "10-20 30-40 50-55" << false;
+    QTest::newRow("I right of it inside another moves that start")
+        << true << 0 << 35.0f << "10-20 35-40" << false;
+    QTest::newRow("O left of the selected segment inside another moves that end")
+        << false << 1 << 15.0f << "10-15.5 30-40" << false;
+    QTest::newRow("O left of it in a gap adds one")
+        << false << 1 << 25.0f << "10-20 30-40 20.5-25.5" << false;
+    QTest::newRow("I on the selected segment's end is refused")
+        << true << 0 << 20.0f << "10-20 30-40" << true;
+    QTest::newRow("O on the selected segment's start keeps its frame")
+        << false << 1 << 30.0f << "10-20 30-30.5" << false;
+}
+
+void Tst_Precision::In_And_Out_Never_Leave_An_Empty_Segment()
+{
+    QFETCH(bool, in);
+    QFETCH(int, selected);
+    QFETCH(float, playhead);
+    QFETCH(QString, segments);
+    QFETCH(bool, said);
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    app.f_Frame_Rate = 25.0;
+    app.array_Segments = {Segment(10, 20), Segment(30, 40)};
+    app.Select_Segment(selected);
+    app.f_Timeline_Position = playhead;
+    t->dialogs->alerts.clear();
+    in ? app.Set_Start_At_Playhead() : app.Set_End_At_Playhead();
+    QCOMPARE(Text(app.array_Segments), segments);
+    QVERIFY(t->dialogs->alerts.isEmpty());
+    QCOMPARE(!app.mainWindow()->statusBar()->currentMessage().isEmpty(), said);
+    for (const Object_Segment &segment : std::as_const(app.array_Segments))
+        QVERIFY(segment.f_Start < segment.f_End);
 }
 
 void Tst_Precision::Keys_Stay_With_Open_Menus()
@@ -405,7 +455,7 @@ void Tst_Precision::Csv_Export_And_Import()
     app.Export_Segment_List();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("0.000,1.000,\n4.000,6.000,\n"));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("0.000000,1.000000,\n4.000000,6.000000,\n"));
     file.close();
 
     app.array_Segments.clear();
@@ -537,10 +587,13 @@ void Tst_Precision::Frame_Steps_On_A_25_Fps_Clip()
     QCOMPARE(frame->text(), QStringLiteral("frame 7"));
     QTest::keyClick(app.mainWindow(), Qt::Key_Comma);
     QTRY_COMPARE_WITH_TIMEOUT(frame->text(), QStringLiteral("frame 6"), 3000);
+    // End shows the last picture, and the step back the one before it.
     QTest::keyClick(app.mainWindow(), Qt::Key_End);
-    QTest::keyClick(app.mainWindow(), Qt::Key_Comma);
     QTRY_COMPARE_WITH_TIMEOUT(frame->text(), QStringLiteral("frame 199"), 3000);
     QCOMPARE(app.labelCurrentTime->text(), QStringLiteral("00:00:07.960"));
+    QTest::keyClick(app.mainWindow(), Qt::Key_Comma);
+    QTRY_COMPARE_WITH_TIMEOUT(frame->text(), QStringLiteral("frame 198"), 3000);
+    QCOMPARE(app.labelCurrentTime->text(), QStringLiteral("00:00:07.920"));
     // Space plays and pauses.
     QTest::keyClick(app.mainWindow(), Qt::Key_Home);
     QTest::keyClick(app.mainWindow(), Qt::Key_Space);

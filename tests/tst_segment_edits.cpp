@@ -54,11 +54,12 @@ void Tst_Segment_Edits::Set_Edge_data()
     const Segment_List two = Segments({{10, 20}, {30, 40}});
     QTest::newRow("start inside") << two << true << 0 << 12.0f << "12-20 30-40";
     QTest::newRow("start moved left") << two << true << 1 << 25.0f << "10-20 25-40";
-    QTest::newRow("start past its own end stops there") << two << true << 0 << 25.0f << "20-20 30-40";
+    QTest::newRow("start past its own end is refused") << two << true << 0 << 25.0f << "refused";
+    QTest::newRow("start on its own end is refused") << two << true << 0 << 20.0f << "refused";
     QTest::newRow("start into the previous end stops there") << two << true << 1 << 15.0f << "10-20 20-40";
     QTest::newRow("start of the first stops at 0") << two << true << 0 << -3.0f << "0-20 30-40";
     QTest::newRow("end inside") << two << false << 0 << 18.0f << "10-18 30-40";
-    QTest::newRow("end past its own start stops there") << two << false << 1 << 25.0f << "10-20 30-30";
+    QTest::newRow("end past its own start is refused") << two << false << 1 << 25.0f << "refused";
     QTest::newRow("end into the next start stops there") << two << false << 0 << 35.0f << "10-30 30-40";
     QTest::newRow("end of the last stops at 100") << two << false << 1 << 120.0f << "10-20 30-100";
     QTest::newRow("touching neighbour does not hold the start")
@@ -205,7 +206,7 @@ void Tst_Segment_Edits::Csv_Round_Trip()
 {
     const Segment_List list = Segments({{50, 62.5f}, {10, 20}});
     const QString csv = Segment_List_Csv(list, 7200.0);
-    QCOMPARE(csv, QStringLiteral("720.000,1440.000,\n3600.000,4500.000,\n"));
+    QCOMPARE(csv, QStringLiteral("720.000000,1440.000000,\n3600.000000,4500.000000,\n"));
     QCOMPARE(Text(Segments_From_Csv(csv, 7200.0).segments), QStringLiteral("10-20 50-62.5"));
 }
 

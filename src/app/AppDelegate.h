@@ -4,6 +4,7 @@
 #include "app/Remembered.h"
 #include "app/Work_Folder.h"
 #include "join/Join_Plan.h"
+#include "media/Time_Model.h"
 #include "project/Project_Store.h"
 #include "timeline/Segments.h"
 #include "tools/Tool_Run.h"
@@ -322,6 +323,12 @@ public:
     bool Edit_Key_Pressed(int key, Qt::KeyboardModifiers modifiers);
     void Set_Start_At_Playhead();
     void Set_End_At_Playhead();
+    // I and O: the edge on the picture under the playhead, never past the segment's other edge.
+    void Set_Edge_At_Playhead(bool start);
+    // Segments stay as they are while a command works from them; true (and said) when refused.
+    bool Refuse_Edit_While_Busy();
+    // The previous or next keyframe the keyframe index read, from the picture shown.
+    void Go_To_Keyframe(bool next);
     void Remove_Segment();
     void Undo_Segments();
     void Redo_Segments();
@@ -346,6 +353,9 @@ public:
     void Precision_Video_Opened(const QString &probe_report);
     // Another video keeps the playhead's percent: the player, the clock and the frame number go there too.
     void Show_Kept_Position();
+    // The pictures of the edited video: the keyframe index's once it has read sVideoFile, before that
+    // pictures at the probed rate. Every position, step, cut, list and check converts through it.
+    const Time_Model &Edit_Time() const;
 
 public:
     // ---- Saved segments: every video's marks kept as they change (project/AppDelegate_Projects.cpp) ----
@@ -371,6 +381,7 @@ public:
     {
         bool ok = false;
         QStringList paths;
+        QList<double> lengths; // each cut's exact length; 0 where it is not known
     };
     // Cuts every segment, in timeline order, into the work folder; kind 2 (trim) or 4 (slice).
     Cut_Stage_Result Cut_Segments(const QString &command, quint64 kind, int first_index);
@@ -527,6 +538,15 @@ private:
     View_Segment_List *m_Segment_List_View = nullptr;
     QLabel *labelCurrentFrame = nullptr;
     Keyframe_Index *m_Keyframe_Index = nullptr;
+    struct Time_Model_Source
+    {
+        double duration = -1, rate = -1;
+        qsizetype pictures = -1;
+        double last_picture = -1;
+        bool operator==(const Time_Model_Source &) const = default;
+    };
+    mutable Time_Model_Source m_Time_Model_Source;
+    mutable Time_Model m_Time_Model;
     std::unique_ptr<Remembered> m_Remembered;
     QMenu *m_Recent_Menu = nullptr;
     std::unique_ptr<Project_Store> m_Project_Store;

@@ -51,7 +51,7 @@ void AppDelegate::OnToolbarFastTrim(QObject *)
     Fast_Cut_Runner runner(*this, QStringLiteral("Trim failed."));
     const QString output = Trim_Output_Path(s_Output_Folder);
     if (!runner.Prepare()
-        || !runner.Cut(Fast_Cut_Times(array_Segments, f_Exact_Duration_in_Seconds), false, 0)
+        || !runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), false, 0)
         || !runner.Join(output))
         return;
     End_Progress_Sheet();
@@ -81,7 +81,7 @@ void AppDelegate::OnToolbarFastSlice(QObject *)
     Begin_Progress_Sheet();
     Fast_Cut_Runner runner(*this, QStringLiteral("Slice failed."));
     if (!runner.Prepare()
-        || !runner.Cut(Fast_Cut_Times(array_Segments, f_Exact_Duration_in_Seconds), true, 1))
+        || !runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), true, 1))
         return;
     End_Progress_Sheet();
     if (!Move_Into_Folder(runner.Segment_Paths(), folder, QStringLiteral("Slice failed.")))

@@ -34,7 +34,7 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
 {
     Cut_Stage_Result stage;
     const QList<Cut> cuts =
-        Segment_Cuts(array_Segments, f_Exact_Duration_in_Seconds, sVideoFile, s_Output_Folder, first_index);
+        Segment_Cuts(array_Segments, Edit_Time(), sVideoFile, s_Output_Folder, first_index);
     if (kind == 2)
         u_Duration_All_Segments_in_Seconds = 0;
     for (qsizetype k = 0; k < cuts.size(); ++k) {
@@ -57,6 +57,7 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
             return stage;
         }
         stage.paths << cut.path;
+        stage.lengths << cut.seconds;
     }
     stage.ok = true;
     return stage;
@@ -73,8 +74,11 @@ QString AppDelegate::Cut_And_Join(const QString &command)
         Captured(sffmpegPath, {QStringLiteral("-i"), cut.paths.first()}, i_Probe_Time_Limit_Ms).text);
     const QString output = Trim_Output_Path(s_Output_Folder);
     Remove_File(output);
-    const Run_Result result =
-        Run_Watched(3, Trim_Join_Arguments(cut.paths, bHasAudio != 0, output, has_video), {output});
+    const Run_Result result = Run_Watched(
+        3,
+        Trim_Join_Arguments(cut.paths, bHasAudio != 0, output, has_video, Edit_Time().Variable_Rate(),
+                            cut.lengths.contains(0.0) ? QList<double>() : cut.lengths),
+        {output});
     const QString problem = Run_Problem(output, result);
     if (!problem.isEmpty()) {
         End_Progress_Sheet();

@@ -245,6 +245,21 @@ QList<QPair<double, double>> Fast_Cut_Times(const Segment_List &segments, double
     return times;
 }
 
+QList<QPair<double, double>> Fast_Cut_Times(const Segment_List &segments, const Time_Model &time)
+{
+    if (!time.Has_Pictures())
+        return Fast_Cut_Times(segments, time.Duration());
+    QList<QPair<double, double>> times;
+    for (const Object_Segment &segment : Sorted_By_Start(segments)) {
+        const Time_Model::Span span = time.Pictures_Of(segment.f_Start, segment.f_End);
+        if (span.Empty())
+            times.append(Fast_Cut_Times({segment}, time.Duration()).first());
+        else
+            times.append({time.Time_Of(span.first), time.End_Of(span.last)});
+    }
+    return times;
+}
+
 Frame_Span Snap_To_Frames(const Keyframe_List &list, double start, double end, double duration)
 {
     Frame_Span span;

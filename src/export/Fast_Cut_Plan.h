@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/Keyframe_Index.h"
+#include "media/Time_Model.h"
 #include "timeline/Segments.h"
 
 #include <QList>
@@ -61,6 +62,8 @@ struct Fast_Segment
 // Start and end seconds of each segment in timeline order, with the trim's own arithmetic: percent of
 // the exact duration, truncated to the millisecond as its clock strings are.
 QList<QPair<double, double>> Fast_Cut_Times(const Segment_List &segments, double duration);
+// The same on the video's pictures: from the first kept picture's time to the next picture's.
+QList<QPair<double, double>> Fast_Cut_Times(const Segment_List &segments, const Time_Model &time);
 
 // Where a cut from a to b (seconds) really starts and ends: on the first picture at or after each time;
 // an end past the last picture is the end of the last picture.

@@ -14,6 +14,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <cmath>
 
 namespace {
 constexpr int kSlider_Scale = 100; // the time slider holds timeline percent × 100
@@ -225,8 +226,9 @@ void AppDelegate::setCurrentTime(double seconds)
 {
     if (!player)
         return;
-    // To the millisecond: a seek to whole seconds could never show the last fraction of a second.
-    player->setPosition(qRound64(seconds * 1000.0));
+    // To the millisecond at or after the time: a seek to whole seconds could never show the last fraction
+    // of a second, and one rounded down would show the picture before the one starting at that time.
+    player->setPosition(qint64(std::ceil(seconds * 1000.0 - 1e-6)));
 }
 
 float AppDelegate::volume() const

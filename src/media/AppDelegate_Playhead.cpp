@@ -18,7 +18,7 @@ void AppDelegate::TimerSetCurrentVideoPositionRoutine()
     if (!player || f_Exact_Duration_in_Seconds <= 0.0)
         return;
     const double x = Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position);
-    setCurrentTime(x);
+    setCurrentTime(Edit_Time().Shown_Time(f_Current_Position));
     player->pause();
     labelCurrentTime->setText(Clock_String_From_Exact_Seconds(x));
     Update_Frame_Label(x);

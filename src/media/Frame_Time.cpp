@@ -86,3 +86,13 @@ float Percent_After_Seconds(float p, double seconds, double duration)
         return p;
     return qBound(0.0f, Percent_Of_Seconds(Seconds_Of(p, duration) + seconds, duration), 100.0f);
 }
+
+std::optional<qint64> Frame_From_Text(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(?:#|f|frame)\\s*(\\d{1,12})$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLongLong();
+}

@@ -29,3 +29,6 @@ double Seconds_Of(float percent, double duration);
 float Percent_After_Frames(float p, qint64 frames, double frame_rate, double duration);
 // The playhead `seconds` from p, held within 0 to 100.
 float Percent_After_Seconds(float p, double seconds, double duration);
+
+// A typed frame number: "#1234", "f1234" or "frame 1234"; none when the text is not one.
+std::optional<qint64> Frame_From_Text(const QString &text);

@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 #include "app/Qt_Dialogs.h"
 
+#include "export/Fast_Cut_Plan.h"
 #include "media/Frame_Time.h"
+#include "media/Keyframe_Index.h"
 #include "timeline/Object_Segment_Editor.h"
 #include "timeline/Segment_Edits.h"
 #include "timeline/View_Segment_List.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMediaPlayer>
@@ -21,6 +24,7 @@
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QStatusBar>
 
 namespace {
 // The box layout under `root` that holds `widget`, so that a widget can be placed beside it.
@@ -118,6 +122,12 @@ void AppDelegate::Build_Precision_Controls()
     Menu_Action(edit, QStringLiteral("Go to Time…"), QStringLiteral("Ctrl+G"), this, [this] {
         Go_To_Time();
     })->setObjectName(QStringLiteral("actionGoToTime"));
+    Menu_Action(edit, QStringLiteral("Previous Keyframe"), QStringLiteral("Shift+,"), this, [this] {
+        Go_To_Keyframe(false);
+    })->setObjectName(QStringLiteral("actionPreviousKeyframe"));
+    Menu_Action(edit, QStringLiteral("Next Keyframe"), QStringLiteral("Shift+."), this, [this] {
+        Go_To_Keyframe(true);
+    })->setObjectName(QStringLiteral("actionNextKeyframe"));
     Menu_Action(edit, QStringLiteral("Zoom In"), QStringLiteral("+"), this, [this] { Zoom_Timeline(2.0); });
     Menu_Action(edit, QStringLiteral("Zoom Out"), QStringLiteral("-"), this, [this] { Zoom_Timeline(0.5); });
 
@@ -145,6 +155,23 @@ void AppDelegate::Build_Precision_Controls()
 double AppDelegate::Edit_Duration() const
 {
     return f_Exact_Duration_in_Seconds;
+}
+
+const Time_Model &AppDelegate::Edit_Time() const
+{
+    const Keyframe_Index *index = m_Keyframe_Index;
+    const bool indexed = index && index->Is_Ready() && index->List().valid && !index->List().frames.isEmpty()
+        && !sVideoFile.isEmpty() && QFileInfo(index->Video()) == QFileInfo(sVideoFile);
+    const Time_Model_Source source {f_Exact_Duration_in_Seconds, f_Frame_Rate,
+                                    indexed ? index->List().frames.size() : -1,
+                                    indexed ? index->List().frames.last() : -1.0};
+    if (source == m_Time_Model_Source)
+        return m_Time_Model;
+    m_Time_Model_Source = source;
+    m_Time_Model = indexed ? Time_Model::From_Pictures(f_Exact_Duration_in_Seconds, index->List().frames,
+                                                       Frame_Interval(index->List()))
+                           : Time_Model::Constant(f_Exact_Duration_in_Seconds, f_Frame_Rate);
+    return m_Time_Model;
 }
 
 void AppDelegate::Segments_Changed()
@@ -177,9 +204,13 @@ bool AppDelegate::Edit_Key_Pressed(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Y:
         return ctrl ? (Redo_Segments(), true) : false;
     case Qt::Key_Comma:
-        return plain ? (Step_Frames(-1), true) : false;
+        return plain ? (Step_Frames(-1), true) : shift ? (Go_To_Keyframe(false), true) : false;
     case Qt::Key_Period:
-        return plain ? (Step_Frames(1), true) : false;
+        return plain ? (Step_Frames(1), true) : shift ? (Go_To_Keyframe(true), true) : false;
+    case Qt::Key_Less:
+        return plain || shift ? (Go_To_Keyframe(false), true) : false;
+    case Qt::Key_Greater:
+        return plain || shift ? (Go_To_Keyframe(true), true) : false;
     case Qt::Key_Left:
         return shift ? (Step_Seconds(-1.0), true) : false;
     case Qt::Key_Right:
@@ -187,7 +218,7 @@ bool AppDelegate::Edit_Key_Pressed(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Home:
         return plain ? (Go_To_Percent(0.0f), true) : false;
     case Qt::Key_End:
-        return plain ? (Go_To_Percent(100.0f), true) : false;
+        return plain ? (Go_To_Percent(Edit_Time().Percent_Of_Last()), true) : false;
     case Qt::Key_Up:
         return plain ? (Go_To_Edge(false), true) : false;
     case Qt::Key_Down:
@@ -206,36 +237,84 @@ bool AppDelegate::Edit_Key_Pressed(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
-void AppDelegate::Set_Start_At_Playhead()
+namespace {
+void Show_Status(QMainWindow *window, const QString &text)
+{
+    if (window)
+        window->statusBar()->showMessage(text, 6000);
+}
+} // namespace
+
+void AppDelegate::Set_Edge_At_Playhead(bool start)
 {
     if (f_Exact_Duration_in_Seconds <= 0.0)
         return;
-    const int target = Edit_Target(array_Segments, m_Segment_Editor->Selected(), f_Timeline_Position);
-    const auto after = Set_Start_At(array_Segments, target, f_Timeline_Position);
+    if (Refuse_Edit_While_Busy())
+        return;
+    const Time_Model &time = Edit_Time();
+    // The in-point is the start of the picture under the playhead, the out-point its end: both keep it.
+    const qint64 picture = time.Picture_Of(f_Timeline_Position);
+    const float p = !time.Has_Pictures() ? f_Timeline_Position
+        : start                          ? time.Percent_Of(picture)
+                                         : time.Percent_Of_End(picture);
+    int target = Edit_Target(array_Segments, m_Segment_Editor->Selected(), f_Timeline_Position);
+    // An edge moved past the other one would leave a segment of nothing or inverted: the key acts on the
+    // segment under the playhead instead, or makes a new one there.
+    const auto passes = [&](int index) {
+        const Object_Segment &s = array_Segments.at(index);
+        return start ? !(p < s.f_End) : !(p > s.f_Start);
+    };
+    if (target >= 0 && passes(target)) {
+        const int under = Segment_Under(array_Segments, f_Timeline_Position);
+        target = under >= 0 && under != target && !passes(under) ? under : -1;
+        if (target < 0 && ::Point_Inside_Segment(array_Segments, p)) {
+            return Show_Status(window,
+                               start ? QStringLiteral("The start would be at or after the segment's end; "
+                                                      "select the segment to change, or move the playhead.")
+                                     : QStringLiteral("The end would be at or before the segment's start; "
+                                                      "select the segment to change, or move the playhead."));
+        }
+    }
+    const auto after =
+        start ? Set_Start_At(array_Segments, target, p) : Set_End_At(array_Segments, target, p);
     if (!after)
         return Show_Validation_Alert(QStringLiteral("Invalid Segment Position."));
-    m_Segment_Editor->Apply(target < 0 ? QStringLiteral("Add Segment") : QStringLiteral("Set Start"), *after);
+    const Object_Segment &changed = target < 0 ? after->last() : after->at(target);
+    if (changed.f_End <= changed.f_Start
+        || (time.Has_Pictures() && time.Pictures_Of(changed.f_Start, changed.f_End).Empty())) {
+        return Show_Status(window, QStringLiteral("That segment would hold no picture of the video."));
+    }
+    const QString name = target < 0 ? QStringLiteral("Add Segment")
+        : start                     ? QStringLiteral("Set Start")
+                                    : QStringLiteral("Set End");
+    m_Segment_Editor->Apply(name, *after);
     // A segment added here is the one the other key finishes.
     if (target < 0)
         m_Segment_Editor->Select(int(array_Segments.size()) - 1);
+}
+
+bool AppDelegate::Refuse_Edit_While_Busy()
+{
+    if (!Command_Running())
+        return false;
+    Show_Status(window, QStringLiteral("The segments cannot change while a command works from them."));
+    return true;
+}
+
+void AppDelegate::Set_Start_At_Playhead()
+{
+    Set_Edge_At_Playhead(true);
 }
 
 void AppDelegate::Set_End_At_Playhead()
 {
-    if (f_Exact_Duration_in_Seconds <= 0.0)
-        return;
-    const int target = Edit_Target(array_Segments, m_Segment_Editor->Selected(), f_Timeline_Position);
-    const auto after = Set_End_At(array_Segments, target, f_Timeline_Position);
-    if (!after)
-        return Show_Validation_Alert(QStringLiteral("Invalid Segment Position."));
-    m_Segment_Editor->Apply(target < 0 ? QStringLiteral("Add Segment") : QStringLiteral("Set End"), *after);
-    // A segment added here is the one the other key finishes.
-    if (target < 0)
-        m_Segment_Editor->Select(int(array_Segments.size()) - 1);
+    Set_Edge_At_Playhead(false);
 }
 
 void AppDelegate::Remove_Segment()
 {
+    if (Refuse_Edit_While_Busy())
+        return;
     const int target = Edit_Target(array_Segments, m_Segment_Editor->Selected(), f_Timeline_Position);
     if (target < 0)
         return;
@@ -244,11 +323,15 @@ void AppDelegate::Remove_Segment()
 
 void AppDelegate::Undo_Segments()
 {
+    if (Refuse_Edit_While_Busy())
+        return;
     m_Segment_Editor->History().undo();
 }
 
 void AppDelegate::Redo_Segments()
 {
+    if (Refuse_Edit_While_Busy())
+        return;
     m_Segment_Editor->History().redo();
 }
 
@@ -273,16 +356,46 @@ void AppDelegate::Step_Frames(qint64 frames)
         return;
     if (player && player->playbackState() == QMediaPlayer::PlayingState)
         OnVideoPause(this);
-    // Without a known rate the steps are those of a 25 fps video.
-    const double rate = f_Frame_Rate > 0 ? f_Frame_Rate : 25.0;
-    Go_To_Percent(Percent_After_Frames(f_Timeline_Position, frames, rate, Edit_Duration()));
+    const Time_Model &time = Edit_Time();
+    if (time.Has_Pictures())
+        return Go_To_Percent(time.Percent_After_Pictures(f_Timeline_Position, frames));
+    // Without pictures the steps are those of a 25 fps video.
+    Go_To_Percent(Percent_After_Frames(f_Timeline_Position, frames, 25.0, Edit_Duration()));
 }
 
 void AppDelegate::Step_Seconds(double seconds)
 {
     if (f_Exact_Duration_in_Seconds <= 0.0)
         return;
-    Go_To_Percent(Percent_After_Seconds(f_Timeline_Position, seconds, Edit_Duration()));
+    Go_To_Percent(Edit_Time().Percent_After_Seconds(f_Timeline_Position, seconds));
+}
+
+void AppDelegate::Go_To_Keyframe(bool next)
+{
+    if (f_Exact_Duration_in_Seconds <= 0.0)
+        return;
+    const Time_Model &time = Edit_Time();
+    if (!time.Has_Pictures())
+        return;
+    const Keyframe_Index *index = keyframeIndex();
+    if (!index || !index->Is_Ready() || !index->List().valid
+        || QFileInfo(index->Video()) != QFileInfo(sVideoFile))
+        return Show_Status(window, QStringLiteral("The keyframes of this video are still being read."));
+    if (player && player->playbackState() == QMediaPlayer::PlayingState)
+        OnVideoPause(this);
+    const qint64 shown = time.Picture_Of(f_Timeline_Position);
+    std::optional<qint64> found;
+    for (const double keyframe : index->List().keyframes) {
+        const qint64 picture = time.Shown_At(keyframe);
+        if (next ? picture > shown && (!found || picture < *found)
+                 : picture < shown && (!found || picture > *found))
+            found = picture;
+    }
+    if (!found)
+        return Show_Status(window,
+                           next ? QStringLiteral("There is no keyframe after this picture.")
+                                : QStringLiteral("There is no keyframe before this picture."));
+    Go_To_Percent(time.Percent_Of(*found));
 }
 
 void AppDelegate::Go_To_Edge(bool next)
@@ -305,20 +418,34 @@ void AppDelegate::Go_To_Time()
 {
     if (f_Exact_Duration_in_Seconds <= 0.0)
         return;
-    const std::optional<QString> text = dialogs().Ask_Text(
-        QStringLiteral("Go to Time"), QStringLiteral("Time (HH:MM:SS.mmm, MM:SS or seconds):"));
+    const std::optional<QString> text =
+        dialogs().Ask_Text(QStringLiteral("Go to Time"),
+                           QStringLiteral("Time (HH:MM:SS.mmm, MM:SS or seconds) or frame (#1234):"));
     if (text)
         Go_To_Time_Text(*text);
 }
 
 bool AppDelegate::Go_To_Time_Text(const QString &text)
 {
+    const Time_Model &time = Edit_Time();
+    if (const std::optional<qint64> frame = Frame_From_Text(text)) {
+        if (!time.Has_Pictures() || *frame > time.Last()) {
+            dialogs().Alert(QStringLiteral("There is no frame %1 in this video.").arg(*frame),
+                            time.Has_Pictures()
+                                ? QStringLiteral("Its frames are numbered 0 to %1.").arg(time.Last())
+                                : QStringLiteral("This file has no pictures."),
+                            {QStringLiteral("Close")});
+            return false;
+        }
+        Go_To_Percent(time.Percent_Of(*frame));
+        return true;
+    }
     const std::optional<double> seconds = Seconds_From_Time_Text(text);
     if (!seconds) {
         dialogs().Alert(
             QStringLiteral("\"%1\" is not a time.").arg(text),
             QStringLiteral("Type a time as HH:MM:SS.mmm, MM:SS or seconds, for example 01:02:03.500, "
-                           "02:03 or 123.5."),
+                           "02:03 or 123.5, or a frame number as #1234."),
             {QStringLiteral("Close")});
         return false;
     }
@@ -329,13 +456,17 @@ bool AppDelegate::Go_To_Time_Text(const QString &text)
             {QStringLiteral("Close")});
         return false;
     }
-    Go_To_Percent(Percent_Of_Seconds(*seconds, Edit_Duration()));
+    // On the picture shown at that time, so that the clock, the label and a cut agree.
+    Go_To_Percent(time.Has_Pictures() ? time.Percent_Of(time.Shown_At(*seconds))
+                                      : time.Percent_Of_Seconds(*seconds));
     return true;
 }
 
 bool AppDelegate::Set_Segment_Edge_From_Text(int index, bool start, const QString &text)
 {
     if (index < 0 || index >= array_Segments.size() || f_Exact_Duration_in_Seconds <= 0.0)
+        return false;
+    if (Refuse_Edit_While_Busy())
         return false;
     const std::optional<double> seconds = Seconds_From_Time_Text(text);
     if (!seconds || *seconds > Edit_Duration()) {
@@ -345,10 +476,21 @@ bool AppDelegate::Set_Segment_Edge_From_Text(int index, bool start, const QStrin
                         {QStringLiteral("Close")});
         return false;
     }
-    const float p = Percent_Of_Seconds(*seconds, Edit_Duration());
-    const auto after = start ? Set_Start_At(array_Segments, index, p) : Set_End_At(array_Segments, index, p);
-    if (after)
-        m_Segment_Editor->Apply(start ? QStringLiteral("Set Start") : QStringLiteral("Set End"), *after);
+    const Time_Model &time = Edit_Time();
+    const float p = time.Percent_Of_Seconds(*seconds);
+    auto after = start ? Set_Start_At(array_Segments, index, p) : Set_End_At(array_Segments, index, p);
+    if (!after)
+        return true;
+    Object_Segment &changed = (*after)[index];
+    if (time.Has_Pictures()) {
+        if (time.Pictures_Of(changed.f_Start, changed.f_End).Empty()) {
+            dialogs().Alert(QStringLiteral("That segment would hold no picture of the video."),
+                            QStringLiteral("Its start must lie before its end."), {QStringLiteral("Close")});
+            return false;
+        }
+        std::tie(changed.f_Start, changed.f_End) = time.Snapped_Segment(changed.f_Start, changed.f_End);
+    }
+    m_Segment_Editor->Apply(start ? QStringLiteral("Set Start") : QStringLiteral("Set End"), *after);
     return true;
 }
 
@@ -380,6 +522,8 @@ void AppDelegate::Import_Segment_List()
 {
     if (f_Exact_Duration_in_Seconds <= 0.0)
         return Show_Validation_Alert(QStringLiteral("Open a video before importing a segment list."));
+    if (Refuse_Edit_While_Busy())
+        return;
     const QStringList chosen = dialogs().Open_Files({QStringLiteral("csv")}, false);
     if (chosen.isEmpty())
         return;
@@ -390,7 +534,7 @@ void AppDelegate::Import_Segment_List()
                         {QStringLiteral("Close")});
         return;
     }
-    const Segment_Csv_Import imported = Segments_From_Csv(QString::fromUtf8(file.readAll()), Edit_Duration());
+    const Segment_Csv_Import imported = Segments_From_Csv(QString::fromUtf8(file.readAll()), Edit_Time());
     if (!imported.error.isEmpty()) {
         // The list in the window stays as it is.
         dialogs().Alert(
@@ -407,9 +551,7 @@ void AppDelegate::Update_Frame_Label(double seconds)
 {
     if (!labelCurrentFrame)
         return;
-    labelCurrentFrame->setText(f_Frame_Rate > 0 && f_Exact_Duration_in_Seconds > 0.0
-                                   ? QStringLiteral("frame %1").arg(Frame_Number(seconds, f_Frame_Rate))
-                                   : QString());
+    labelCurrentFrame->setText(Edit_Time().Frame_Label(seconds));
     qCInfo(lcTrace, "label %s", qPrintable(labelCurrentFrame->text()));
 }
 
@@ -435,5 +577,5 @@ void AppDelegate::Show_Kept_Position()
     Update_Frame_Label(x);
     // At once and without pausing (a Play pressed right after opening goes on); a player still loading
     // seeks when it has loaded.
-    setCurrentTime(x);
+    setCurrentTime(Edit_Time().Shown_Time(f_Current_Position));
 }

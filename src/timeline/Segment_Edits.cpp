@@ -40,6 +40,9 @@ std::optional<Segment_List> Set_Start_At(const Segment_List &segments, int targe
     Object_Segment &segment = result[target];
     const float left = Return_Left_Limit_From_Start_Position(segments, segment.f_Start);
     segment.f_Start = qBound(0.0f, std::clamp(p, std::min(left, segment.f_End), segment.f_End), 100.0f);
+    // A start on or past the end would leave a segment of nothing, which every export refuses.
+    if (!(segment.f_Start < segment.f_End))
+        return std::nullopt;
     return result;
 }
 
@@ -61,6 +64,8 @@ std::optional<Segment_List> Set_End_At(const Segment_List &segments, int target,
     Object_Segment &segment = result[target];
     const float right = Return_Right_Limit_From_End_Position(segments, segment.f_End);
     segment.f_End = qBound(0.0f, std::clamp(p, segment.f_Start, std::max(right, segment.f_Start)), 100.0f);
+    if (!(segment.f_Start < segment.f_End))
+        return std::nullopt;
     return result;
 }
 
@@ -132,8 +137,8 @@ QString Segment_List_Csv(const Segment_List &segments, double duration_in_second
     for (const int i : Timeline_Order(segments)) {
         const Object_Segment &s = segments.at(i);
         text += QStringLiteral("%1,%2,\n")
-                    .arg(double(s.f_Start) * duration_in_seconds / 100.0, 0, 'f', 3)
-                    .arg(double(s.f_End) * duration_in_seconds / 100.0, 0, 'f', 3);
+                    .arg(double(s.f_Start) * duration_in_seconds / 100.0, 0, 'f', 6)
+                    .arg(double(s.f_End) * duration_in_seconds / 100.0, 0, 'f', 6);
     }
     return text;
 }
@@ -155,6 +160,12 @@ std::optional<double> Seconds_Field(const QString &field, double empty_value)
 
 Segment_Csv_Import Segments_From_Csv(const QString &text, double duration_in_seconds)
 {
+    return Segments_From_Csv(text, Time_Model::Constant(duration_in_seconds, 0.0));
+}
+
+Segment_Csv_Import Segments_From_Csv(const QString &text, const Time_Model &time)
+{
+    const double duration_in_seconds = time.Duration();
     struct Row
     {
         double start, end;
@@ -204,8 +215,13 @@ Segment_Csv_Import Segments_From_Csv(const QString &text, double duration_in_sec
     Segment_Csv_Import result;
     for (const Row &row : rows) {
         Object_Segment s;
-        s.f_Start = Percent_Of_Seconds(row.start, duration_in_seconds);
-        s.f_End = Percent_Of_Seconds(row.end, duration_in_seconds);
+        s.f_Start = time.Percent_Of_Seconds(row.start);
+        s.f_End = time.Percent_Of_Seconds(row.end);
+        if (time.Has_Pictures()) {
+            if (time.Pictures_Of(s.f_Start, s.f_End).Empty())
+                return refuse(row.line, QStringLiteral("the segment holds no picture of the video."));
+            std::tie(s.f_Start, s.f_End) = time.Snapped_Segment(s.f_Start, s.f_End);
+        }
         result.segments.append(s);
     }
     return result;

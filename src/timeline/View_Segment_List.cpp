@@ -15,10 +15,11 @@ View_Segment_List::View_Segment_List(AppDelegate &app, QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_table = new QTableWidget(0, 4, this);
+    m_table = new QTableWidget(0, 6, this);
     m_table->setObjectName(QStringLiteral("tableSegments"));
-    m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("#"), QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Length")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("Start"), QStringLiteral("End"),
+                                        QStringLiteral("Length"), QStringLiteral("First frame"),
+                                        QStringLiteral("Last frame")});
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -47,11 +48,19 @@ void View_Segment_List::Refresh()
         return Clock_String_From_Exact_Seconds(Exact_Seconds_Of_Percent(duration, percent));
     };
     const int selected = m_app.segmentEditor()->Selected();
+    const Time_Model &time = m_app.Edit_Time();
     for (int row = 0; row < m_order.size(); ++row) {
         const Object_Segment &s = segments.at(m_order.at(row));
-        const QStringList texts = {QString::number(row + 1), clock(s.f_Start), clock(s.f_End),
-                                   clock(s.f_End - s.f_Start)};
-        for (int column = 0; column < 4; ++column) {
+        // The pictures the segment keeps, both included; none for a segment that holds no picture.
+        const Time_Model::Span span = time.Pictures_Of(s.f_Start, s.f_End);
+        const bool pictures = time.Has_Pictures() && !span.Empty();
+        const QStringList texts = {QString::number(row + 1),
+                                   clock(s.f_Start),
+                                   clock(s.f_End),
+                                   clock(s.f_End - s.f_Start),
+                                   pictures ? QString::number(span.first) : QString(),
+                                   pictures ? QString::number(span.last) : QString()};
+        for (int column = 0; column < int(texts.size()); ++column) {
             auto *item = new QTableWidgetItem(texts.at(column));
             if (column != 1 && column != 2)
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -82,11 +91,19 @@ void View_Segment_List::Cell_Edited(int row, int column)
     if (index < 0)
         return;
     const QString text = m_table->item(row, column)->text();
+    // The edit belongs to the segment that row showed, wherever an undo in between has moved it in the list.
+    const Object_Segment edited = m_app.array_Segments.at(index);
     // Accepted or refused, the row shows the list as it now is; Refresh replaces the items, so it runs later.
     QMetaObject::invokeMethod(
         this,
-        [this, index, column, text] {
-            m_app.Set_Segment_Edge_From_Text(index, column == 1, text);
+        [this, edited, column, text] {
+            const Segment_List &segments = m_app.array_Segments;
+            for (qsizetype k = 0; k < segments.size(); ++k) {
+                if (segments.at(k).f_Start == edited.f_Start && segments.at(k).f_End == edited.f_End) {
+                    m_app.Set_Segment_Edge_From_Text(int(k), column == 1, text);
+                    break;
+                }
+            }
             Refresh();
         },
         Qt::QueuedConnection);

@@ -1,0 +1,376 @@
+#include "Test_Support.h"
+
+#include "export/Export_Plan.h"
+#include "media/Keyframe_Index.h"
+#include "media/Time_Model.h"
+#include "timeline/Segment_Edits.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+
+namespace {
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+constexpr int kGroup = 12; // pictures from one keyframe to the next
+
+QByteArray Output_Of(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return process.readAllStandardOutput();
+}
+
+// A clip with sound, a keyframe every kGroup pictures. rate: an ffmpeg rate; variable: every third picture
+// after the first second is dropped, so the gaps differ.
+QString Make_Rate_Clip(const QString &folder, const QString &name, const QString &rate, bool variable)
+{
+    const QString path = QDir(folder).filePath(name);
+    QStringList arguments = {
+        "-v",
+        "error",
+        "-y",
+        "-f",
+        "lavfi",
+        "-i",
+        QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=2.5").arg(kWidth).arg(kHeight).arg(rate),
+        "-f",
+        "lavfi",
+        "-i",
+        "sine=frequency=440:duration=2.5"};
+    if (variable)
+        arguments << "-vf"
+                  << "select='lt(n\\,30)+not(mod(n\\,3))'"
+                  << "-fps_mode"
+                  << "vfr";
+    arguments << "-c:v"
+              << "libx264"
+              << "-preset"
+              << "veryfast"
+              << "-pix_fmt"
+              << "yuv420p"
+              << "-g" << QString::number(kGroup) << "-keyint_min" << QString::number(kGroup)
+              << "-sc_threshold"
+              << "0"
+              << "-c:a"
+              << "aac"
+              << "-shortest" << path;
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    ffmpeg.waitForFinished(120000);
+    if (ffmpeg.exitCode() != 0)
+        qWarning("fixture failed: %s", ffmpeg.readAllStandardError().constData());
+    return path;
+}
+
+// Every decoded picture of a file's first video stream, grey, in order, as the decoder shows them.
+QList<QByteArray> Pictures(const QString &path)
+{
+    const QByteArray raw = Output_Of(QStringLiteral("ffmpeg"),
+                                     {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough",
+                                      "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    QList<QByteArray> pictures;
+    for (qsizetype at = 0; at + kWidth * kHeight <= raw.size(); at += kWidth * kHeight)
+        pictures << raw.mid(at, kWidth * kHeight);
+    return pictures;
+}
+
+double Difference(const QByteArray &a, const QByteArray &b)
+{
+    double sum = 0;
+    for (qsizetype k = 0; k < a.size() && k < b.size(); ++k) {
+        const double d = double(quint8(a.at(k))) - double(quint8(b.at(k)));
+        sum += d * d;
+    }
+    return sum / double(std::max<qsizetype>(1, a.size()));
+}
+
+// The source picture a decoded picture is: the nearest of all (re-encoded pictures are close, not equal).
+qint64 Which_Picture(const QByteArray &picture, const QList<QByteArray> &source)
+{
+    qint64 best = -1;
+    double lowest = 1e300;
+    for (qsizetype k = 0; k < source.size(); ++k) {
+        const double d = Difference(picture, source.at(k));
+        if (d < lowest) {
+            lowest = d;
+            best = k;
+        }
+    }
+    return best;
+}
+
+QList<qint64> Keyframe_Pictures(const Time_Model &time, const Keyframe_List &list)
+{
+    QList<qint64> pictures;
+    for (const double t : list.keyframes)
+        pictures << time.Shown_At(t);
+    return pictures;
+}
+} // namespace
+
+class Tst_Time_Model : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void Pictures_Round_Trip_data();
+    void Pictures_Round_Trip();
+    void Segments_Keep_Their_Pictures_data();
+    void Segments_Keep_Their_Pictures();
+    void Cut_Clock_Strings_data();
+    void Cut_Clock_Strings();
+    void Every_Way_Lands_On_The_Same_Pictures_data();
+    void Every_Way_Lands_On_The_Same_Pictures();
+
+private:
+    QTemporaryDir media;
+};
+
+void Tst_Time_Model::initTestCase()
+{
+    QVERIFY(media.isValid());
+}
+
+void Tst_Time_Model::Pictures_Round_Trip_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("duration");
+    for (const double rate :
+         {24000.0 / 1001.0, 24.0, 25.0, 30000.0 / 1001.0, 30.0, 50.0, 60000.0 / 1001.0, 60.0}) {
+        QTest::addRow("%.3f fps, 10 s", rate) << rate << 10.0;
+        QTest::addRow("%.3f fps, 3 hours", rate) << rate << 10800.0;
+    }
+}
+
+// Every picture's percent shows that picture, its end keeps it, and a step of one lands on the next.
+void Tst_Time_Model::Pictures_Round_Trip()
+{
+    QFETCH(double, rate);
+    QFETCH(double, duration);
+    const Time_Model time = Time_Model::Constant(duration, rate);
+    QVERIFY(time.Has_Pictures());
+    QCOMPARE(time.Count(), qint64(std::floor(duration * rate + 0.5)));
+    const qint64 step = time.Count() > 1000 ? 997 : 1;
+    for (qint64 k = 0; k < time.Count(); k += step) {
+        const float p = time.Percent_Of(k);
+        QCOMPARE(time.Picture_Of(p), k);
+        QVERIFY(time.Seconds_Of(p) >= time.Time_Of(k));
+        const Time_Model::Span one = time.Pictures_Of(p, time.Percent_Of_End(k));
+        QCOMPARE(one.first, k);
+        QCOMPARE(one.last, k);
+        QCOMPARE(time.Picture_Of(time.Percent_After_Pictures(p, 1)), std::min(k + 1, time.Last()));
+        QCOMPARE(time.Picture_Of(time.Percent_After_Pictures(p, -1)), std::max<qint64>(k - 1, 0));
+        // Just before a picture the one before it is still shown: half a millisecond, or on a long video
+        // what a single-precision percent can tell apart.
+        if (k > 0)
+            QCOMPARE(time.Shown_At(time.Time_Of(k) - std::max(0.0005, duration * 5e-7)), k - 1);
+    }
+    QCOMPARE(time.Picture_Of(time.Percent_Of_Last()), time.Last());
+    QCOMPARE(time.Frame_Label(duration), QStringLiteral("frame %1").arg(time.Last()));
+    QCOMPARE(time.Picture_Of(100.0f), time.Last());
+}
+
+void Tst_Time_Model::Segments_Keep_Their_Pictures_data()
+{
+    QTest::addColumn<float>("start");
+    QTest::addColumn<float>("end");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last"); // first - 1: none
+    // 25 fps, 10 s: a picture is 0.4 % of the timeline.
+    QTest::newRow("whole") << 0.0f << 100.0f << qint64(0) << qint64(249);
+    QTest::newRow("on picture starts") << 10.0f << 20.0f << qint64(25) << qint64(49);
+    QTest::newRow("start inside a picture keeps the next") << 10.1f << 20.0f << qint64(26) << qint64(49);
+    QTest::newRow("end inside a picture keeps it") << 10.0f << 20.1f << qint64(25) << qint64(50);
+    QTest::newRow("inside one picture holds none") << 10.1f << 10.3f << qint64(26) << qint64(25);
+    QTest::newRow("past the last picture holds none") << 99.99f << 100.0f << qint64(250) << qint64(249);
+    QTest::newRow("to the end keeps the last") << 99.6f << 100.0f << qint64(249) << qint64(249);
+}
+
+void Tst_Time_Model::Segments_Keep_Their_Pictures()
+{
+    QFETCH(float, start);
+    QFETCH(float, end);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    const Time_Model time = Time_Model::Constant(10.0, 25.0);
+    const Time_Model::Span span = time.Pictures_Of(start, end);
+    QCOMPARE(span.first, first);
+    QCOMPARE(span.last, last);
+    QCOMPARE(span.Empty(), last < first);
+}
+
+void Tst_Time_Model::Cut_Clock_Strings_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("clock");
+    QTest::newRow("zero") << 0.0 << "00:00:00.000";
+    QTest::newRow("whole milliseconds") << 5.04 << "00:00:05.040";
+    QTest::newRow("NTSC picture to the microsecond") << 39 * 1001.0 / 30000.0 << "00:00:01.301300";
+    QTest::newRow("hours") << 3723.5 << "01:02:03.500";
+    QTest::newRow("negative reads 0") << -1.0 << "00:00:00.000";
+}
+
+void Tst_Time_Model::Cut_Clock_Strings()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, clock);
+    QCOMPARE(Cut_Clock_String(seconds), clock);
+}
+
+void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<bool>("variable");
+    for (const char *rate : {"24000/1001", "24", "25", "30000/1001", "30", "50", "60000/1001", "60"})
+        QTest::newRow(rate) << QString::fromLatin1(rate) << false;
+    QTest::newRow("variable rate") << QStringLiteral("30") << true;
+}
+
+// For the first picture, one after a keyframe, one before a keyframe and the last: the frame label, the
+// frame steps, Go to Time by time and by frame, I and O, a CSV round trip, and the four exports all mean
+// the same pictures; every output holds exactly those, its first and last being the source's.
+void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
+{
+    QFETCH(QString, rate);
+    QFETCH(bool, variable);
+    const QString name =
+        QStringLiteral("clip %1%2.mp4").arg(QString(rate).replace(u'/', u'_'), variable ? "v" : "");
+    const QString clip = Make_Rate_Clip(media.path(), name, rate, variable);
+    const QList<QByteArray> source = Pictures(clip);
+    QVERIFY(source.size() > 3 * kGroup);
+
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    app.mainWindow()->show();
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    QVERIFY(app.OpenFile(clip));
+    QVERIFY(finished.wait(60000));
+    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(30000));
+    const Time_Model &time = app.Edit_Time();
+    QCOMPARE(time.Count(), qint64(source.size()));
+    QCOMPARE(time.Variable_Rate(), variable);
+    const QList<qint64> keyframes = Keyframe_Pictures(time, app.keyframeIndex()->List());
+    QVERIFY(keyframes.size() >= 3);
+    const qint64 after_keyframe = keyframes.at(1) + 1;
+    const qint64 before_keyframe = keyframes.at(2) - 1;
+    const qint64 last = time.Last();
+    QLabel *label = app.mainWindow()->findChild<QLabel *>(QStringLiteral("labelCurrentFrame"));
+    QVERIFY(label);
+
+    for (const qint64 picture : {qint64(0), after_keyframe, before_keyframe, last}) {
+        const QString named = QStringLiteral("frame %1").arg(picture);
+        // Go to Time by frame, then by a time inside the picture (the clock's millisecond at or after it).
+        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(picture)));
+        QCOMPARE(time.Picture_Of(app.f_Timeline_Position), picture);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), named, 3000);
+        app.Go_To_Percent(0);
+        const double inside = std::ceil(time.Time_Of(picture) * 1000.0 + 1e-6) / 1000.0;
+        QVERIFY(app.Go_To_Time_Text(QString::number(inside, 'f', 3)));
+        QCOMPARE(time.Picture_Of(app.f_Timeline_Position), picture);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), named, 3000);
+        // A step forward and back comes home; past the last picture there is none.
+        QVERIFY(app.Edit_Key_Pressed(Qt::Key_Period, Qt::NoModifier));
+        QCOMPARE(time.Picture_Of(app.f_Timeline_Position), std::min(picture + 1, last));
+        QVERIFY(app.Edit_Key_Pressed(Qt::Key_Comma, Qt::NoModifier));
+        QCOMPARE(time.Picture_Of(app.f_Timeline_Position), picture == last ? last - 1 : picture);
+    }
+    QVERIFY(app.Edit_Key_Pressed(Qt::Key_End, Qt::NoModifier));
+    QCOMPARE(time.Picture_Of(app.f_Timeline_Position), last);
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("frame %1").arg(last), 3000);
+
+    // Segments by I and O: first picture alone, after a keyframe to before the next but one, up to the last.
+    const QList<QPair<qint64, qint64>> wanted = {{0, 0}, {after_keyframe, before_keyframe}, {last - 4, last}};
+    for (const auto &[a, b] : wanted) {
+        app.Select_Segment(-1);
+        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(a)));
+        app.Set_Start_At_Playhead();
+        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(b)));
+        app.Set_End_At_Playhead();
+    }
+    QCOMPARE(app.array_Segments.size(), wanted.size());
+    const Segment_List in_order = Sorted_By_Start(app.array_Segments);
+    for (qsizetype k = 0; k < wanted.size(); ++k) {
+        const Time_Model::Span span = time.Pictures_Of(in_order.at(k).f_Start, in_order.at(k).f_End);
+        QCOMPARE(span.first, wanted.at(k).first);
+        QCOMPARE(span.last, wanted.at(k).second);
+    }
+    // The list written and read again keeps every picture.
+    const Segment_Csv_Import csv =
+        Segments_From_Csv(Segment_List_Csv(app.array_Segments, time.Duration()), time);
+    QVERIFY2(csv.error.isEmpty(), qPrintable(csv.error));
+    QCOMPARE(csv.segments.size(), wanted.size());
+    for (qsizetype k = 0; k < wanted.size(); ++k) {
+        const Time_Model::Span span = time.Pictures_Of(csv.segments.at(k).f_Start, csv.segments.at(k).f_End);
+        QCOMPARE(span.first, wanted.at(k).first);
+        QCOMPARE(span.last, wanted.at(k).second);
+    }
+
+    // Each output: exactly the asked pictures, the first and last of each segment the source's.
+    const auto check_joined = [&](const QString &path) {
+        const QList<QByteArray> output = Pictures(path);
+        qsizetype at = 0;
+        for (const auto &[a, b] : wanted) {
+            const qsizetype count = b - a + 1;
+            QVERIFY2(at + count <= output.size(),
+                     qPrintable(QStringLiteral("%1: %2 pictures").arg(path).arg(output.size())));
+            QCOMPARE(Which_Picture(output.at(at), source), a);
+            QCOMPARE(Which_Picture(output.at(at + count - 1), source), b);
+            at += count;
+        }
+        QCOMPARE(output.size(), at);
+    };
+    const auto check_slices = [&](const QString &folder) {
+        for (qsizetype k = 0; k < wanted.size(); ++k) {
+            const auto &[a, b] = wanted.at(k);
+            const QString path = QDir(folder).filePath(QStringLiteral("segment_%1.mp4").arg(k + 1));
+            const QList<QByteArray> output = Pictures(path);
+            QCOMPARE(output.size(), b - a + 1);
+            QCOMPARE(Which_Picture(output.first(), source), a);
+            QCOMPARE(Which_Picture(output.last(), source), b);
+        }
+    };
+    struct Export
+    {
+        const char *name;
+        void (AppDelegate::*command)(QObject *);
+        bool folder;
+    };
+    for (const Export &e : {Export {"trim", &AppDelegate::OnToolbarTrim, false},
+                            Export {"slice", &AppDelegate::OnToolbarSlice, true}}) {
+        const QString target = t.home.filePath(QString::fromLatin1(e.name) + (e.folder ? "" : ".mp4"));
+        if (e.folder) {
+            QDir().mkpath(target);
+            t.dialogs->folder_answers << target;
+        } else {
+            t.dialogs->save_answers << target;
+        }
+        t.dialogs->alerts.clear();
+        t.dialogs->alert_answers << 1; // Close
+        (app.*e.command)(nullptr);
+        QVERIFY2(
+            !t.dialogs->alerts.isEmpty() && t.dialogs->alerts.last().message == QStringLiteral("Success"),
+            qPrintable(
+                QStringLiteral("%1: %2 %3")
+                    .arg(e.name, t.dialogs->alerts.isEmpty() ? QString() : t.dialogs->alerts.last().message,
+                         t.dialogs->alerts.isEmpty() ? QString() : t.dialogs->alerts.last().informative)));
+        qInfo("%s: %s", e.name, qPrintable(t.dialogs->alerts.last().informative));
+        if (e.folder)
+            check_slices(target);
+        else
+            check_joined(target);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+QTEST_MAIN(Tst_Time_Model)
+#include "tst_time_model.moc"
