@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Marks survive a SIGKILL: the real program opens a generated clip, the keys mark 2 s to 4 s (Go to Time,
-# I, Go to Time, O), the program is killed with SIGKILL a second later, and a start without a file must
+# Marks survive a SIGKILL: the real program opens a generated clip, the keys mark 2 s to 4.04 s (Go to Time,
+# I, Go to Time, O: the out-point keeps the frame at 4 s, which ends at 4.04 s), the program is killed with SIGKILL a second later, and a start without a file must
 # open the same clip again with the same segment. Needs xvfb, xdotool. CTest runs it as gui_segments_kept:
 #   xvfb-run -a -s "-screen 0 1400x900x24" scripts/drive_segments_kept.sh [build folder]
 # Output goes to $OUT (default <build>/gui-segments-kept), kept on failure. Exit status 0 when restored.
@@ -78,7 +78,7 @@ wait_for 60 "start-up after the kill" log_has "Kestrana is ready"
 wait_for 120 "the clip to be opened again" log_has "Opened $clip"
 log_has "opening $clip again" || fail "the start after the kill did not say it took the clip up again"
 restored=$(grep -o "Restored .*" "$log" || true)
-[ "$restored" = "Restored 1 segments of $clip: 2.000-4.000" ] || fail "restored: '${restored:-nothing}'"
+[ "$restored" = "Restored 1 segments of $clip: 2.000-4.040" ] || fail "restored: '${restored:-nothing}'"
 import -window root "$OUT/restored.png" 2>/dev/null || true
 kill -TERM "$app"; wait "$app" 2>/dev/null || true
 app=""
@@ -90,5 +90,5 @@ sleep 2
 log_has "Opened " && fail "a start after a clean end opened a video by itself"
 kill -TERM "$app"; wait "$app" 2>/dev/null || true
 app=""
-echo "PASS: after SIGKILL the next start opened $clip with its segment 2.000-4.000 s"
+echo "PASS: after SIGKILL the next start opened $clip with its segment 2.000-4.040 s"
 [ -n "${KESTRANA_GUI_KEEP:-}" ] || rm -rf "$OUT"
