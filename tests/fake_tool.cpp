@@ -221,6 +221,14 @@ int main(int argc, char *argv[])
         std::signal(SIGXFSZ, SIG_IGN);
         return Exec_Real_Ffmpeg(argv);
     }
+    if (mode == "count-real") {
+        // One line a run in FAKE_TOOL_COUNT, then the real ffmpeg: a test tells how often it was run.
+        QFile count(qEnvironmentVariable("FAKE_TOOL_COUNT"));
+        if (count.open(QIODevice::Append))
+            count.write(arguments.join(u' ').toUtf8() + '\n');
+        count.close();
+        return Exec_Real_Ffmpeg(argv);
+    }
     if (mode == "slow-real") {
         QThread::msleep(600);
         return Exec_Real_Ffmpeg(argv);

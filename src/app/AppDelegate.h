@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "app/Remembered.h"
 #include "app/Work_Folder.h"
+#include "find/Cut_Detection.h"
 #include "join/Join_Plan.h"
 #include "media/Time_Model.h"
 #include "project/Project_Store.h"
@@ -42,6 +43,8 @@ class View_Spectrum;
 class View_Video_Timeline;
 class Window_Concatenate_Dimension;
 class Window_Export_To_Photos;
+class Window_Find_Cuts;
+struct Find_Cuts_Job;
 struct Frame_Series_Request;
 class Window_Order_Concatenate;
 class Window_Progress;
@@ -376,6 +379,16 @@ public:
     QTimer timerSaveProject;
 
 public:
+    // ---- Finding cuts: scenes, black, silence (find/AppDelegate_Find_Cuts.cpp) ----
+    // One detector's run in the background with its sheet; the sheet's settings then apply to the kept
+    // scores, and Apply adds the found spans as one undo step.
+    void Detect_Cuts(Cut_Detector detector);
+    Window_Find_Cuts *findCutsSheet() const;
+    QList<Found_Span> Found_Cut_Spans() const;
+    void Update_Found_Cuts();
+    void Apply_Found_Cuts();
+
+public:
     // ---- Segment export (export/) ----
     struct Cut_Stage_Result
     {
@@ -512,6 +525,7 @@ private:
     void Build_Precision_Controls();
     void Segments_Changed();
     void Build_Project_Keeping();
+    void Find_Run_Ended();
     void Add_Segment_Tool_Actions();
 
     std::unique_ptr<Dialogs> m_dialogs;
@@ -554,4 +568,5 @@ private:
     bool b_Project_Unsaved = false; // changed since last written
     bool b_Project_Save_Failure_Said = false;
     QAction *m_Save_Joined_Action = nullptr;
+    std::shared_ptr<Find_Cuts_Job> m_Find_Cuts;
 };

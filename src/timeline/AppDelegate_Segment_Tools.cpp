@@ -14,6 +14,17 @@ void AppDelegate::Add_Segment_Tool_Actions()
     QAction *invert =
         segment->addAction(QStringLiteral("Invert Segments"), this, [this] { Invert_Segments(); });
     invert->setObjectName(QStringLiteral("actionInvertSegments"));
+    segment->addSeparator();
+    const QList<std::tuple<QString, const char *, Cut_Detector>> finders = {
+        {QStringLiteral("Detect Scenes…"), "actionDetectScenes", Cut_Detector::Scenes},
+        {QStringLiteral("Detect Black…"), "actionDetectBlack", Cut_Detector::Black},
+        {QStringLiteral("Detect Silence…"), "actionDetectSilence", Cut_Detector::Silence}};
+    for (const auto &[text, name, detector] : finders) {
+        QAction *action =
+            segment->addAction(text, this, [this, detector = detector] { Detect_Cuts(detector); });
+        action->setObjectName(QString::fromLatin1(name));
+        m_Work_Actions << action;
+    }
 }
 
 void AppDelegate::Invert_Segments()

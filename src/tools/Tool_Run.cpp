@@ -129,7 +129,12 @@ void Tool_Run::On_Finished()
     const QByteArray rest = m_process.readAllStandardError();
     if (!rest.isEmpty())
         m_error_tail += rest;
+    if (m_error_tail.size() > kTailBytes)
+        m_error_tail = m_error_tail.right(kTailBytes);
     m_finished = true;
+    // Readers of the whole error text (the cut finders' scores) get its last lines too.
+    if (!rest.isEmpty())
+        emit Error_Text(QString::fromUtf8(rest));
     Remove_Outputs_If_Cancelled();
     emit Finished();
 }
