@@ -3,6 +3,7 @@
 #include "find/Window_Find_Cuts.h"
 #include "timeline/Object_Segment_Editor.h"
 
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QProcess>
@@ -289,6 +290,8 @@ void Tst_Find_Cuts::Cancel_Stops_The_Run()
     AppDelegate &app = *t.app;
     Use_Video(app, clip, true);
     app.f_Frame_Rate = 25.0;
+    // The hanging fake writes "partial" at its last argument, which is "-" here: into the media folder.
+    QDir::setCurrent(media.path());
     Set_Fake_Mode("hang");
     app.setSffmpegPath(QStringLiteral(FAKE_TOOL_PATH));
     app.Detect_Cuts(Cut_Detector::Black);
