@@ -253,7 +253,8 @@ void Tst_Find_Cuts::Settings_Move_Without_Another_Run()
     AppDelegate &app = *t.app;
     Use_Video(app, clip, true);
     app.f_Frame_Rate = 25.0;
-    const QString runs = media.filePath(QStringLiteral("runs.txt"));
+    // In the work folder: the only place a confined run may write beside its outputs.
+    const QString runs = t.Work(QStringLiteral("runs.txt"));
     QFile::remove(runs);
     qputenv("FAKE_TOOL_COUNT", runs.toLocal8Bit());
     Set_Fake_Mode("count-real");
