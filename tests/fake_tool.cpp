@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -110,10 +110,11 @@ int main(int argc, char *argv[])
         return 0;
     }
     const QStringList arguments = app.arguments().mid(1);
-    // "read:FILE", "write:FILE", "connect:PORT" (on 127.0.0.1): what a crafted input would make a decoder
-    // do. Status 0 when it worked (the output is written too), 3 when it was refused.
-    if (const qsizetype colon = mode.indexOf(':');
-        colon > 0 && (mode.startsWith("read:") || mode.startsWith("write:") || mode.startsWith("connect:"))) {
+    // "read:FILE", "write:FILE", "connect:PORT", "udp:PORT" (on 127.0.0.1): what a crafted input would make
+    // a decoder do. Status 0 when it worked (the output is written too), 3 when it was refused.
+    if (const qsizetype colon = mode.indexOf(':'); colon > 0
+        && (mode.startsWith("read:") || mode.startsWith("write:") || mode.startsWith("connect:")
+            || mode.startsWith("udp:"))) {
         const QByteArray what = mode.left(colon);
         const QByteArray target = mode.mid(colon + 1);
         bool done = false;
@@ -126,12 +127,13 @@ int main(int argc, char *argv[])
             QFile file(QString::fromLocal8Bit(target));
             done = file.open(QIODevice::WriteOnly) && file.write("written") == 7;
         } else {
-            const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int socket = ::socket(AF_INET, what == "udp" ? SOCK_DGRAM : SOCK_STREAM, 0);
             sockaddr_in address {};
             address.sin_family = AF_INET;
             address.sin_port = htons(quint16(target.toUInt()));
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            done = socket >= 0 && ::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            done = socket >= 0
+                && ::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
                 && ::write(socket, "hello", 5) == 5;
             if (socket >= 0)
                 ::close(socket);

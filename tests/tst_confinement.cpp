@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 Q_DECLARE_METATYPE(Box_Request)
 
@@ -243,22 +244,19 @@ void Tst_Confinement::Fake_Tool_Is_Refused_Outside_Its_Files_data()
     QTest::addColumn<QString>("where"); // input, secret, output folder, elsewhere, port
     QTest::addColumn<bool>("confined");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("read outside its inputs: refused") << "read"
-                                                      << "secret" << true << false;
-    QTest::newRow("read of its input") << "read"
-                                       << "input" << true << true;
-    QTest::newRow("read of the work folder") << "read"
-                                             << "work" << true << true;
-    QTest::newRow("write outside its outputs: refused") << "write"
-                                                        << "elsewhere" << true << false;
-    QTest::newRow("write beside its output") << "write"
-                                             << "output folder" << true << true;
-    QTest::newRow("connect to a local port: refused") << "connect"
-                                                      << "port" << true << false;
-    QTest::newRow("unconfined, the same read works") << "read"
-                                                     << "secret" << false << true;
-    QTest::newRow("unconfined, the same connect works") << "connect"
-                                                        << "port" << false << true;
+    const auto row = [](const char *name, const char *what, const char *where, bool confined, bool allowed) {
+        QTest::newRow(name) << QString::fromLatin1(what) << QString::fromLatin1(where) << confined << allowed;
+    };
+    row("read outside its inputs: refused", "read", "secret", true, false);
+    row("read of its input", "read", "input", true, true);
+    row("read of the work folder", "read", "work", true, true);
+    row("write outside its outputs: refused", "write", "elsewhere", true, false);
+    row("write beside its output", "write", "output folder", true, true);
+    row("connect to a local port: refused", "connect", "port", true, false);
+    row("datagram to a local port: refused", "udp", "udp port", true, false);
+    row("unconfined, the same read works", "read", "secret", false, true);
+    row("unconfined, the same connect works", "connect", "port", false, true);
+    row("unconfined, the same datagram arrives", "udp", "udp port", false, true);
 }
 
 void Tst_Confinement::Fake_Tool_Is_Refused_Outside_Its_Files()
@@ -269,8 +267,9 @@ void Tst_Confinement::Fake_Tool_Is_Refused_Outside_Its_Files()
     QFETCH(bool, allowed);
     if (confined && !Confinement_Available())
         QSKIP("skipped: no Landlock");
-    if (confined && what == QLatin1String("connect") && Landlock_Version() < 4)
-        QSKIP("skipped: this kernel's Landlock has no network rules");
+    if (confined && (what == QLatin1String("connect") || what == QLatin1String("udp"))
+        && !Confinement_Denies_Network())
+        QSKIP("skipped: no network rules on this system");
 
     QTemporaryDir base;
     QDir root(base.path());
@@ -288,6 +287,8 @@ void Tst_Confinement::Fake_Tool_Is_Refused_Outside_Its_Files()
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     const QSignalSpy connections(&server, &QTcpServer::newConnection);
+    QUdpSocket datagrams;
+    QVERIFY(datagrams.bind(QHostAddress::LocalHost));
 
     const QMap<QString, QString> targets {
         {"input", input},
@@ -295,7 +296,8 @@ void Tst_Confinement::Fake_Tool_Is_Refused_Outside_Its_Files()
         {"work", work_file},
         {"output folder", root.filePath(QStringLiteral("out/beside.txt"))},
         {"elsewhere", root.filePath(QStringLiteral("elsewhere/planted.txt"))},
-        {"port", QString::number(server.serverPort())}};
+        {"port", QString::number(server.serverPort())},
+        {"udp port", QString::number(datagrams.localPort())}};
     const QString target = targets.value(where);
     Set_Fake_Mode((what + u':' + target).toLocal8Bit());
     Set_Confinement_Work_Folder(root.filePath(QStringLiteral("work")));
@@ -319,6 +321,8 @@ void Tst_Confinement::Fake_Tool_Is_Refused_Outside_Its_Files()
         QCOMPARE(QFileInfo::exists(target), allowed);
     if (what == QLatin1String("connect"))
         QCOMPARE(connections.size() > 0, allowed);
+    if (what == QLatin1String("udp"))
+        QCOMPARE(datagrams.hasPendingDatagrams(), allowed);
     if (!allowed)
         QVERIFY2(result.output.contains(QStringLiteral("ermission denied")), qPrintable(result.output));
 }

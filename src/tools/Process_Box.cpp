@@ -13,7 +13,12 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -181,7 +186,49 @@ int Build_Ruleset(const Box_Plan &plan, int version)
     return ruleset;
 }
 
+// Landlock rules only TCP, and only from version 4: every socket but a local (Unix) one is refused
+// outright, so neither UDP nor raw packets nor TCP on an older kernel leave the box. io_uring could
+// open sockets past this filter; no child needs it.
+#if defined(__x86_64__)
+constexpr std::uint32_t kNative_Arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kNative_Arch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kNative_Arch = 0;
+#endif
+
+constexpr std::uint32_t Errno_Return(int error)
+{
+    return SECCOMP_RET_ERRNO | (std::uint32_t(error) & SECCOMP_RET_DATA);
+}
+
+const sock_filter kNetwork_Filter[] = {
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kNative_Arch, 1, 0),
+    BPF_STMT(BPF_RET | BPF_K, Errno_Return(EPERM)), // another ABI's system calls (i386 socketcall)
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#if defined(__x86_64__)
+    BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000U, 0, 1), // x32 numbers
+    BPF_STMT(BPF_RET | BPF_K, Errno_Return(EPERM)),
+#endif
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_io_uring_setup, 0, 1),
+    BPF_STMT(BPF_RET | BPF_K, Errno_Return(ENOSYS)),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 3),
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 1, 0),
+    BPF_STMT(BPF_RET | BPF_K, Errno_Return(EACCES)),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+};
+
+const sock_fprog kNetwork_Program = {sizeof kNetwork_Filter / sizeof kNetwork_Filter[0],
+                                     const_cast<sock_filter *>(kNetwork_Filter)};
+
 } // namespace
+
+bool Confinement_Denies_Network()
+{
+    return Confinement_Available() && (kNative_Arch != 0 || Landlock_Version() >= 4);
+}
 
 int Landlock_Version()
 {
@@ -209,7 +256,8 @@ void Start_In_Box(QProcess &process, const QString &program, const QStringList &
     // Runs in the child between fork and exec: system calls only.
     process.setChildProcessModifier([ruleset] {
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
-            || ::syscall(SYS_landlock_restrict_self, ruleset, 0U) != 0) {
+            || ::syscall(SYS_landlock_restrict_self, ruleset, 0U) != 0
+            || (kNative_Arch != 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &kNetwork_Program) != 0)) {
             static const char message[] = "Kestrana could not confine this program; it was not run.\n";
             [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
             ::_exit(126);
@@ -225,6 +273,11 @@ void Start_In_Box(QProcess &process, const QString &program, const QStringList &
 int Landlock_Version()
 {
     return 0;
+}
+
+bool Confinement_Denies_Network()
+{
+    return false;
 }
 
 void Start_In_Box(QProcess &process, const QString &program, const QStringList &arguments,

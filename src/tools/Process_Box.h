@@ -14,6 +14,8 @@ class QProcess;
 // The kernel's Landlock version, 0 when there is none (or not on Linux).
 int Landlock_Version();
 bool Confinement_Available();
+// No TCP or UDP out of the box: Landlock's network rules or the socket filter.
+bool Confinement_Denies_Network();
 // "confinement: on" or "confinement: not available on this system", for --locations and About.
 QString Confinement_Line();
 
