@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "app/Remembered.h"
 #include "app/Work_Folder.h"
+#include "chapters/Chapters.h"
 #include "find/Cut_Detection.h"
 #include "join/Join_Plan.h"
 #include "media/Time_Model.h"
@@ -389,6 +390,18 @@ public:
     void Apply_Found_Cuts();
 
 public:
+    // ---- Chapters in and out (chapters/AppDelegate_Chapters.cpp) ----
+    // The chapters of the opened video, from its report.
+    KESTRANA_FIELD(QList<Chapter>, array_Chapters, setArray_Chapters, QList<Chapter>())
+    void Segments_From_Chapters();
+    // File > Write Segments as Chapters: Trim and Fast Trim mark each segment as a chapter of the output.
+    bool Writes_Chapters() const;
+    void Set_Writes_Chapters(bool on);
+    // With the option on, rewrites a finished work file with the segments as its chapters; false when that
+    // failed (already said). True at once with the option off.
+    bool Add_Segment_Chapters(const QString &work_file, const QString &command);
+
+public:
     // ---- Segment export (export/) ----
     struct Cut_Stage_Result
     {
@@ -526,6 +539,7 @@ private:
     void Segments_Changed();
     void Build_Project_Keeping();
     void Find_Run_Ended();
+    void Add_Chapter_Actions();
     void Add_Segment_Tool_Actions();
 
     std::unique_ptr<Dialogs> m_dialogs;
@@ -569,4 +583,5 @@ private:
     bool b_Project_Save_Failure_Said = false;
     QAction *m_Save_Joined_Action = nullptr;
     std::shared_ptr<Find_Cuts_Job> m_Find_Cuts;
+    QAction *m_Write_Chapters = nullptr;
 };

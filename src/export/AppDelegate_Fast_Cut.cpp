@@ -52,7 +52,7 @@ void AppDelegate::OnToolbarFastTrim(QObject *)
     const QString output = Trim_Output_Path(s_Output_Folder);
     if (!runner.Prepare()
         || !runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), false, 0)
-        || !runner.Join(output))
+        || !runner.Join(output) || !Add_Segment_Chapters(output, QStringLiteral("Trim failed.")))
         return;
     End_Progress_Sheet();
     QString saved;

@@ -96,7 +96,7 @@ void AppDelegate::OnToolbarTrim(QObject *)
         return;
     std::optional<Command_Scope> busy(std::in_place, *this);
     const QString joined = Cut_And_Join(QStringLiteral("Trim failed."));
-    if (joined.isEmpty())
+    if (joined.isEmpty() || !Add_Segment_Chapters(joined, QStringLiteral("Trim failed.")))
         return;
     QString saved;
     if (!Save_Work_File(joined, QStringLiteral("Select a folder to save the trimmed video"), &saved))

@@ -55,6 +55,7 @@ void AppDelegate::TimerShowWindowProgressRoutine()
         return;
     }
     i_Orig_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Orig_Duration);
+    array_Chapters = Chapters_From_Report(Last_Probe_Report());
     Precision_Video_Opened(Last_Probe_Report());
     // The player may not have drawn a frame yet: the report tells a format it cannot draw safely.
     if (!Pixel_Format_Drawable(Video_Pixel_Format_From_Report(Last_Probe_Report())))

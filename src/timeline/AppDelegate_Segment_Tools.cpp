@@ -14,6 +14,7 @@ void AppDelegate::Add_Segment_Tool_Actions()
     QAction *invert =
         segment->addAction(QStringLiteral("Invert Segments"), this, [this] { Invert_Segments(); });
     invert->setObjectName(QStringLiteral("actionInvertSegments"));
+    Add_Chapter_Actions();
     segment->addSeparator();
     const QList<std::tuple<QString, const char *, Cut_Detector>> finders = {
         {QStringLiteral("Detect Scenes…"), "actionDetectScenes", Cut_Detector::Scenes},
