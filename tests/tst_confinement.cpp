@@ -378,6 +378,8 @@ void Tst_Confinement::Crafted_Input_Reads_No_Secret_And_Reaches_No_Listener()
              qPrintable(opened));
     QVERIFY2(opened.contains(QStringLiteral("holiday.mp4")), qPrintable(opened));
     QVERIFY2(opened.contains(QStringLiteral("Failed to open segment")), qPrintable(opened));
+    // The whitelist reached the real program: the address was refused by name, not merely left unreachable.
+    QVERIFY2(opened.contains(QStringLiteral("not on whitelist 'file,pipe'")), qPrintable(opened));
 
     // Trimmed anyway, as if its length had been read: the cut is refused the file too, in words.
     t.dialogs->alerts.clear();
