@@ -19,6 +19,14 @@ int Scripted_Dialogs::Alert(const QString &message, const QString &informative, 
     return int(buttons.size()) - 1;
 }
 
+int Scripted_Dialogs::Alert_With_Details(const QString &message, const QString &informative,
+                                         const QString &details, const QStringList &buttons)
+{
+    const int answer = Alert(message, informative, buttons);
+    alerts.last().details = details;
+    return answer;
+}
+
 QString Scripted_Dialogs::Save_Path(const QString &title, const QString &initial_path)
 {
     save_requests.append({title, initial_path});
@@ -241,6 +249,7 @@ void Set_Fake_Mode(const QByteArray &mode)
 void Use_Video(AppDelegate &app, const QString &path, bool has_audio)
 {
     app.s_File_Path = path;
+    app.Remember_Opened_Source();
     app.sVideoFile = path;
     app.bHasAudio = has_audio ? 1 : 0;
     app.i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(app.GetMediaFileDuration(path));

@@ -17,6 +17,7 @@ public:
     {
         QString message, informative;
         QStringList buttons;
+        QString details;
     };
     QList<Alert_Record> alerts;
     QList<int> alert_answers; // when empty: the last button
@@ -33,6 +34,8 @@ public:
     QStringList text_requests;
 
     int Alert(const QString &message, const QString &informative, const QStringList &buttons) override;
+    int Alert_With_Details(const QString &message, const QString &informative, const QString &details,
+                           const QStringList &buttons) override;
     QString Save_Path(const QString &title, const QString &initial_path) override;
     QString Choose_Folder(const QString &message) override;
     QStringList Open_Files(const QStringList &extensions, bool multiple) override;

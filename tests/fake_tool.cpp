@@ -183,6 +183,10 @@ int main(int argc, char *argv[])
         QStringList arguments = app.arguments().mid(1);
         const bool chosen = std::any_of(arguments.cbegin(), arguments.cend(),
                                         [&](const QString &argument) { return argument.contains(text); });
+        if (chosen && what == "empty") {
+            std::fprintf(stderr, "frame=    0 fps=0.0 q=0.0 Lsize=       0kB time=00:00:00.00\n");
+            return 0; // ended well, wrote nothing
+        }
         if (chosen && what == "fail") {
             std::fprintf(stderr, "Error while processing the part\nConversion failed!\n");
             return 1;

@@ -189,6 +189,7 @@ private slots:
     void Trim_Joins_Segments_With_Sound();
     void Trim_Output_Plays_In_The_Player();
     void Failed_Check_Redoes_The_Segment_Slowly_data();
+    void Part_Without_Pictures_Takes_The_Slow_Way();
     void Failed_Check_Redoes_The_Segment_Slowly();
     void Failing_Part_Is_Reported_With_Its_Step_data();
     void Failing_Part_Is_Reported_With_Its_Step();
@@ -620,6 +621,24 @@ void Tst_Fast_Cut::Failed_Check_Redoes_The_Segment_Slowly_data()
     QTest::addColumn<bool>("slice");
     QTest::newRow("slice: the segment's own check") << true;
     QTest::newRow("trim: the joined video's check, then the segments'") << false;
+}
+
+// A copy that ends well but writes no picture (ffmpeg finds nothing at that keyframe) is no failure of the
+// command: that segment is cut the slow way.
+void Tst_Fast_Cut::Part_Without_Pictures_Takes_The_Slow_Way()
+{
+    Use(b_frames, true);
+    t->app->setSffmpegPath(Fake_Beside_Probe());
+    Set_Fake_Mode("empty-when:fast_1_middle");
+    t->app->array_Segments << Segment_Of(1.3, 5.5, 8);
+    const QString destination = t->home.filePath(QStringLiteral("trimmed.mp4"));
+    t->dialogs->save_answers << destination;
+    t->app->OnToolbarFastTrim();
+    QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
+    QVERIFY2(Last_Informative(*t->dialogs).contains(QLatin1String("a part of its copy wrote no picture")),
+             qPrintable(Last_Informative(*t->dialogs)));
+    QCOMPARE(Decoded_Frames(destination), 105);
+    QVERIFY(Fast_Files(t->app->s_Output_Folder).isEmpty());
 }
 
 void Tst_Fast_Cut::Failed_Check_Redoes_The_Segment_Slowly()

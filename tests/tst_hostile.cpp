@@ -5,6 +5,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -71,9 +73,13 @@ private:
     QString User(const QString &name) const { return QDir(user).filePath(name); }
     QString Copy(const QString &fixture, const QString &name);
     void Open(const QString &path, bool audio);
+    void Open_Prepared(const QString &path); // a file the user opened, to the end of its preparation
 
     QTemporaryDir media;
     QString clip; // 8 s, 25 fps, sound
+    QString other; // 6 s, another picture
+    QString long_sound; // pictures for 4 s, sound for 10 s
+    QString half; // the first half of clip's bytes: its index, at the end, is missing
     std::unique_ptr<Test_App> t;
     QString user; // the user's own folder: sources, lists and chosen destinations
 };
@@ -81,6 +87,31 @@ private:
 void Tst_Hostile::initTestCase()
 {
     clip = Make_Clip(media.path(), QStringLiteral("clip.mp4"), 8, true);
+    other = Make_Clip(media.path(), QStringLiteral("other.mp4"), 6, true, QStringLiteral("160x120"),
+                      QStringLiteral("green"));
+    long_sound = media.filePath(QStringLiteral("long_sound.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-f",
+                  "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-pix_fmt", "yuv420p",
+                  "-c:v", "libx264", "-preset", "ultrafast", long_sound});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    QFile whole(clip);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    half = media.filePath(QStringLiteral("half.mp4"));
+    Write(half, bytes.left(bytes.size() / 2));
+}
+
+void Tst_Hostile::Open_Prepared(const QString &path)
+{
+    // The preparation as the player hands it over (the player itself is slow to give up under load).
+    QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
+    t->app->s_File_Path = path;
+    t->app->b_Use_Original_File = true;
+    t->app->TimerShowWindowProgressRoutine();
+    QVERIFY(finished.size() == 1 || finished.wait(60000));
 }
 
 void Tst_Hostile::init()
@@ -154,6 +185,96 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
                 },
                 {QStringLiteral("out/segment_1.mp4")}};
     }
+    // A segment with no picture in it: after the last one, where only the sound goes on.
+    if (name.startsWith(QLatin1String("segment past the pictures"))) {
+        Open(Copy(long_sound, QStringLiteral("long.mp4")), true);
+        const QString before = Text(app.array_Segments);
+        app.f_Timeline_Position = 64.0f; // 6.4 s of 10
+        std::function<void()> act;
+        if (name.endsWith(QLatin1String("Add Segment")))
+            act = [&app] { app.OnToolbarAddStartPoint(); };
+        else {
+            Write(User(QStringLiteral("list.csv")), "1,2,\n6.4,6.9,\n");
+            dialogs.open_answers = {{User(QStringLiteral("list.csv"))}};
+            act = [&app] { app.Import_Segment_List(); };
+        }
+        return {act, [&app, before] { QCOMPARE(Text(app.array_Segments), before); }, {}};
+    }
+    if (name == QLatin1String("Trim of a segment past the pictures")) {
+        Open(Copy(long_sound, QStringLiteral("long.mp4")), true);
+        app.array_Segments = {Segment_Of(6.4, 6.9, 10)}; // kept from before the guard
+        dialogs.save_answers = {User(QStringLiteral("out.mp4"))};
+        return {[&app] { app.OnToolbarTrim(); }, {}, {}};
+    }
+    // The opened file changed or went away before the export.
+    if (name.startsWith(QLatin1String("source "))) {
+        const QString source = Copy(clip, QStringLiteral("clip.mp4"));
+        Open(source, true);
+        app.array_Segments = {Segment_Of(1, 3, 8)};
+        dialogs.save_answers = {User(QStringLiteral("out.mp4"))};
+        dialogs.folder_answers = {User(QStringLiteral("out"))};
+        QDir().mkpath(User(QStringLiteral("out")));
+        if (name.contains(QLatin1String("replaced"))) {
+            QFile::copy(other, User(QStringLiteral("new.mp4")));
+            if (::rename(qPrintable(User(QStringLiteral("new.mp4"))), qPrintable(source)) != 0)
+                QTest::qFail("the source could not be replaced", __FILE__, __LINE__);
+        } else {
+            if (!QFile::remove(source))
+                QTest::qFail("the source could not be removed", __FILE__, __LINE__);
+        }
+        std::function<void()> act;
+        if (name.endsWith(QLatin1String("Fast Trim")))
+            act = [&app] { app.OnToolbarFastTrim(); };
+        else if (name.endsWith(QLatin1String("Split Audio")))
+            act = [&app] { app.OnToolbarSplitAudio(); };
+        else if (name.endsWith(QLatin1String("Capture")))
+            act = [&app] { app.OnToolbarPhoto(); };
+        else
+            act = [&app] { app.OnToolbarTrim(); };
+        return {act, {}, {}};
+    }
+    // Files that are no video, opened as the window opens them.
+    if (name.startsWith(QLatin1String("open "))) {
+        QString path;
+        if (name.endsWith(QLatin1String("zero-byte file"))) {
+            path = User(QStringLiteral("empty.mp4"));
+            Write(path, QByteArray());
+        } else if (name.endsWith(QLatin1String("text named .mp4"))) {
+            path = User(QStringLiteral("notes.mp4"));
+            Write(path, "shopping: milk, eggs, bread\n");
+        } else {
+            path = Copy(half, QStringLiteral("half.mp4"));
+        }
+        return {[this, path] { Open_Prepared(path); },
+                [this] { QVERIFY(QDir(t->app->s_Output_Folder).isEmpty()); },
+                {}};
+    }
+    // A full disk where Trim saves: it is said before anything is copied there.
+    if (name == QLatin1String("full disk at the save")) {
+        Open(Copy(clip, QStringLiteral("clip.mp4")), true);
+        app.array_Segments = {Segment_Of(1, 3, 8)};
+        QTemporaryDir *other_disk = new QTemporaryDir(QStringLiteral("/dev/shm/kestrana-hostile-XXXXXX"));
+        other_disk->setAutoRemove(true);
+        const QString target = other_disk->filePath(QStringLiteral("out.mp4"));
+        dialogs.save_answers = {target};
+        app.Free_Bytes_Of = [](const QString &folder) {
+            return folder.startsWith(QLatin1String("/dev/shm")) ? qint64(1000) : qint64(-1);
+        };
+        return {[&app] { app.OnToolbarTrim(); },
+                [other_disk, target] {
+                    QVERIFY(!QFileInfo::exists(target));
+                    delete other_disk;
+                },
+                {}};
+    }
+    if (name == QLatin1String("full disk before the export")) {
+        Open(Copy(clip, QStringLiteral("clip.mp4")), true);
+        app.array_Segments = {Segment_Of(1, 3, 8)};
+        dialogs.save_answers = {User(QStringLiteral("out.mp4"))};
+        app.Free_Bytes_Of = [](const QString &) { return qint64(1000); };
+        return {
+            [&app] { app.OnToolbarTrim(); }, [&app] { QVERIFY(QDir(app.s_Output_Folder).isEmpty()); }, {}};
+    }
     QTest::qFail(qPrintable(QStringLiteral("no such case: %1").arg(name)), __FILE__, __LINE__);
     return {};
 }
@@ -172,6 +293,35 @@ void Tst_Hostile::Said_In_Words_And_Nothing_Lost_data()
     QTest::newRow("file appears during Slice") << "Slice failed." << QStringList {"Nothing was saved", "out"};
     QTest::newRow("file appears during Fast Slice")
         << "Slice failed." << QStringList {"Nothing was saved", "out"};
+    const QStringList no_picture {"would hold no picture", "00:00:06.400", "00:00:04.000"};
+    QTest::newRow("segment past the pictures, Add Segment")
+        << "The segment would hold no picture." << no_picture;
+    QTest::newRow("segment past the pictures, import")
+        << "The segment list was not imported." << QStringList {"Line 2", "holds no picture", "list.csv"};
+    QTest::newRow("Trim of a segment past the pictures")
+        << "Trim failed." << QStringList {"holds only sound"};
+    const QStringList changed {"changed on disk since it was opened", "Open it again"};
+    QTest::newRow("source replaced, Trim") << "The video has changed." << changed;
+    QTest::newRow("source replaced, Fast Trim") << "The video has changed." << changed;
+    QTest::newRow("source replaced, Split Audio") << "The video has changed." << changed;
+    QTest::newRow("source replaced, Capture") << "The video has changed." << changed;
+    const QStringList missing {"is no longer where it was opened from", "clip.mp4"};
+    QTest::newRow("source removed, Trim") << "The video is missing." << missing;
+    QTest::newRow("source removed, Fast Trim") << "The video is missing." << missing;
+    QTest::newRow("source removed, Split Audio") << "The video is missing." << missing;
+    QTest::newRow("source removed, Capture") << "The video is missing." << missing;
+    QTest::newRow("open zero-byte file")
+        << "The file could not be read." << QStringList {"empty.mp4 is empty"};
+    QTest::newRow("open text named .mp4")
+        << "The file could not be read." << QStringList {"notes.mp4 is not a video or sound file"};
+    QTest::newRow("open mp4 cut in half")
+        << "The file could not be read." << QStringList {"half.mp4 is damaged or incomplete"};
+    QTest::newRow("full disk at the save")
+        << "The file could not be saved."
+        << QStringList {"not enough space", "1 kB free", "still in the work folder"};
+    QTest::newRow("full disk before the export")
+        << "There is not enough space."
+        << QStringList {"not enough space", "1 kB free", "Nothing was written"};
 }
 
 void Tst_Hostile::Said_In_Words_And_Nothing_Lost()

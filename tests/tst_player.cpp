@@ -194,7 +194,9 @@ void Tst_Player::Unplayable_File_Is_Prepared_From_A_Copy()
     QVERIFY(!t->app->b_Use_Original_File);
     QVERIFY(t->app->timerShowWindowProgressModal.isActive());
     QVERIFY(finished.wait(30000));
-    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The video could not be prepared.")});
+    // Its probe tells it is no media file: it is said so, and no conversion is tried.
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be read.")});
+    QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("is not a video or sound file")));
 }
 
 void Tst_Player::Second_Setup_Does_Not_Prepare_Again()

@@ -54,6 +54,7 @@ private slots:
 
 private:
     void Prepare(bool use_original);
+    void Prepare_Unreadable();
     QTemporaryDir media;
     QString clip, silent;
     std::unique_ptr<Test_App> t;
@@ -84,6 +85,17 @@ void Tst_Prepare::Prepare(bool use_original)
     QVERIFY(t->app->windowProgress);
     QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
     QVERIFY(finished.wait(60000));
+}
+
+// A file its probe finds no stream in is said so at once: no sheet, no conversion.
+void Tst_Prepare::Prepare_Unreadable()
+{
+    t->app->b_Use_Original_File = true;
+    QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
+    t->app->TimerShowWindowProgressRoutine();
+    QVERIFY(!t->app->windowProgress);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(QDir(t->app->s_Output_Folder).isEmpty());
 }
 
 void Tst_Prepare::Playable_Clip_Is_Used_Unchanged_And_Gets_Its_Wav()
@@ -220,10 +232,13 @@ void Tst_Prepare::File_Of_No_Length_Cannot_Be_Edited()
     file.write(QByteArray(4096, 'x'));
     file.close();
     t->app->s_File_Path = garbage;
-    Prepare(true);
+    Prepare_Unreadable();
     QCOMPARE(t->app->i_Duration_in_Seconds, quint64(0));
     QCOMPARE(t->app->f_Exact_Duration_in_Seconds, 0.0);
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be read.")});
+    QVERIFY2(t->dialogs->alerts.first().informative.contains(
+                 QLatin1String("garbage.mp4 is not a video or sound file that Kestrana can read.")),
+             qPrintable(t->dialogs->alerts.first().informative));
 }
 
 void Tst_Prepare::Clip_Under_A_Second_Is_Opened()
@@ -249,10 +264,11 @@ void Tst_Prepare::Failed_Length_Probe_Shows_The_Programs_Lines()
     t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
     Set_Fake_Mode("fail-probe");
     t->app->s_File_Path = clip;
-    Prepare(true);
+    Prepare_Unreadable();
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be read.")});
     const QString informative = t->dialogs->alerts.first().informative;
-    QVERIFY2(informative.contains(QLatin1String("could not find the length of My Movie.mp4")),
+    QVERIFY2(informative.contains(
+                 QLatin1String("My Movie.mp4 is not a video or sound file that Kestrana can read.")),
              qPrintable(informative));
     QVERIFY2(informative.contains(QLatin1String("Invalid data found when processing input")),
              qPrintable(informative));

@@ -159,6 +159,10 @@ void Tst_Startup::Work_Folder_That_Cannot_Be_Made_Ends_With_Status_0()
     QCOMPARE(t.dialogs->alerts.size(), 1);
     QCOMPARE(t.dialogs->alerts.first().message, QStringLiteral("Error"));
     QCOMPARE(t.dialogs->alerts.first().informative, QStringLiteral("Error #0008. Application will exit."));
+    // The fixed text stays; the cause is in the details.
+    QVERIFY2(t.dialogs->alerts.first().details.contains(QLatin1String("could not make its work folder"))
+                 && t.dialogs->alerts.first().details.contains(QLatin1String("Not a directory")),
+             qPrintable(t.dialogs->alerts.first().details));
     QCOMPARE(t.dialogs->alerts.first().buttons, QStringList {QStringLiteral("Close")});
     QCOMPARE(t.exits, QList<int> {0});
 }

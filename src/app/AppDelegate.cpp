@@ -5,6 +5,7 @@
 #include "media/Keyframe_Index.h"
 #include "timeline/View_Video_Timeline.h"
 #include "timeline/Waveform_Views.h"
+#include "tools/Failure_Words.h"
 #include "tools/Window_Progress.h"
 #include "ui_MainWindow.h"
 
@@ -221,6 +222,10 @@ void AppDelegate::Show_Failure(const QString &message, const QString &step, cons
     if (m_Waiting_Runs.Cancel_Requested())
         return;
     QString informative = step;
+    // The cause in the user's words first; the program's own lines stay below it.
+    if (const QString cause = Failure_Cause_Text(QString(), result.error_tail);
+        !cause.isEmpty() && !step.contains(cause))
+        informative = cause + QStringLiteral("\n\n") + step;
     if (!result.error_tail.isEmpty())
         informative += QStringLiteral("\n\nLast lines of its output:\n") + result.error_tail;
     m_dialogs->Alert(message, informative, {QStringLiteral("Close")});

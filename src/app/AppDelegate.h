@@ -4,8 +4,10 @@
 #include "app/Remembered.h"
 #include "app/Work_Folder.h"
 #include "chapters/Chapters.h"
+#include "export/Output_Check.h"
 #include "find/Cut_Detection.h"
 #include "join/Join_Plan.h"
+#include "media/Source_Identity.h"
 #include "media/Time_Model.h"
 #include "project/Project_Store.h"
 #include "timeline/Segments.h"
@@ -425,6 +427,9 @@ public:
     // Asks for a folder that is to receive files of these names, until one may; empty: cancelled.
     QString Choose_Destination_Folder(const QString &message, const QStringList &names);
     bool Move_Into_Folder(const QStringList &paths, const QString &folder, const QString &command);
+    // Not enough space in the folder for copies of these files from another disk, in words; empty when
+    // they fit or are moved on the same disk.
+    QString Copy_Space_Shortfall(const QStringList &paths, const QString &folder) const;
     // Asks "Replace N existing files?" about those of `names` in the folder the user has not yet agreed to
     // replace since the folder was chosen; true when every one may be replaced.
     bool Agree_To_Replace(const QString &folder, const QStringList &names);
@@ -434,6 +439,31 @@ public:
     QStringList Edited_Files() const;
     // After a save over the video being edited, it is opened again as OpenFile would.
     void Reopen_If_Edited_Video_Replaced(const QString &saved);
+
+    // ---- What every command checks before and after its work (export/AppDelegate_Checks.cpp) ----
+    // The opened file as it is now; exports and captures check that it is still that file.
+    void Remember_Opened_Source();
+    // "The video is missing." or "The video has changed." said, and true, when the opened file is gone or
+    // another one has taken its name.
+    bool Refuse_If_Source_Changed();
+    // Where the last picture of the edited video ends, in seconds, from its keyframe index; 0 when not known.
+    double Picture_End_Seconds() const;
+    // Why a segment would hold no picture, in words; empty when it holds one or that cannot be told.
+    QString Pictureless_Segment_Reason(const Object_Segment &segment) const;
+    // What a cut of the edited video lasting `seconds` (made of `parts` cuts) must hold.
+    Output_Promise Cut_Promise(double seconds, int parts = 1);
+    // The written file read back against its promise; empty when it keeps it, else what it lacks.
+    QString Output_Check_Problem(const QString &path, const Output_Promise &promise);
+    // The cause of a failure in one sentence naming the file, from what the program or system printed;
+    // empty when nothing in it can be named. Without `file`, the file the text names.
+    QString Failure_Cause_Text(const QString &file, const QString &text) const;
+    // Free bytes where a folder lies; tests replace it to act a full disk.
+    std::function<qint64(const QString &)> Free_Bytes_Of;
+    qint64 Free_Bytes(const QString &folder) const;
+    // Refuses, in words with the free and needed sizes, work that cannot fit; true when refused.
+    bool Refuse_If_No_Space(const QString &folder, qint64 needed, const QString &message);
+    // A lower estimate of the bytes the cuts of the segments take.
+    qint64 Estimated_Cut_Bytes() const;
 
 public slots:
     void OnToolbarTrim(QObject *sender = nullptr);
@@ -545,6 +575,9 @@ private:
     std::unique_ptr<Dialogs> m_dialogs;
     Work_Folder m_Work_Folder;
     Join_Folder m_Join_Folder; // the files of the join whose order window is up
+    Source_Identity m_Opened_Source;
+    QString m_Promise_Source; // the edited video whose streams b_Promise_Video tells
+    bool b_Promise_Video = false;
     QStringList m_Agreed_Replacements; // paths the user said may be replaced, since the last folder choice
     std::unique_ptr<Ui::MainWindow> m_ui;
     std::unique_ptr<QMainWindow> m_window;

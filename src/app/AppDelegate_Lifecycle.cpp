@@ -153,8 +153,9 @@ void AppDelegate::applicationDidFinishLaunching()
     case Work_Folder::State::Ready:
         break;
     case Work_Folder::State::Cannot_Create:
-        dialogs().Alert(QStringLiteral("Error"), QStringLiteral("Error #0008. Application will exit."),
-                        {QStringLiteral("Close")});
+        dialogs().Alert_With_Details(QStringLiteral("Error"),
+                                     QStringLiteral("Error #0008. Application will exit."),
+                                     m_Work_Folder.Problem(), {QStringLiteral("Close")});
         Exit_Process(0);
         return;
     case Work_Folder::State::Unusable:

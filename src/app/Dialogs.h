@@ -12,6 +12,15 @@ public:
     virtual ~Dialogs() = default;
     // Returns the index of the pressed button, 0 for the first.
     virtual int Alert(const QString &message, const QString &informative, const QStringList &buttons) = 0;
+    // The same with more text behind the box's details button: the cause, where the alert's own texts are
+    // fixed.
+    virtual int Alert_With_Details(const QString &message, const QString &informative, const QString &details,
+                                   const QStringList &buttons)
+    {
+        return Alert(message,
+                     details.isEmpty() ? informative : informative + QStringLiteral("\n\n") + details,
+                     buttons);
+    }
     virtual QString Save_Path(const QString &title, const QString &initial_path) = 0; // empty: cancelled
     virtual QString Choose_Folder(const QString &message) = 0; // empty: cancelled
     virtual QStringList Open_Files(const QStringList &extensions, bool multiple) = 0; // empty: cancelled

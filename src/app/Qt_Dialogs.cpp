@@ -27,7 +27,15 @@ QMessageBox::Icon Alert_Icon(const QString &message, const QStringList &buttons)
 
 int Qt_Dialogs::Alert(const QString &message, const QString &informative, const QStringList &buttons)
 {
+    return Alert_With_Details(message, informative, QString(), buttons);
+}
+
+int Qt_Dialogs::Alert_With_Details(const QString &message, const QString &informative, const QString &details,
+                                   const QStringList &buttons)
+{
     QMessageBox box(m_parent);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.setWindowTitle(QStringLiteral("Kestrana"));
     box.setIcon(Alert_Icon(message, buttons));
     box.setTextFormat(Qt::PlainText);

@@ -19,6 +19,8 @@ public:
     void Set_Memory(Remembered *memory) { m_memory = memory; }
 
     int Alert(const QString &message, const QString &informative, const QStringList &buttons) override;
+    int Alert_With_Details(const QString &message, const QString &informative, const QString &details,
+                           const QStringList &buttons) override;
     QString Save_Path(const QString &title, const QString &initial_path) override;
     QString Choose_Folder(const QString &message) override;
     QStringList Open_Files(const QStringList &extensions, bool multiple) override;

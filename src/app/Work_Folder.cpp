@@ -149,8 +149,17 @@ Work_Folder::State Work_Folder::Take(const QString &root)
                 .arg(m_root, info.symLinkTarget());
         return State::Unusable;
     }
-    if (!info.exists() && !QDir().mkpath(m_root))
-        return State::Cannot_Create;
+    if (!info.exists()) {
+        std::error_code error;
+        fs::create_directories(Native_Path(m_root), error);
+        if (error || !QFileInfo(m_root).isDir()) {
+            m_problem =
+                QStringLiteral("Kestrana could not make its work folder %1: %2.")
+                    .arg(m_root,
+                         QString::fromStdString(error ? error.message() : std::string("unknown cause")));
+            return State::Cannot_Create;
+        }
+    }
     if (!QFileInfo(m_root).isDir()) {
         m_problem =
             QStringLiteral("Kestrana keeps its intermediate files in the folder %1, but that is a file, "

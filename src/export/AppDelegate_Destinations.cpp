@@ -3,8 +3,12 @@
 #include "app/Destinations.h"
 #include "app/Files.h"
 
+#include "tools/Failure_Words.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 bool AppDelegate::Inside_Work_Folder(const QString &path) const
 {
@@ -97,13 +101,21 @@ bool AppDelegate::Save_Work_File(const QString &path, const QString &title, QStr
     const QString chosen = Choose_Save_Path(title, QFileInfo(path).fileName());
     if (chosen.isEmpty())
         return false;
-    QString error;
-    if (!Move_File(path, chosen, &error)) {
+    const auto not_saved = [&](const QString &why) {
         dialogs().Alert(QStringLiteral("The file could not be saved."),
                         QStringLiteral("%1\n\nIt is still in the work folder: %2")
-                            .arg(error, QDir::toNativeSeparators(path)),
+                            .arg(why, QDir::toNativeSeparators(path)),
                         {QStringLiteral("Close")});
         return false;
+    };
+    // A copy to another disk needs the whole size there; a rename on the same disk needs none.
+    if (const QString shortfall = Copy_Space_Shortfall({path}, QFileInfo(chosen).absolutePath());
+        !shortfall.isEmpty())
+        return not_saved(shortfall);
+    QString error;
+    if (!Move_File(path, chosen, &error)) {
+        const QString cause = Failure_Cause_Text(chosen, error);
+        return not_saved(cause.isEmpty() ? error : cause + QStringLiteral("\n\n") + error);
     }
     if (saved_path)
         *saved_path = chosen;
@@ -136,6 +148,13 @@ bool AppDelegate::Move_Into_Folder(const QStringList &paths, const QString &fold
             {QStringLiteral("Close")});
         return false;
     }
+    if (const QString shortfall = Copy_Space_Shortfall(paths, folder); !shortfall.isEmpty()) {
+        dialogs().Alert(command,
+                        QStringLiteral("%1\n\nThe files are still in the work folder: %2")
+                            .arg(shortfall, QDir::toNativeSeparators(QFileInfo(paths.value(0)).path())),
+                        {QStringLiteral("Close")});
+        return false;
+    }
     for (const QString &path : paths) {
         QString error;
         const QString target = QDir(folder).absoluteFilePath(QFileInfo(path).fileName());
@@ -147,6 +166,18 @@ bool AppDelegate::Move_Into_Folder(const QStringList &paths, const QString &fold
         }
     }
     return true;
+}
+
+QString AppDelegate::Copy_Space_Shortfall(const QStringList &paths, const QString &folder) const
+{
+    struct stat from, to;
+    if (paths.isEmpty() || ::stat(QFile::encodeName(paths.first()).constData(), &from) != 0
+        || ::stat(QFile::encodeName(folder).constData(), &to) != 0 || from.st_dev == to.st_dev)
+        return QString();
+    qint64 needed = 0;
+    for (const QString &path : paths)
+        needed += QFileInfo(path).size();
+    return Space_Shortfall(folder, Free_Bytes(folder), needed);
 }
 
 void AppDelegate::Reopen_If_Edited_Video_Replaced(const QString &saved)

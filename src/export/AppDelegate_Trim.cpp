@@ -2,6 +2,7 @@
 
 #include "app/Files.h"
 #include "export/Export_Plan.h"
+#include "media/Frame_Time.h"
 #include "media/Media_Names.h"
 #include "tools/Window_Progress.h"
 
@@ -12,13 +13,17 @@ bool AppDelegate::Export_Checks(bool needs_audio)
 {
     if (f_Exact_Duration_in_Seconds <= 0.0)
         return false;
-    if (Refuse_If_Busy())
+    if (Refuse_If_Busy() || Refuse_If_Source_Changed())
         return false;
     if (const QString refusal = Export_Refusal(array_Segments); !refusal.isEmpty()) {
         Show_Validation_Alert(refusal);
         return false;
     }
     if (!Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
+        return false;
+    // The cuts and the joined file are written to the work folder first: at least twice what they keep.
+    if (Refuse_If_No_Space(s_Output_Folder, 2 * Estimated_Cut_Bytes(),
+                           QStringLiteral("There is not enough space.")))
         return false;
     if (needs_audio && bHasAudio == 0) {
         dialogs().Alert(QStringLiteral("This video has no sound."),
@@ -44,7 +49,12 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
             u_Duration_All_Segments_in_Seconds += cut.whole_seconds;
         Remove_File(cut.path);
         const Run_Result result = Run_Watched(kind, cut.arguments, {cut.path});
-        const QString problem = Run_Problem(cut.path, result);
+        QString problem = Run_Problem(cut.path, result);
+        if (problem.isEmpty())
+            problem = Output_Check_Problem(
+                cut.path,
+                Cut_Promise(cut.seconds > 0 ? cut.seconds
+                                            : Seconds_From_Time_Text(cut.length).value_or(0.0)));
         if (!problem.isEmpty()) {
             End_Progress_Sheet();
             if (!result.cancelled)
@@ -79,7 +89,13 @@ QString AppDelegate::Cut_And_Join(const QString &command)
         Trim_Join_Arguments(cut.paths, bHasAudio != 0, output, has_video, Edit_Time().Variable_Rate(),
                             cut.lengths.contains(0.0) ? QList<double>() : cut.lengths),
         {output});
-    const QString problem = Run_Problem(output, result);
+    QString problem = Run_Problem(output, result);
+    if (problem.isEmpty()) {
+        double seconds = 0.0; // not checked where a length is not known
+        for (const double length : cut.lengths)
+            seconds += cut.lengths.contains(0.0) ? 0.0 : length;
+        problem = Output_Check_Problem(output, Cut_Promise(seconds, int(cut.paths.size())));
+    }
     if (!problem.isEmpty()) {
         End_Progress_Sheet();
         if (!result.cancelled)

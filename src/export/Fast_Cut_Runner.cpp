@@ -123,11 +123,20 @@ bool Fast_Cut_Runner::Run_Side_By_Side(const QList<Fast_Part> &parts)
                     probed.last_time = -1;
                 if (!cancelled && failed < 0) {
                     if (const QString problem = m_app.Run_Problem(part.path, probed); !problem.isEmpty()) {
-                        failed = index;
-                        failure = problem;
-                        failed_result = result;
-                        for (Tool_Run *other : std::as_const(running))
-                            other->Cancel();
+                        // A picture part that ended well but wrote no picture (a copy from a keyframe
+                        // ffmpeg does not seek to): its segment takes the slow way, as a failed check does.
+                        if (result.ok() && part.kind != Fast_Part::Sound && part.kind != Fast_Part::Join) {
+                            qWarning("Fast cut: %s wrote no picture: %s", qUtf8Printable(part.step),
+                                     qUtf8Printable(problem));
+                            m_no_picture.insert(part.path, problem);
+                            Remove_File(part.path);
+                        } else {
+                            failed = index;
+                            failure = problem;
+                            failed_result = result;
+                            for (Tool_Run *other : std::as_const(running))
+                                other->Cancel();
+                        }
                     }
                 }
                 run->deleteLater();
@@ -275,6 +284,21 @@ bool Fast_Cut_Runner::Cut(const QList<QPair<double, double>> &times, bool with_s
     if (!Run_Side_By_Side(independent))
         return false;
     for (Fast_Segment &segment : m_segments) {
+        QString no_picture;
+        for (const Fast_Part &part : std::as_const(segment.parts))
+            no_picture = m_no_picture.value(part.path, no_picture);
+        if (!no_picture.isEmpty() && segment.slow_reason.isEmpty()) {
+            segment = Plan_Slow_Segment(
+                m_source, times.at(segment.number - 1).first, times.at(segment.number - 1).second,
+                segment.number, segment.path, folder, with_sound,
+                QStringLiteral("a part of its copy wrote no picture: %1").arg(no_picture));
+            if (!Run_Parts(segment.parts))
+                return false;
+            if (with_sound && Supported()
+                && !Check_Segment(segment, times.at(segment.number - 1), with_sound))
+                return false;
+            continue;
+        }
         QList<Fast_Part> joins;
         for (const Fast_Part &part : std::as_const(segment.parts)) {
             if (part.kind == Fast_Part::Join)

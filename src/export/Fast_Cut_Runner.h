@@ -3,6 +3,7 @@
 #include "export/Fast_Cut_Plan.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -53,5 +54,6 @@ private:
     QList<QPair<double, double>> m_times;
     bool m_with_sound = false;
     QStringList m_parts; // intermediate files, always removed
+    QMap<QString, QString> m_no_picture; // picture parts that wrote none, with the reason
     QStringList m_outputs; // segment files and the joined file, removed when the command fails
 };

@@ -100,6 +100,7 @@ bool AppDelegate::Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition()
         Join_Result_Taken(output, arrayMPGs.value(0));
         array_Segments.clear();
         s_File_Path = output;
+        Remember_Opened_Source();
         s_File_URL = QUrl::fromLocalFile(output);
         b_Open_File_Processed = false;
     }

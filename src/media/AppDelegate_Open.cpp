@@ -6,6 +6,7 @@
 #include "timeline/Object_Segment_Editor.h"
 #include "timeline/View_Video_Timeline.h"
 #include "tools/Clock_Strings.h"
+#include "tools/Failure_Words.h"
 #include "tools/Window_Progress.h"
 
 #include <QFileInfo>
@@ -32,6 +33,7 @@ bool AppDelegate::OpenFile(const QString &path)
     m_Segment_Editor->Clear_History();
     s_File_URL = QUrl::fromLocalFile(path);
     s_File_Path = path;
+    Remember_Opened_Source();
     b_Open_File_Processed = false;
     SetupVideoPreview();
     return true;
@@ -53,6 +55,21 @@ void AppDelegate::TimerShowWindowProgressRoutine()
                            probe);
         End_Preparation();
         return;
+    }
+    // A file with no stream to read (empty, not media, cut before its index) is said so now, in words,
+    // rather than by a conversion that fails with ffmpeg's.
+    if (const Report_Streams streams = Streams_From_Report(Last_Probe_Report());
+        !streams.video && !streams.audio) {
+        const Failure_Words words =
+            Failure_From_Tool_Text(s_File_Path, Last_Probe_Report(), QFileInfo(s_File_Path).size());
+        if (words.cause != Failure_Cause::Unknown) {
+            dialogs().Alert(QStringLiteral("The file could not be read."),
+                            words.sentence + QStringLiteral("\n\nLast lines of its output:\n")
+                                + Last_Lines(Last_Probe_Report(), 8),
+                            {QStringLiteral("Close")});
+            End_Preparation();
+            return;
+        }
     }
     i_Orig_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Orig_Duration);
     array_Chapters = Chapters_From_Report(Last_Probe_Report());

@@ -59,7 +59,7 @@ QString AppDelegate::Generate_Thumbnail_for_Photo(const QString &clock)
 
 void AppDelegate::OnToolbarPhoto(QObject *)
 {
-    if (f_Exact_Duration_in_Seconds <= 0.0 || Refuse_If_Busy()
+    if (f_Exact_Duration_in_Seconds <= 0.0 || Refuse_If_Busy() || Refuse_If_Source_Changed()
         || !Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
         return;
     const QString clock = Clock_String_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position);
@@ -102,7 +102,7 @@ QString AppDelegate::Generate_Thumbnail_for_Sequence_of_Photos(const QString &cl
 
 void AppDelegate::OnToolbarExportToPhotos(QObject *)
 {
-    if (f_Exact_Duration_in_Seconds <= 0.0 || Refuse_If_Busy())
+    if (f_Exact_Duration_in_Seconds <= 0.0 || Refuse_If_Busy() || Refuse_If_Source_Changed())
         return;
     Show_Window_Export_Photos();
 }
@@ -152,6 +152,8 @@ double AppDelegate::Video_End_Of(const QString &path) const
 
 bool AppDelegate::Refuse_Frame_Series(const Frame_Series_Request &request, bool webp)
 {
+    if (Refuse_If_Source_Changed())
+        return true;
     if (!request.refusal.isEmpty()) {
         dialogs().Alert(request.refusal, request.reason, {QStringLiteral("Close")});
         return true;

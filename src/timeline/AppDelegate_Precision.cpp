@@ -59,6 +59,13 @@ void AppDelegate::Build_Precision_Controls()
 {
     m_Segment_Editor = new Object_Segment_Editor(array_Segments, this);
     connect(m_Segment_Editor, &Object_Segment_Editor::Changed, this, &AppDelegate::Segments_Changed);
+    // A segment past the last picture would export as sound alone, or as nothing.
+    m_Segment_Editor->Set_Guard(
+        [this](const Object_Segment &segment) { return Pictureless_Segment_Reason(segment); });
+    connect(m_Segment_Editor, &Object_Segment_Editor::Refused, this, [this](const QString &reason) {
+        dialogs().Alert(QStringLiteral("The segment would hold no picture."), reason,
+                        {QStringLiteral("Close")});
+    });
     connect(this, &AppDelegate::Preparation_Finished, this, &AppDelegate::Show_Kept_Position);
 
     // The frame number beside the clock.
@@ -287,7 +294,8 @@ void AppDelegate::Set_Edge_At_Playhead(bool start)
     const QString name = target < 0 ? QStringLiteral("Add Segment")
         : start                     ? QStringLiteral("Set Start")
                                     : QStringLiteral("Set End");
-    m_Segment_Editor->Apply(name, *after);
+    if (!m_Segment_Editor->Apply(name, *after))
+        return;
     // A segment added here is the one the other key finishes.
     if (target < 0)
         m_Segment_Editor->Select(int(array_Segments.size()) - 1);

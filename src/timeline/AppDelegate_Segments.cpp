@@ -45,7 +45,8 @@ void AppDelegate::OnToolbarAddStartPoint(QObject *)
     }
     Segment_List after = array_Segments;
     after.append(*segment);
-    m_Segment_Editor->Apply(QStringLiteral("Add Segment"), after);
+    if (!m_Segment_Editor->Apply(QStringLiteral("Add Segment"), after))
+        return;
     Redraw_Timeline(true);
 }
 

@@ -3,6 +3,7 @@
 #include "timeline/Segment_Edits.h"
 
 #include <QUndoCommand>
+#include <algorithm>
 
 namespace {
 // One change of the list: both lists are kept whole, so undo and redo give back exactly what was there.
@@ -30,13 +31,34 @@ Object_Segment_Editor::Object_Segment_Editor(Segment_List &segments, QObject *pa
     , m_segments(segments)
 { }
 
-void Object_Segment_Editor::Apply(const QString &text, const Segment_List &after)
+QString Object_Segment_Editor::Refusal(const Segment_List &before, const Segment_List &after) const
+{
+    if (!m_guard)
+        return QString();
+    for (const Object_Segment &segment : after) {
+        const bool kept = std::any_of(before.cbegin(), before.cend(), [&](const Object_Segment &old) {
+            return old.f_Start == segment.f_Start && old.f_End == segment.f_End;
+        });
+        if (kept)
+            continue;
+        if (const QString reason = m_guard(segment); !reason.isEmpty())
+            return reason;
+    }
+    return QString();
+}
+
+bool Object_Segment_Editor::Apply(const QString &text, const Segment_List &after)
 {
     const Segment_List before = Plain_Segments(m_segments);
     const Segment_List plain_after = Plain_Segments(after);
     if (Same_Positions(before, plain_after) && before.size() == plain_after.size())
-        return;
+        return true;
+    if (const QString reason = Refusal(before, plain_after); !reason.isEmpty()) {
+        emit Refused(reason);
+        return false;
+    }
     m_history.push(new Segment_List_Change(*this, text, before, plain_after));
+    return true;
 }
 
 void Object_Segment_Editor::Begin_Drag()
@@ -53,6 +75,11 @@ void Object_Segment_Editor::End_Drag()
     const Segment_List after = Plain_Segments(m_segments);
     if (Same_Positions(m_drag_start, after))
         return;
+    if (const QString reason = Refusal(m_drag_start, after); !reason.isEmpty()) {
+        Restore(m_drag_start);
+        emit Refused(reason);
+        return;
+    }
     // The list already shows the drag's result; the first redo of a push only sets it again.
     m_history.push(new Segment_List_Change(*this, tr("Move Segment Edge"), m_drag_start, after));
 }

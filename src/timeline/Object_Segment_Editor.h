@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QUndoStack>
+#include <functional>
 
 // Owns the history of the controller's segment list and the selection. Every change of the list that
 // can be taken back passes through Apply (or a drag's Begin/End), which records the lists before and after.
@@ -15,7 +16,10 @@ public:
 
     QUndoStack &History() { return m_history; }
     // Makes `after` the list as one undo step named `text`; nothing is recorded when no position changes.
-    void Apply(const QString &text, const Segment_List &after);
+    // False when the guard refused a segment that is new or moved (Refused says why).
+    bool Apply(const QString &text, const Segment_List &after);
+    // Says why a segment may not be; empty when it may. Segments that are already there are not asked.
+    void Set_Guard(std::function<QString(const Object_Segment &)> guard) { m_guard = std::move(guard); }
     // A handle drag is one step: the list at the press, pushed at the release if it changed.
     void Begin_Drag();
     void End_Drag();
@@ -28,10 +32,13 @@ public:
 
 signals:
     void Changed(); // the list or the selection changed
+    void Refused(const QString &reason); // an edit was not made
 
 private:
     Segment_List &m_segments;
     QUndoStack m_history;
+    QString Refusal(const Segment_List &before, const Segment_List &after) const;
+    std::function<QString(const Object_Segment &)> m_guard;
     Segment_List m_drag_start;
     bool b_Dragging = false;
     int i_Selected = -1;
