@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/Help_Pages.h"
+#include "batch/Batch_Plan.h"
+#include "batch/Command_Line_Cut.h"
 #include "tools/Process_Box.h"
 #include "tools/Programs.h"
 
@@ -28,11 +30,16 @@ int main(int argc, char *argv[])
 {
     if (argc == 2 && std::strcmp(argv[1], "--locations") == 0)
         return Print_Locations(argc, argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (Is_Cut_Command(arguments))
+        return Run_Command_Line_Cut(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrana"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRANA_VERSION));
     AppDelegate controller;
-    const QStringList arguments = QApplication::arguments();
+    arguments = QApplication::arguments();
     // Start-up runs inside the event loop, so that its exit path can end the loop.
     QTimer::singleShot(0, &controller, [&controller, arguments] {
         controller.applicationDidFinishLaunching();

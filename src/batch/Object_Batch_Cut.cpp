@@ -1,0 +1,166 @@
+#include "Object_Batch_Cut.h"
+
+#include "app/AppDelegate.h"
+#include "batch/Console_Dialogs.h"
+#include "export/Export_Plan.h"
+#include "media/Frame_Time.h"
+#include "media/Keyframe_Index.h"
+#include "media/Media_Names.h"
+#include "tools/Clock_Strings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+Object_Batch_Cut::Object_Batch_Cut(AppDelegate &app, Console_Dialogs &dialogs, Cut_Command command,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_app(app)
+    , m_dialogs(dialogs)
+    , m_command(std::move(command))
+{ }
+
+void Object_Batch_Cut::Start()
+{
+    QFile list(m_command.segments);
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // Without the list no file can be cut: each is reported as not done.
+        for (int i = 0; i < m_command.files.size(); ++i) {
+            ++i_Failed;
+            emit Item_Ended(i, false,
+                            QStringLiteral("%1: the segment list %2 cannot be read: %3")
+                                .arg(m_command.files.at(i), m_command.segments, list.errorString()));
+        }
+        b_Finished = true;
+        emit All_Ended();
+        return;
+    }
+    s_List = QString::fromUtf8(list.readAll());
+    if (const QString problem = Batch_Output_Problem(m_command); !problem.isEmpty()) {
+        for (int i = 0; i < m_command.files.size(); ++i) {
+            ++i_Failed;
+            emit Item_Ended(i, false, QStringLiteral("%1: not cut, %2").arg(m_command.files.at(i), problem));
+        }
+        b_Finished = true;
+        emit All_Ended();
+        return;
+    }
+    if (m_command.files.size() > 1)
+        QDir().mkpath(m_command.output);
+    Next();
+}
+
+void Object_Batch_Cut::Next()
+{
+    disconnect(m_ready);
+    if (++i_Index >= m_command.files.size()) {
+        b_Finished = true;
+        emit All_Ended();
+        return;
+    }
+    const QString path = QFileInfo(m_command.files.at(i_Index)).absoluteFilePath();
+    if (!QFileInfo(path).isFile())
+        return End_Current(QStringLiteral("it does not exist"));
+    // The file is the edited video as it is: no copy for a player, every cut reads it.
+    AppDelegate &app = m_app;
+    app.s_File_Path = path;
+    app.sVideoFile = path;
+    app.array_Segments.clear();
+    const QString duration = app.GetMediaFileDuration(path);
+    const QString report = app.Last_Probe_Report();
+    app.i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(duration);
+    app.f_Exact_Duration_in_Seconds = Exact_Seconds_From_Report(report);
+    app.f_Frame_Rate = Frame_Rate_From_Report(report);
+    app.bHasAudio = Report_Has_Audio(report) ? 1 : 0;
+    if (app.f_Exact_Duration_in_Seconds <= 0.0) {
+        const QStringList lines = report.trimmed().split(u'\n');
+        return End_Current(QStringLiteral("it cannot be read as a video (ffmpeg: %1)")
+                               .arg(lines.isEmpty() ? QString() : lines.last().trimmed()));
+    }
+    const Segment_Csv_Import segments = Segments_From_Batch_List(s_List, app.f_Exact_Duration_in_Seconds);
+    if (!segments.error.isEmpty())
+        return End_Current(QStringLiteral("the segment list does not fit it: %1").arg(segments.error));
+    if (segments.segments.isEmpty())
+        return End_Current(QStringLiteral("the segment list %1 holds no segment").arg(m_command.segments));
+    app.array_Segments = segments.segments;
+    if (!m_command.fast)
+        return Cut_Current();
+    // The fast cuts copy between keyframes: they wait for the index, and go on from its signal.
+    Keyframe_Index *index = app.keyframeIndex();
+    m_ready = connect(index, &Keyframe_Index::Ready, this, [this] {
+        disconnect(m_ready);
+        QTimer::singleShot(0, this, &Object_Batch_Cut::Cut_Current);
+    });
+    app.Read_Keyframes();
+    if (index->Is_Ready() && !index->Is_Reading()) {
+        disconnect(m_ready);
+        QTimer::singleShot(0, this, &Object_Batch_Cut::Cut_Current);
+    }
+}
+
+void Object_Batch_Cut::Cut_Current()
+{
+    const QString output = Batch_Output_For(m_command, i_Index);
+    if (m_command.slice)
+        QDir().mkpath(output);
+    m_dialogs.Reset(output);
+    if (m_command.slice)
+        m_command.fast ? m_app.OnToolbarFastSlice() : m_app.OnToolbarSlice();
+    else
+        m_command.fast ? m_app.OnToolbarFastTrim() : m_app.OnToolbarTrim();
+    if (!m_dialogs.success) {
+        if (m_command.slice)
+            QDir().rmdir(output); // only when still empty
+        return End_Current(m_dialogs.problems.isEmpty() ? QStringLiteral("the cut did not finish")
+                                                        : m_dialogs.problems.join(QStringLiteral("; ")));
+    }
+    const QString problem = Check_Output(output);
+    if (!problem.isEmpty())
+        return End_Current(problem);
+    End_Current(QString(), output);
+}
+
+QString Object_Batch_Cut::Check_Output(const QString &output)
+{
+    // Said "Success", and so checked by the command; read once more, as the user will.
+    QStringList files;
+    if (m_command.slice) {
+        for (const QString &name : Segment_File_Names(m_app.array_Segments.size(), 1, QStringLiteral("mp4")))
+            files << QDir(output).filePath(name);
+    } else {
+        files << output;
+    }
+    for (const QString &file : std::as_const(files)) {
+        if (!QFileInfo(file).isFile())
+            return QStringLiteral("%1 was not written").arg(file);
+        m_app.GetMediaFileDuration(file);
+        if (Exact_Seconds_From_Report(m_app.Last_Probe_Report()) <= 0.0)
+            return QStringLiteral("%1 holds no media").arg(file);
+    }
+    return QString();
+}
+
+void Object_Batch_Cut::End_Current(const QString &problem, const QString &saved)
+{
+    const QString file = m_command.files.at(i_Index);
+    if (problem.isEmpty()) {
+        ++i_Saved;
+        QString text;
+        if (m_command.slice) {
+            text = QStringLiteral("saved %1 parts of %2 in %3")
+                       .arg(m_app.array_Segments.size())
+                       .arg(file, saved);
+        } else {
+            m_app.GetMediaFileDuration(saved);
+            text = QStringLiteral("saved %1 (%2 s)")
+                       .arg(saved)
+                       .arg(Exact_Seconds_From_Report(m_app.Last_Probe_Report()), 0, 'f', 3);
+        }
+        emit Item_Ended(i_Index, true, text);
+    } else {
+        ++i_Failed;
+        emit Item_Ended(i_Index, false, QStringLiteral("%1: %2").arg(file, problem));
+    }
+    QTimer::singleShot(0, this, &Object_Batch_Cut::Next);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "batch/Batch_Plan.h"
+
+#include <QObject>
+#include <QString>
+
+class AppDelegate;
+class Console_Dialogs;
+
+// Runs a cut command over its files, one after another, through the controller's own Trim, Fast Trim,
+// Slice and Fast Slice, so that every output is checked as theirs are. Each file goes on from the end of the
+// one before (and, for the fast cuts, from its keyframe index's Ready signal), never inside another.
+class Object_Batch_Cut : public QObject
+{
+    Q_OBJECT
+public:
+    Object_Batch_Cut(AppDelegate &app, Console_Dialogs &dialogs, Cut_Command command,
+                     QObject *parent = nullptr);
+    void Start();
+    int Saved() const { return i_Saved; }
+    int Failed() const { return i_Failed; }
+    bool Finished() const { return b_Finished; }
+
+signals:
+    // One line a file: "saved OUT (N s)" or the reason it failed.
+    void Item_Ended(int index, bool ok, const QString &text);
+    void All_Ended();
+
+private:
+    void Next();
+    void Cut_Current();
+    void End_Current(const QString &problem, const QString &saved_text = QString());
+    QString Check_Output(const QString &output);
+
+    AppDelegate &m_app;
+    Console_Dialogs &m_dialogs;
+    Cut_Command m_command;
+    QString s_List;
+    int i_Index = -1;
+    int i_Saved = 0;
+    int i_Failed = 0;
+    bool b_Finished = false;
+    QMetaObject::Connection m_ready;
+};
