@@ -6,6 +6,7 @@
 #include "chapters/Chapters.h"
 #include "export/Output_Check.h"
 #include "find/Cut_Detection.h"
+#include "join/Copy_Join_Plan.h"
 #include "join/Join_Plan.h"
 #include "media/Source_Identity.h"
 #include "media/Time_Model.h"
@@ -16,6 +17,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -516,6 +518,22 @@ public slots:
     void OnMenuFileSaveJoinedVideo(QObject *sender = nullptr);
 
 public:
+    // ---- Joining without re-encoding (join/AppDelegate_Join_Copy.cpp) ----
+    // Duration, size and codec of a row of the order window.
+    QStringList Join_Row_Details(const QString &path) const;
+    // What the order window says under its rows: which files the join re-encodes; empty for Join Videos….
+    QString Join_Order_Note(bool copy_join) const;
+    // The order window's Cancel: the join ends and nothing of it stays.
+    void Cancel_Join_Order();
+    // The order window's Join without re-encoding: runs on, and its end closes the order window, or shows it
+    // again after a failure.
+    void Start_Copy_Join();
+    bool Copy_Join_Running() const { return m_Copy_Join != nullptr; }
+
+public slots:
+    void OnToolbarConcatenateWithoutReencoding(QObject *sender = nullptr);
+
+public:
     // ---- Still images (stills/) ----
     KESTRANA_FIELD(Window_Export_To_Photos *, p_Window_Export_To_Photos, setP_Window_Export_To_Photos,
                    nullptr)
@@ -553,6 +571,9 @@ private:
     void Connect_Actions();
     void Add_Fast_Cut_Actions();
     void Add_Join_Actions();
+    void Copy_Join_Probed();
+    void Copy_Join_Ended();
+    void Watch_Chain(class Step_Chain &chain);
     void Update_Join_Actions();
     void Update_Busy_State();
     void Player_Status_Changed(int status);
@@ -617,4 +638,7 @@ private:
     QAction *m_Save_Joined_Action = nullptr;
     std::shared_ptr<Find_Cuts_Job> m_Find_Cuts;
     QAction *m_Write_Chapters = nullptr;
+    std::shared_ptr<struct Copy_Join_Work> m_Copy_Join; // while its probes or its runs go on
+    QMap<QString, QStringList> m_Join_Details; // order window rows: duration, size, codec
+    QList<Join_Source> m_Copy_Join_Sources; // the probed sources of the join without re-encoding
 };

@@ -45,6 +45,7 @@ void AppDelegate::OK_Window_Concatenate()
     }
     Begin_Progress_Sheet();
     arrayMPGs.clear();
+    m_Join_Details.clear();
     quint64 total = 0;
     const QStringList intermediates =
         Join_Intermediate_Paths(array_Concatenate, m_Join_Folder.Sources_Folder());
@@ -52,11 +53,13 @@ void AppDelegate::OK_Window_Concatenate()
         const QString &source = array_Concatenate.at(k);
         s_Orig_Duration = GetMediaFileDuration(source);
         const bool has_audio = Report_Has_Audio(Last_Probe_Report());
+        const QStringList details = Join_Report_Details(Last_Probe_Report(), QFileInfo(source).size());
         i_Orig_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Orig_Duration);
         total += i_Orig_Duration_in_Seconds;
         const QString &mpg = intermediates.at(k);
         Remove_File(mpg);
         arrayMPGs.append(mpg);
+        m_Join_Details.insert(mpg, details);
         const Run_Result result = Run_Watched(
             6, Join_Conversion_Arguments(source, s_Concatenate_Resolution, mpg, has_audio), {mpg});
         const QString problem = Run_Problem(mpg, result);

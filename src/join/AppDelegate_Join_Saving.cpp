@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMainWindow>
+#include <QToolBar>
 
 namespace {
 
@@ -18,12 +19,24 @@ const QString Save_Title = QStringLiteral("Save the joined video");
 
 void AppDelegate::Add_Join_Actions()
 {
+    // Beside Join Videos…, which converts every file to one frame size.
+    auto *copy = new QAction(QStringLiteral("Join Without Re-encoding…"), window);
+    copy->setObjectName(QStringLiteral("actionJoinWithoutReencoding"));
+    copy->setToolTip(
+        QStringLiteral("Join videos of the same kind by copying them; only a file that differs is "
+                       "encoded again, to match the first"));
+    const QList<QAction *> toolbar = m_ui->toolBar->actions();
+    m_ui->toolBar->insertAction(toolbar.value(toolbar.indexOf(m_ui->actionJoin) + 1), copy);
+    connect(copy, &QAction::triggered, this, [this] { OnToolbarConcatenateWithoutReencoding(this); });
+    m_Work_Actions << copy;
+
     m_Save_Joined_Action = new QAction(QStringLiteral("Save Joined Video…"), window);
     m_Save_Joined_Action->setObjectName(QStringLiteral("actionSaveJoinedVideo"));
     m_Save_Joined_Action->setToolTip(
         QStringLiteral("Save the joined video being edited, exactly as it was joined"));
     const QList<QAction *> actions = m_ui->menuFile->actions();
     const qsizetype join = actions.indexOf(m_ui->actionJoin);
+    m_ui->menuFile->insertAction(actions.value(join + 1), copy);
     m_ui->menuFile->insertAction(actions.value(join + 1), m_Save_Joined_Action);
     connect(m_Save_Joined_Action, &QAction::triggered, this, [this] { OnMenuFileSaveJoinedVideo(this); });
     Update_Join_Actions();

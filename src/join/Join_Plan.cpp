@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -105,4 +106,23 @@ QStringList Join_Arguments(const QStringList &intermediates, const QString &outp
     arguments << QStringLiteral("-qscale") << QStringLiteral("0") << QStringLiteral("-lavfi")
               << QString::asprintf("concat=n=%d:a=1:v=1", int(intermediates.size())) << output;
     return arguments;
+}
+
+QStringList Join_Report_Details(const QString &report, qint64 bytes)
+{
+    static const QRegularExpression duration(QStringLiteral("Duration: (\\d+:\\d\\d:\\d\\d(?:\\.\\d+)?)"));
+    static const QRegularExpression video(
+        QStringLiteral("Stream #[^\\n]*?Video: (\\w+)[^\\n]*?, (\\d{2,5})x(\\d{2,5})"));
+    static const QRegularExpression audio(QStringLiteral("Stream #[^\\n]*?Audio: (\\w+)"));
+    const auto found_duration = duration.match(report);
+    const auto found_video = video.match(report);
+    const auto found_audio = audio.match(report);
+    const QString size = QLocale::c().formattedDataSize(bytes);
+    return {found_duration.hasMatch() ? found_duration.captured(1) : QString(),
+            found_video.hasMatch()
+                ? QStringLiteral("%1×%2, %3").arg(found_video.captured(2), found_video.captured(3), size)
+                : size,
+            QStringLiteral("%1 / %2").arg(
+                found_video.hasMatch() ? found_video.captured(1) : QStringLiteral("no picture"),
+                found_audio.hasMatch() ? found_audio.captured(1) : QStringLiteral("no sound"))};
 }

@@ -39,3 +39,7 @@ QStringList Join_Arguments(const QStringList &intermediates, const QString &outp
 
 // The name shown in the order table: no folder, no extension.
 QString Join_Display_Name(const QString &path);
+
+// The order window's duration, size and codec columns for a source, from its "ffmpeg -i" report:
+// {"00:00:05.000", "1920×1080, 12.3 MB", "h264 / aac"}.
+QStringList Join_Report_Details(const QString &report, qint64 bytes);

@@ -9,12 +9,14 @@ namespace Ui {
 class Window_Order_Concatenate;
 }
 
-// The order of the converted files; modal for the whole application from the moment it shows.
+// The order of the files to join, with each one's duration, size and codec; modal for the whole application
+// from the moment it shows. For Join Videos… it orders the converted files; without re-encoding it orders
+// the sources themselves (nothing is converted before it) and says which of them will be re-encoded.
 class Window_Order_Concatenate : public QDialog
 {
     Q_OBJECT
 public:
-    Window_Order_Concatenate(AppDelegate *app, QWidget *parent);
+    Window_Order_Concatenate(AppDelegate *app, QWidget *parent, bool copy_join = false);
     ~Window_Order_Concatenate() override;
 
     bool bOK = false;
@@ -30,9 +32,18 @@ public slots:
     void OnUp(QObject *sender = nullptr);
     void OnDown(QObject *sender = nullptr);
     void OnConcatenate(QObject *sender = nullptr);
+    // Ends the join, keeping nothing of it.
+    void OnCancel(QObject *sender = nullptr);
+
+public:
+    bool Copy_Join() const { return m_copy_join; }
+    QString Note_Text() const;
+    QString Cell_Text(int row, int column) const;
 
 private:
     int Selected_Row() const;
+    QStringList &Rows();
+    bool m_copy_join = false;
     AppDelegate *m_app;
     std::unique_ptr<Ui::Window_Order_Concatenate> m_ui;
 };
