@@ -406,6 +406,17 @@ public:
     bool Add_Segment_Chapters(const QString &work_file, const QString &command);
 
 public:
+    // ---- Preview Cuts: the seams of the export played in timeline order (preview/AppDelegate_Preview.cpp) ----
+    void Preview_Cuts();
+    bool Preview_Running() const;
+    void Stop_Preview();
+    QTimer timerPreviewCuts;
+
+signals:
+    void Preview_Span_Started(int index);
+    void Preview_Ended();
+
+public:
     // ---- Segment export (export/) ----
     struct Cut_Stage_Result
     {
@@ -591,6 +602,9 @@ private:
     void Build_Project_Keeping();
     void Find_Run_Ended();
     void Add_Chapter_Actions();
+    void Add_Preview_Action();
+    void Next_Preview_Span();
+    void Preview_Tick();
     void Add_Segment_Tool_Actions();
 
     std::unique_ptr<Dialogs> m_dialogs;
@@ -641,4 +655,7 @@ private:
     std::shared_ptr<struct Copy_Join_Work> m_Copy_Join; // while its probes or its runs go on
     QMap<QString, QStringList> m_Join_Details; // order window rows: duration, size, codec
     QList<Join_Source> m_Copy_Join_Sources; // the probed sources of the join without re-encoding
+    QList<QPair<double, double>> m_Preview_Spans;
+    int i_Preview_Span = -1;
+    bool b_Preview_Seeking = false;
 };

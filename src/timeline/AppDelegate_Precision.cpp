@@ -203,7 +203,11 @@ bool AppDelegate::Edit_Key_Pressed(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Backspace:
         return plain ? (Remove_Segment(), true) : false;
     case Qt::Key_Escape:
+        if (plain && Preview_Running())
+            return Stop_Preview(), true;
         return plain && m_Segment_Editor->Selected() >= 0 ? (Select_Segment(-1), true) : false;
+    case Qt::Key_P:
+        return plain ? (Preview_Cuts(), true) : false;
     case Qt::Key_Z:
         if (ctrl)
             return Undo_Segments(), true;

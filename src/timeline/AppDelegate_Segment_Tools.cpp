@@ -15,6 +15,7 @@ void AppDelegate::Add_Segment_Tool_Actions()
         segment->addAction(QStringLiteral("Invert Segments"), this, [this] { Invert_Segments(); });
     invert->setObjectName(QStringLiteral("actionInvertSegments"));
     Add_Chapter_Actions();
+    Add_Preview_Action();
     segment->addSeparator();
     const QList<std::tuple<QString, const char *, Cut_Detector>> finders = {
         {QStringLiteral("Detect Scenes…"), "actionDetectScenes", Cut_Detector::Scenes},
