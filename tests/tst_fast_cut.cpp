@@ -426,9 +426,34 @@ void Tst_Fast_Cut::Check_Problem_data()
     const QString lengths = QStringLiteral("stream|codec_type=video|duration=5.200000\n"
                                            "stream|codec_type=audio|duration=5.220000\n");
     QTest::newRow("clean and complete") << done << lengths << QString() << QString();
-    QTest::newRow("one picture short is within one picture")
+    QTest::newRow("one picture short is found")
         << QStringLiteral("frame=129\nprogress=end\n")
-        << QStringLiteral("stream|codec_type=video|duration=5.16\n") << QString() << QString();
+        << QStringLiteral("stream|codec_type=video|duration=5.16\n") << QString()
+        << QStringLiteral("It holds 129 pictures instead of 130.");
+    QTest::newRow("one picture too many is found")
+        << QStringLiteral("frame=131\nprogress=end\n") << lengths << QString()
+        << QStringLiteral("It holds 131 pictures instead of 130.");
+    const QString pictures =
+        QStringLiteral("packet|codec_type=video|pts_time=0.080000|duration_time=0.040000\n"
+                       "packet|codec_type=video|pts_time=5.240000|duration_time=0.040000\n");
+    QTest::newRow("packets give the length") << done << pictures << QString() << QString();
+    QTest::newRow("sound with the picture, its priming packet left out") << done
+                                                                         << pictures
+            + QStringLiteral("packet|codec_type=audio|pts_time=-0.023220|duration_time=0.023220\n"
+                             "packet|codec_type=audio|pts_time=0.080000|duration_time=0.023220\n"
+                             "packet|codec_type=audio|pts_time=5.270000|duration_time=0.023220\n")
+                                                                         << QString() << QString();
+    QTest::newRow("sound late") << done
+                                << pictures
+            + QStringLiteral("packet|codec_type=audio|pts_time=0.580000|duration_time=0.023220\n"
+                             "packet|codec_type=audio|pts_time=5.270000|duration_time=0.023220\n")
+                                << QString() << QStringLiteral("Its sound starts 0.500 s after its picture.");
+    QTest::newRow("sound short") << done
+                                 << pictures
+            + QStringLiteral("packet|codec_type=audio|pts_time=0.080000|duration_time=0.023220\n"
+                             "packet|codec_type=audio|pts_time=4.770000|duration_time=0.023220\n")
+                                 << QString()
+                                 << QStringLiteral("Its sound lasts 4.713 s against 5.200 s of picture.");
     QTest::newRow("decoder complained")
         << done << lengths << QStringLiteral("[h264 @ 0x1] co located POCs unavailable\n")
         << QStringLiteral("It does not decode cleanly: [h264 @ 0x1] co located POCs unavailable");
@@ -492,10 +517,12 @@ void Tst_Fast_Cut::Slice_Is_Exact()
     t->dialogs->folder_answers << folder;
     t->app->OnToolbarFastSlice();
     QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
-    QCOMPARE(Last_Informative(*t->dialogs),
-             QStringLiteral(
-                 "Video segment(s) created successfully.\n\n1 of 4 segment(s) took the slow way and were "
-                 "re-encoded fully: segment 3 (it holds no whole group of pictures between keyframes)."));
+    QCOMPARE(
+        Last_Informative(*t->dialogs),
+        QStringLiteral(
+            "Video segment(s) created successfully.\n\n182 frames, 125 copied, 57 re-encoded; checked.\n\n"
+            "1 of 4 segment(s) took the slow way and were "
+            "re-encoded fully: segment 3 (it holds no whole group of pictures between keyframes)."));
     const QStringList source_hashes = Decoded_Hashes(source);
     QCOMPARE(source_hashes.size(), 200);
     for (int k = 0; k < expected.size(); ++k) {
@@ -551,11 +578,13 @@ void Tst_Fast_Cut::Open_Groups_Take_The_Slow_Way()
     t->dialogs->folder_answers << folder;
     t->app->OnToolbarFastSlice();
     QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
-    QCOMPARE(Last_Informative(*t->dialogs),
-             QStringLiteral(
-                 "Video segment(s) created successfully.\n\n1 of 1 segment(s) took the slow way and were "
-                 "re-encoded fully: segment 1 (its keyframes open groups of pictures that need the "
-                 "pictures before them)."));
+    QCOMPARE(
+        Last_Informative(*t->dialogs),
+        QStringLiteral(
+            "Video segment(s) created successfully.\n\n105 frames, 0 copied, 105 re-encoded; checked.\n\n"
+            "1 of 1 segment(s) took the slow way and were "
+            "re-encoded fully: segment 1 (its keyframes open groups of pictures that need the "
+            "pictures before them)."));
     const QString path = QDir(folder).filePath(QStringLiteral("segment_1.mp4"));
     QVERIFY(Decode_Errors(path).isEmpty());
     QCOMPARE(Decoded_Frames(path), 105);
@@ -575,7 +604,9 @@ void Tst_Fast_Cut::Trim_Joins_Segments_With_Sound()
              QStringLiteral("Select a folder to save the trimmed video"));
     QCOMPARE(t->dialogs->save_requests.first().second, QStringLiteral("output.mp4"));
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
-    QCOMPARE(Last_Informative(*t->dialogs), QStringLiteral("Video file saved successfully."));
+    QCOMPARE(
+        Last_Informative(*t->dialogs),
+        QStringLiteral("Video file saved successfully.\n\n125 frames, 75 copied, 50 re-encoded; checked."));
     QCOMPARE(t->dialogs->opened, QList<QUrl> {QUrl::fromLocalFile(destination)});
     // 1.32 to 3.48 then 5.2 to the end: 55 + 70 pictures, the left segment first.
     QVERIFY2(Decode_Errors(destination).isEmpty(), qPrintable(Decode_Errors(destination)));
@@ -662,7 +693,8 @@ void Tst_Fast_Cut::Failed_Check_Redoes_The_Segment_Slowly()
              (slice ? QStringLiteral("Video segment(s) created successfully.")
                     : QStringLiteral("Video file saved successfully."))
                  + QStringLiteral(
-                     "\n\n2 of 2 segment(s) took the slow way and were re-encoded fully: segment 1 (it "
+                     "\n\n130 frames, 0 copied, 130 re-encoded; checked.\n\n2 of 2 segment(s) took the slow "
+                     "way and were re-encoded fully: segment 1 (it "
                      "holds no whole group of pictures between keyframes); segment 2 (its check failed: "
                      "It holds 100 pictures instead of 105.)."));
     const QString output = slice ? QDir(folder).filePath(QStringLiteral("segment_2.mp4")) : destination;

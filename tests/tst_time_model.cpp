@@ -129,6 +129,8 @@ private slots:
     void Cut_Clock_Strings();
     void Every_Way_Lands_On_The_Same_Pictures_data();
     void Every_Way_Lands_On_The_Same_Pictures();
+    void Sound_Stays_On_The_Picture_data();
+    void Sound_Stays_On_The_Picture();
 
 private:
     QTemporaryDir media;
@@ -345,7 +347,9 @@ void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
         bool folder;
     };
     for (const Export &e : {Export {"trim", &AppDelegate::OnToolbarTrim, false},
-                            Export {"slice", &AppDelegate::OnToolbarSlice, true}}) {
+                            Export {"slice", &AppDelegate::OnToolbarSlice, true},
+                            Export {"fast trim", &AppDelegate::OnToolbarFastTrim, false},
+                            Export {"fast slice", &AppDelegate::OnToolbarFastSlice, true}}) {
         const QString target = t.home.filePath(QString::fromLatin1(e.name) + (e.folder ? "" : ".mp4"));
         if (e.folder) {
             QDir().mkpath(target);
@@ -369,6 +373,119 @@ void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
             check_joined(target);
         if (QTest::currentTestFailed())
             return;
+    }
+}
+
+using Spans = QList<QPair<double, double>>;
+
+namespace {
+// Where the sound of a file is silent: [start, end) spans, from ffmpeg's silence detector.
+Spans Silences(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-i", path, "-map", "0:a:0", "-af", "silencedetect=n=-40dB:d=0.05", "-f", "null", "-"});
+    ffmpeg.waitForFinished(120000);
+    Spans silences;
+    for (const QString &line : QString::fromUtf8(ffmpeg.readAllStandardError()).split(u'\n')) {
+        if (const int at = line.indexOf(QLatin1String("silence_start: ")); at >= 0)
+            silences.append({line.mid(at + 15).section(u' ', 0, 0).toDouble(), -1});
+        if (const int at = line.indexOf(QLatin1String("silence_end: ")); at >= 0 && !silences.isEmpty())
+            silences.last().second = line.mid(at + 13).section(u' ', 0, 0).toDouble();
+    }
+    return silences;
+}
+
+double Stream_Duration(const QString &path, const char *stream)
+{
+    return QString::fromUtf8(Output_Of(QStringLiteral("ffprobe"),
+                                       {"-v", "error", "-select_streams", stream, "-show_entries",
+                                        "stream=duration", "-of", "csv=p=0", path}))
+        .trimmed()
+        .toDouble();
+}
+} // namespace
+
+void Tst_Time_Model::Sound_Stays_On_The_Picture_data()
+{
+    QTest::addColumn<QString>("sound"); // lavfi input arguments of the sound, after the picture's
+    QTest::addColumn<Spans>("silences"); // expected in the output, -1: to the end
+    // 30 fps, 5 s; segments: pictures 1 to 40 (0.033 to 1.367 s) and 60 to 100 (2.000 to 3.367 s).
+    QTest::newRow("sound starts 0.5 s after the picture")
+        << QStringLiteral("-itsoffset 0.5 -f lavfi -i sine=frequency=440:duration=4.5")
+        << Spans {{0.0, 0.5 - 1 / 30.0}};
+    QTest::newRow("sound ends at 3 s") << QStringLiteral("-f lavfi -i sine=frequency=440:duration=3")
+                                       << Spans {{40 / 30.0 + 1.0, -1}};
+}
+
+// The sound keeps its place against the picture through Trim and Fast Trim, within one picture, with no
+// silence at the join and no drift: the sound lasts as long as the picture.
+void Tst_Time_Model::Sound_Stays_On_The_Picture()
+{
+    QFETCH(QString, sound);
+    QFETCH(Spans, silences);
+    const QString clip =
+        QDir(media.path()).filePath(QStringLiteral("sound %1.mp4").arg(QTest::currentDataTag()));
+    {
+        QProcess ffmpeg;
+        ffmpeg.setStandardInputFile(QProcess::nullDevice());
+        ffmpeg.start(
+            QStringLiteral("ffmpeg"),
+            QStringList {"-v", "error", "-y", "-f", "lavfi", "-i",
+                         QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=5").arg(kWidth).arg(kHeight)}
+                + sound.split(u' ')
+                + QStringList {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "12",
+                               "-c:a", "aac", clip});
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+    }
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    QVERIFY(app.OpenFile(clip));
+    QVERIFY(finished.wait(60000));
+    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(30000));
+    const Time_Model &time = app.Edit_Time();
+    for (const auto &[a, b] : QList<QPair<qint64, qint64>> {{1, 40}, {60, 100}}) {
+        Object_Segment segment;
+        segment.f_Start = time.Percent_Of(a);
+        segment.f_End = time.Percent_Of_End(b);
+        app.array_Segments << segment;
+    }
+    const double picture = 1 / 30.0;
+    for (const auto &[name, command] : {std::pair {"trim", &AppDelegate::OnToolbarTrim},
+                                        std::pair {"fast trim", &AppDelegate::OnToolbarFastTrim}}) {
+        const QString target = t.home.filePath(QString::fromLatin1(name) + ".mp4");
+        t.dialogs->save_answers << target;
+        t.dialogs->alerts.clear();
+        t.dialogs->alert_answers << 1;
+        (app.*command)(nullptr);
+        QVERIFY2(!t.dialogs->alerts.isEmpty()
+                     && t.dialogs->alerts.last().message == QStringLiteral("Success"),
+                 qPrintable(QStringLiteral("%1: %2").arg(
+                     name, t.dialogs->alerts.isEmpty() ? QString() : t.dialogs->alerts.last().informative)));
+        const double video = Stream_Duration(target, "v:0");
+        QVERIFY2(std::abs(video - 81 * picture) < picture / 2, qPrintable(QString::number(video)));
+        const Spans found = Silences(target);
+        qInfo("%s: picture %.3f s, sound %.3f s, silences %s", name, video, Stream_Duration(target, "a:0"),
+              qPrintable([&] {
+                  QStringList spans;
+                  for (const auto &[from, to] : found)
+                      spans << QStringLiteral("%1-%2").arg(from, 0, 'f', 3).arg(to, 0, 'f', 3);
+                  return spans.join(u' ');
+              }()));
+        QCOMPARE(found.size(), silences.size());
+        for (qsizetype k = 0; k < found.size(); ++k) {
+            QVERIFY2(std::abs(found.at(k).first - silences.at(k).first) <= picture,
+                     qPrintable(QStringLiteral("%1: silence from %2").arg(name).arg(found.at(k).first)));
+            if (silences.at(k).second >= 0)
+                QVERIFY2(std::abs(found.at(k).second - silences.at(k).second) <= picture,
+                         qPrintable(QStringLiteral("%1: silence to %2").arg(name).arg(found.at(k).second)));
+        }
+        QVERIFY2(std::abs(Stream_Duration(target, "a:0") - video) <= picture,
+                 qPrintable(QStringLiteral("%1: sound %2 s").arg(name).arg(Stream_Duration(target, "a:0"))));
     }
 }
 

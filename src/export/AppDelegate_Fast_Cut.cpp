@@ -10,9 +10,14 @@
 
 namespace {
 
-QString Success_Text(const QString &text, const QString &slow_way)
+QString Success_Text(const QString &text, const QString &finding, const QString &slow_way)
 {
-    return slow_way.isEmpty() ? text : text + QStringLiteral("\n\n") + slow_way;
+    QString full = text;
+    for (const QString &more : {finding, slow_way}) {
+        if (!more.isEmpty())
+            full += QStringLiteral("\n\n") + more;
+    }
+    return full;
 }
 
 } // namespace
@@ -59,10 +64,10 @@ void AppDelegate::OnToolbarFastTrim(QObject *)
     if (!Save_Work_File(output, QStringLiteral("Select a folder to save the trimmed video"), &saved))
         return;
     busy.reset(); // the work is done: the window is free again while the user reads the result
-    if (dialogs().Alert(
-            QStringLiteral("Success"),
-            Success_Text(QStringLiteral("Video file saved successfully."), runner.Slow_Way_Summary()),
-            {QStringLiteral("Play Video File"), QStringLiteral("Close")})
+    if (dialogs().Alert(QStringLiteral("Success"),
+                        Success_Text(QStringLiteral("Video file saved successfully."), runner.Check_Finding(),
+                                     runner.Slow_Way_Summary()),
+                        {QStringLiteral("Play Video File"), QStringLiteral("Close")})
         == 0)
         dialogs().Open_Url(QUrl::fromLocalFile(saved));
     Reopen_If_Edited_Video_Replaced(saved);
@@ -80,17 +85,16 @@ void AppDelegate::OnToolbarFastSlice(QObject *)
     std::optional<Command_Scope> busy(std::in_place, *this);
     Begin_Progress_Sheet();
     Fast_Cut_Runner runner(*this, QStringLiteral("Slice failed."));
-    if (!runner.Prepare()
-        || !runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), true, 1))
+    if (!runner.Prepare() || !runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), true, 1))
         return;
     End_Progress_Sheet();
     if (!Move_Into_Folder(runner.Segment_Paths(), folder, QStringLiteral("Slice failed.")))
         return;
     busy.reset(); // the work is done: the window is free again while the user reads the result
-    if (dialogs().Alert(
-            QStringLiteral("Success"),
-            Success_Text(QStringLiteral("Video segment(s) created successfully."), runner.Slow_Way_Summary()),
-            {QStringLiteral("Open Output Folder"), QStringLiteral("Close")})
+    if (dialogs().Alert(QStringLiteral("Success"),
+                        Success_Text(QStringLiteral("Video segment(s) created successfully."),
+                                     runner.Check_Finding(), runner.Slow_Way_Summary()),
+                        {QStringLiteral("Open Output Folder"), QStringLiteral("Close")})
         == 0)
         dialogs().Open_Url(QUrl::fromLocalFile(folder));
 }

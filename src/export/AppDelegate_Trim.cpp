@@ -4,10 +4,12 @@
 #include "export/Export_Plan.h"
 #include "media/Frame_Time.h"
 #include "media/Media_Names.h"
+#include "tools/Clock_Strings.h"
 #include "tools/Window_Progress.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 
 bool AppDelegate::Export_Checks(bool needs_audio)
 {
@@ -49,7 +51,11 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
             u_Duration_All_Segments_in_Seconds += cut.whole_seconds;
         Remove_File(cut.path);
         const Run_Result result = Run_Watched(kind, cut.arguments, {cut.path});
-        QString problem = Run_Problem(cut.path, result);
+        // A cut of one picture reports a clock of 0: the file is probed instead of trusting it.
+        Run_Result probed = result;
+        if (probed.last_time == 0.0)
+            probed.last_time = -1;
+        QString problem = Run_Problem(cut.path, probed);
         if (problem.isEmpty())
             problem = Output_Check_Problem(
                 cut.path,

@@ -109,7 +109,11 @@ QStringList Trim_Join_Arguments(const QStringList &cut_paths, bool has_audio, co
         QString held, inputs;
         for (qsizetype k = 0; k < lengths.size(); ++k) {
             const QString length = QString::number(lengths.at(k), 'f', 6);
-            held += QStringLiteral("[%1:a]atrim=duration=%2,apad=whole_dur=%2[a%1];").arg(k).arg(length);
+            // From the cut's start: a sound that starts after the picture keeps its silence before it.
+            held += QStringLiteral(
+                        "[%1:a]aresample=async=1:first_pts=0,atrim=duration=%2,apad=whole_dur=%2[a%1];")
+                        .arg(k)
+                        .arg(length);
             inputs += QStringLiteral("[%1:v][a%1]").arg(k);
         }
         graph = held + inputs + graph;

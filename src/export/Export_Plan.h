@@ -41,7 +41,8 @@ QString Trim_Output_Path(const QString &folder); // output.mp4
 QString Trim_Audio_Output_Path(const QString &folder); // output.aac
 
 // The concat of the cuts: video with or without sound, or sound alone (v=0:a=1) for cuts without pictures.
-// With the cuts' lengths, each cut's sound is held to its length first: a cut's AAC sound decodes to whole
+// With the cuts' lengths, each cut's sound is held to its length from the cut's start first (silence before
+// a sound that starts after the picture): a cut's AAC sound decodes to whole
 // frames of 1024 samples, up to 23 ms past its picture, which would push the next cut's pictures later and
 // make the constant-rate output repeat one.
 QStringList Trim_Join_Arguments(const QStringList &cut_paths, bool has_audio, const QString &output,

@@ -89,6 +89,7 @@ Fast_Part Encoded_Part(const Fast_Source &source, Fast_Part::Kind kind, double f
     part.step = step;
     part.path = path;
     part.seconds = seconds;
+    part.frames = frames;
     part.arguments = QStringList {QStringLiteral("-ss"),  Seconds_Text(from),
                                   QStringLiteral("-i"),   source.video,
                                   QStringLiteral("-map"), QStringLiteral("0:v:0"),
@@ -99,6 +100,15 @@ Fast_Part Encoded_Part(const Fast_Source &source, Fast_Part::Kind kind, double f
     return part;
 }
 
+// A span's sound as long as its picture and where it lies against it: a seek keeps the sound's distance from
+// the seek point, the resampler fills the part before the sound starts with silence, and the pad and trim
+// hold it to the span's length so that joined spans do not drift.
+QString Held_Sound_Filter(double seconds)
+{
+    return QStringLiteral("aresample=async=1:first_pts=0,apad=whole_dur=%1,atrim=duration=%1")
+        .arg(Seconds_Text(seconds));
+}
+
 Fast_Part Sound_Part(const Fast_Source &source, double from, double seconds, const QString &path,
                      const QString &step)
 {
@@ -107,13 +117,11 @@ Fast_Part Sound_Part(const Fast_Source &source, double from, double seconds, con
     part.step = step;
     part.path = path;
     part.seconds = seconds;
-    part.arguments = {QStringLiteral("-ss"),  Seconds_Text(from),
-                      QStringLiteral("-i"),   source.video,
-                      QStringLiteral("-t"),   Seconds_Text(seconds),
-                      QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                      QStringLiteral("-vn"),  QStringLiteral("-sn"),
-                      QStringLiteral("-dn"),  QStringLiteral("-c:a"),
-                      QStringLiteral("aac"),  path};
+    part.arguments = {
+        QStringLiteral("-ss"),      Seconds_Text(from),     QStringLiteral("-i"),   source.video,
+        QStringLiteral("-t"),       Seconds_Text(seconds),  QStringLiteral("-map"), QStringLiteral("0:a:0"),
+        QStringLiteral("-vn"),      QStringLiteral("-sn"),  QStringLiteral("-dn"),  QStringLiteral("-af"),
+        Held_Sound_Filter(seconds), QStringLiteral("-c:a"), QStringLiteral("aac"),  path};
     return part;
 }
 
@@ -373,6 +381,7 @@ Fast_Segment Plan_Fast_Segment(const Fast_Source &source, double start, double e
     copy.step = QStringLiteral("Copying the middle of segment %1").arg(number);
     copy.path = middle;
     copy.seconds = k2 - k1;
+    copy.frames = list.Frames_In(k1, k2);
     // Seeking a copy lands on the keyframe itself; the parameter sets go in-band before every keyframe.
     copy.arguments =
         QStringList {QStringLiteral("-ss"),
@@ -444,8 +453,11 @@ QList<Fast_Part> Plan_Fast_Trim_Join(const Fast_Source &source, const QList<Fast
             part.arguments << QStringLiteral("-ss") << Seconds_Text(segment.start) << QStringLiteral("-t")
                            << Seconds_Text(segment.end - segment.start) << QStringLiteral("-i")
                            << source.video;
-            filter += QStringLiteral("[%1:a:0]").arg(k);
+            filter +=
+                QStringLiteral("[%1:a:0]%2[a%1];").arg(k).arg(Held_Sound_Filter(segment.end - segment.start));
         }
+        for (qsizetype k = 0; k < segments.size(); ++k)
+            filter += QStringLiteral("[a%1]").arg(k);
         filter += QStringLiteral("concat=n=%1:v=0:a=1[a]").arg(segments.size());
         part.arguments << QStringLiteral("-filter_complex") << filter << QStringLiteral("-map")
                        << QStringLiteral("[a]") << QStringLiteral("-c:a") << QStringLiteral("aac") << sound;
@@ -486,10 +498,11 @@ QStringList Check_Arguments(const QString &path, const QString &progress_path)
 
 QStringList Length_Arguments(const QString &path, const QString &report_path)
 {
+    // Every packet's time: a stream's duration in the header is off by the B-frame delay after a join.
     return {QStringLiteral("-v"),
             QStringLiteral("error"),
             QStringLiteral("-show_entries"),
-            QStringLiteral("stream=codec_type,duration"),
+            QStringLiteral("packet=codec_type,pts_time,duration_time"),
             QStringLiteral("-of"),
             QStringLiteral("compact=p=1"),
             QStringLiteral("-o"),
@@ -513,23 +526,73 @@ QString Check_Problem(const QString &progress, const QString &report, const QStr
     }
     if (!ended || decoded < 0)
         return QStringLiteral("It could not be decoded to its end.");
-    if (std::abs(decoded - frames) > 1)
+    if (decoded != frames)
         return QStringLiteral("It holds %1 pictures instead of %2.").arg(decoded).arg(frames);
+    // Each stream's first time and end, from its packets (or from a stream's duration where only that is
+    // given).
+    struct Extent
+    {
+        double start = 1e300, end = -1e300;
+        bool Known() const { return end > -1e300; }
+    };
+    QMap<QString, Extent> extents;
     for (const QString &line : report.split(u'\n', Qt::SkipEmptyParts)) {
         QMap<QString, QString> fields;
         for (const QString &field : line.trimmed().split(u'|'))
             fields.insert(field.section(u'=', 0, 0), field.section(u'=', 1));
-        if (fields.value(QStringLiteral("codec_type")) != QLatin1String("video"))
-            continue;
+        Extent &extent = extents[fields.value(QStringLiteral("codec_type"))];
         bool ok = false;
-        const double duration = fields.value(QStringLiteral("duration")).toDouble(&ok);
-        if (ok && std::abs(duration - seconds) > frame_interval + k_Tolerance)
-            return QStringLiteral("It lasts %1 s instead of %2 s.")
-                .arg(duration, 0, 'f', 3)
-                .arg(seconds, 0, 'f', 3);
-        return QString();
+        if (line.startsWith(QLatin1String("packet"))) {
+            const double pts = fields.value(QStringLiteral("pts_time")).toDouble(&ok);
+            const double end = pts + fields.value(QStringLiteral("duration_time")).toDouble();
+            // An encoder's priming packet ends at 0: the file's edit list hides it from playback.
+            if (!ok || end <= k_Tolerance)
+                continue;
+            extent.start = std::min(extent.start, pts);
+            extent.end = std::max(extent.end, end);
+        } else if (const double duration = fields.value(QStringLiteral("duration")).toDouble(&ok); ok) {
+            extent.start = 0;
+            extent.end = duration;
+        }
     }
-    return QStringLiteral("It holds no video.");
+    const Extent video = extents.value(QStringLiteral("video"));
+    if (!video.Known())
+        return QStringLiteral("It holds no video.");
+    const double duration = video.end - video.start;
+    if (std::abs(duration - seconds) > frame_interval + k_Tolerance)
+        return QStringLiteral("It lasts %1 s instead of %2 s.")
+            .arg(duration, 0, 'f', 3)
+            .arg(seconds, 0, 'f', 3);
+    // The sound starts with the picture and lasts as long, within one picture (and the AAC frame the encoder
+    // pads its end to).
+    if (const Extent sound = extents.value(QStringLiteral("audio")); sound.Known()) {
+        if (std::abs(sound.start - video.start) > frame_interval + k_Tolerance)
+            return QStringLiteral("Its sound starts %1 s %2 its picture.")
+                .arg(std::abs(sound.start - video.start), 0, 'f', 3)
+                .arg(sound.start > video.start ? QStringLiteral("after") : QStringLiteral("before"));
+        const double aac_frame = 1024.0 / 44100.0;
+        if (std::abs((sound.end - sound.start) - duration) > frame_interval + aac_frame + k_Tolerance)
+            return QStringLiteral("Its sound lasts %1 s against %2 s of picture.")
+                .arg(sound.end - sound.start, 0, 'f', 3)
+                .arg(duration, 0, 'f', 3);
+    }
+    return QString();
+}
+
+QString Check_Finding(const QList<Fast_Segment> &segments)
+{
+    int frames = 0, copied = 0;
+    for (const Fast_Segment &segment : segments) {
+        frames += segment.frames;
+        for (const Fast_Part &part : segment.parts) {
+            if (part.kind == Fast_Part::Middle)
+                copied += part.frames;
+        }
+    }
+    return QStringLiteral("%1 frames, %2 copied, %3 re-encoded; checked.")
+        .arg(frames)
+        .arg(copied)
+        .arg(frames - copied);
 }
 
 QString Slow_Way_Summary(const QList<Fast_Segment> &segments)

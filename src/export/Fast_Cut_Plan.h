@@ -44,6 +44,7 @@ struct Fast_Part
     QString path; // its output
     QStringList arguments; // for ffmpeg
     double seconds = 0; // length it writes, for the progress bar
+    int frames = 0; // pictures it writes, for the pictures it copies or encodes
     QString list_path; // a join reads this concat list, which must be written first
     QString list_text;
 };
@@ -102,11 +103,14 @@ QStringList Check_Arguments(const QString &path, const QString &progress_path);
 // ffprobe arguments that write the length of each stream to report_path, without decoding.
 QStringList Length_Arguments(const QString &path, const QString &report_path);
 
-// What a finished file must be: this many pictures lasting this long, each within one picture. progress is
+// What a finished file must be: exactly this many pictures, lasting this long within one picture. progress is
 // what the check's decoding wrote, report the lengths. Empty when they and the error output say it is,
 // else what is wrong.
 QString Check_Problem(const QString &progress, const QString &report, const QString &error_output, int frames,
                       double seconds, double frame_interval);
+
+// The check's finding in one line for the success alert: "137 frames, 129 copied, 8 re-encoded; checked."
+QString Check_Finding(const QList<Fast_Segment> &segments);
 
 // The sentence the success alert adds when segments were re-encoded fully; empty when none was.
 QString Slow_Way_Summary(const QList<Fast_Segment> &segments);

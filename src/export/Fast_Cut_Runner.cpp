@@ -222,6 +222,11 @@ QString Fast_Cut_Runner::Check(const QString &path, int frames, double seconds, 
     *cancelled = decoded.cancelled || measured.cancelled;
     if (*cancelled)
         return QStringLiteral("It was cancelled.");
+    if (decoded.started && !decoded.crashed && decoded.exit_code != 0)
+        return QStringLiteral("It could not be decoded: %1")
+            .arg(decoded.error_tail.trimmed().isEmpty()
+                     ? QStringLiteral("the decoder ended with status %1.").arg(decoded.exit_code)
+                     : decoded.error_tail.trimmed().section(u'\n', 0, 2));
     if (!decoded.started || decoded.crashed || !measured.ok())
         return QStringLiteral("The check could not run.");
     auto text = [](const QString &name) {
@@ -387,4 +392,9 @@ QStringList Fast_Cut_Runner::Segment_Paths() const
 QString Fast_Cut_Runner::Slow_Way_Summary() const
 {
     return ::Slow_Way_Summary(m_segments);
+}
+
+QString Fast_Cut_Runner::Check_Finding() const
+{
+    return Supported() ? ::Check_Finding(m_segments) : QString();
 }

@@ -33,6 +33,8 @@ public:
     QStringList Segment_Paths() const;
     const QList<Fast_Segment> &Segments() const { return m_segments; }
     QString Slow_Way_Summary() const;
+    // What the check found, in one line; empty when the codec allowed no check.
+    QString Check_Finding() const;
 
 private:
     bool Run_Parts(const QList<Fast_Part> &parts);
