@@ -31,6 +31,9 @@ w=$(find_window "$main")
 xdotool mousemove --window "$w" 50 470 click 1
 shot 4-joined-playing 1.5
 keys "$main" ctrl+q
+# The joined video is not saved: Quit asks first; the signal ends it without asking and keeps the file.
+shot 5-unsaved-question 1
+kill -TERM $app
 status=0; wait $app || status=$?
 echo "kestrana exit status $status"
 # The joined file lies in the join's own folder inside the copy's work folder.

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLocale>
 #include <QMainWindow>
 #include <QToolBar>
@@ -22,6 +23,7 @@ void AppDelegate::Add_Join_Actions()
     // Beside Join Videos…, which converts every file to one frame size.
     auto *copy = new QAction(QStringLiteral("Join Without Re-encoding…"), window);
     copy->setObjectName(QStringLiteral("actionJoinWithoutReencoding"));
+    copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+J")));
     copy->setToolTip(
         QStringLiteral("Join videos of the same kind by copying them; only a file that differs is "
                        "encoded again, to match the first"));

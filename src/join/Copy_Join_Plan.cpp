@@ -498,7 +498,12 @@ QString Copy_Join_Note(const Copy_Join_Plan &plan)
     if (lines.isEmpty())
         return QStringLiteral("All %1 videos are joined by copying: nothing is re-encoded.")
             .arg(plan.items.size());
-    return lines.join(u'\n') + QStringLiteral("\nThe others are copied as they are.");
+    const qsizetype copied = plan.items.size() - lines.size();
+    if (copied == 1)
+        lines << QStringLiteral("The other is copied as it is.");
+    else if (copied > 1)
+        lines << QStringLiteral("The others are copied as they are.");
+    return lines.join(u'\n');
 }
 
 QStringList Join_Packet_Arguments(const QString &path)
