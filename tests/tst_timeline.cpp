@@ -91,6 +91,7 @@ private slots:
     void End_Handle_Stops_At_The_Next_Start();
     void Pointer_Does_Nothing_Without_A_Video();
     void Thumbnail_Chain_Fills_The_Strip();
+    void Hanging_Thumbnail_Runs_Are_Stopped();
     void Restart_Mid_Chain_Keeps_Old_Pictures_Out();
     void Cancelled_Set_Leaves_No_Late_Pictures();
     void Missing_Video_Leaves_The_Strip_Empty();
@@ -425,6 +426,24 @@ void Tst_Timeline::Thumbnail_Chain_Fills_The_Strip()
     QVERIFY(t->app->b_Draw_Thumbnails);
     const QStringList leftovers = QDir(t->app->s_Output_Folder).entryList({QStringLiteral("*.bmp")});
     QVERIFY(leftovers.isEmpty());
+}
+
+void Tst_Timeline::Hanging_Thumbnail_Runs_Are_Stopped()
+{
+    Use_Video(*t->app, clip, false);
+    t->app->setSffmpegPath(QStringLiteral(FAKE_TOOL_PATH));
+    Set_Fake_Mode("hang");
+    t->app->i_Probe_Time_Limit_Ms = 500;
+    QSignalSpy complete(t->app.get(), &AppDelegate::Thumbnails_Complete);
+    Show_Timeline(810);
+    t->app->viewTimeline->repaint();
+    // Ten cells, three at a time, each stopped after half a second: the chain ends, with no picture.
+    QVERIFY(complete.wait(30000));
+    Set_Fake_Mode("");
+    QVERIFY(std::all_of(t->app->array_Thumbnails.cbegin(), t->app->array_Thumbnails.cend(),
+                        [](const QImage &picture) { return picture.isNull(); }));
+    QVERIFY(!t->app->Thumbnail_Chain_Running());
+    QVERIFY(QDir(t->app->s_Output_Folder).entryList({QStringLiteral("*.bmp")}).isEmpty());
 }
 
 void Tst_Timeline::Restart_Mid_Chain_Keeps_Old_Pictures_Out()

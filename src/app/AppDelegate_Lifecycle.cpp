@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "app/Blocked_Window_Filter.h"
 #include "app/Help_Pages.h"
 #include "app/Work_Folder.h"
 #include "media/Media_Names.h"
@@ -217,6 +218,8 @@ void AppDelegate::Install_Key_Filter()
         return;
     auto *filter = new Arrow_Key_Filter(*this);
     qApp->installEventFilter(filter);
+    new Blocked_Window_Filter(
+        window, [this] { OnMenuQuit(); }, this);
     // One filter serves both arrows.
     constantShortcutManager = filter;
     constantInsertTextPopupMenu = filter;

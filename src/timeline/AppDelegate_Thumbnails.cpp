@@ -68,6 +68,8 @@ void AppDelegate::Start_Thumbnail_Run(quint64 index)
     connect(run, &Tool_Run::Finished, this,
             [this, run, index, generation, file] { Thumbnail_Run_Ended(run, index, generation, file); });
     run->Set_Outputs({file});
+    // A picture takes well under a second; an ffmpeg that hangs (a stalled mount) must not hold the chain.
+    run->Set_Time_Limit(i_Probe_Time_Limit_Ms);
     run->Start(sffmpegPath, Thumbnail_Arguments(array_Time_Stamps.at(qsizetype(index)), s_File_Path, file));
 }
 
