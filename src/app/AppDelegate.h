@@ -6,6 +6,7 @@
 #include "chapters/Chapters.h"
 #include "export/Output_Check.h"
 #include "find/Cut_Detection.h"
+#include "settings/Export_Settings.h"
 #include "join/Copy_Join_Plan.h"
 #include "join/Join_Plan.h"
 #include "media/Source_Identity.h"
@@ -417,6 +418,14 @@ signals:
     void Preview_Ended();
 
 public:
+    // ---- Export Settings: quality and preset of what our own commands encode (settings/) ----
+    Export_Settings Our_Export_Settings() const;
+    void Set_Export_Settings(const Export_Settings &settings);
+    // An encoding run of Fast Trim, Fast Slice or the join without re-encoding, with the settings applied.
+    QStringList Our_Encoder_Arguments(const QStringList &arguments) const;
+    void Show_Export_Settings();
+
+public:
     // ---- Segment export (export/) ----
     struct Cut_Stage_Result
     {
@@ -603,6 +612,7 @@ private:
     void Find_Run_Ended();
     void Add_Chapter_Actions();
     void Add_Preview_Action();
+    void Add_Export_Settings_Action();
     void Next_Preview_Span();
     void Preview_Tick();
     void Add_Segment_Tool_Actions();

@@ -148,7 +148,7 @@ bool Fast_Cut_Runner::Run_Side_By_Side(const QList<Fast_Part> &parts)
                     loop.quit();
             });
             run->Set_Outputs({parts.at(index).path});
-            run->Start(m_app.sffmpegPath, parts.at(index).arguments);
+            run->Start(m_app.sffmpegPath, m_app.Our_Encoder_Arguments(parts.at(index).arguments));
         }
     };
     QElapsedTimer clock;
@@ -188,7 +188,8 @@ bool Fast_Cut_Runner::Run_Parts(const QList<Fast_Part> &parts)
         m_app.u_Duration_Segment_in_Seconds = quint64(std::max(0.0, part.seconds));
         QElapsedTimer clock;
         clock.start();
-        const Run_Result result = m_app.Run_Watched(4, part.arguments, {part.path});
+        const Run_Result result =
+            m_app.Run_Watched(4, m_app.Our_Encoder_Arguments(part.arguments), {part.path});
         qInfo("Fast cut: %s took %.2f s", qUtf8Printable(part.step), clock.elapsed() / 1000.0);
         // A part of a single picture reports a clock of 0: let the output be probed instead.
         Run_Result probed = result;

@@ -188,8 +188,9 @@ void AppDelegate::Start_Copy_Join()
     for (const Join_Item &item : std::as_const(plan.items))
         parts << item.part;
     for (const Fast_Part &part : std::as_const(plan.steps)) {
-        Chain_Step step {part.step,      sffmpegPath,    part.arguments, {part.path},
-                         part.list_path, part.list_text, part.seconds,   false};
+        Chain_Step step {part.step,    sffmpegPath,    Our_Encoder_Arguments(part.arguments),
+                         {part.path},  part.list_path, part.list_text,
+                         part.seconds, false};
         // The files of the concat list are named in no argument: the run's box must let it read them.
         if (!part.list_path.isEmpty())
             step.inputs = parts;

@@ -16,6 +16,7 @@ void AppDelegate::Add_Segment_Tool_Actions()
     invert->setObjectName(QStringLiteral("actionInvertSegments"));
     Add_Chapter_Actions();
     Add_Preview_Action();
+    Add_Export_Settings_Action();
     segment->addSeparator();
     const QList<std::tuple<QString, const char *, Cut_Detector>> finders = {
         {QStringLiteral("Detect Scenes…"), "actionDetectScenes", Cut_Detector::Scenes},
