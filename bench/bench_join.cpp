@@ -1,7 +1,8 @@
 // Join Without Re-encoding… against Join Videos…, wall time, in one run: three generated 5-minute 1920×1080
 // H.264 + AAC clips of the same parameters; the copy's pictures compared with the sources' by framemd5; then
 // one copy join whose middle clip is 1280×720 (re-encoded alone).
-//   QT_QPA_PLATFORM=offscreen build/bench_join [folder]     (the clips are made there when missing)
+//   QT_QPA_PLATFORM=offscreen build/bench_join [folder]        (the clips are made there when missing)
+//   QT_QPA_PLATFORM=offscreen build/bench_join folder copy     (Join Without Re-encoding… only)
 #include "Test_Support.h"
 #include "join/Window_Concatenate_Dimension.h"
 #include "join/Window_Order_Concatenate.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -52,8 +54,9 @@ void Make(const QString &path, const QString &size, int tone)
     ffmpeg.waitForFinished(-1);
 }
 
-// The video stream's framemd5 lines without their timestamps, hashed: one value per file or list of files.
-QByteArray Picture_Hash(const QStringList &paths)
+// The video stream's framemd5 lines without their timestamps, hashed: one value per file or list of files;
+// from and count pick a range of pictures (count -1: to the end).
+QByteArray Picture_Hash(const QStringList &paths, qint64 from = 0, qint64 count = -1)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 pictures = 0;
@@ -66,11 +69,15 @@ QByteArray Picture_Hash(const QStringList &paths)
         for (const QByteArray &line : ffmpeg.readAllStandardOutput().split('\n')) {
             if (line.startsWith('#') || line.trimmed().isEmpty())
                 continue;
+            const qint64 index = pictures++;
+            if (index < from || (count >= 0 && index >= from + count))
+                continue;
             hash.addData(line.mid(line.lastIndexOf(',') + 1).trimmed());
-            ++pictures;
         }
     }
-    return hash.result().toHex().left(16) + " (" + QByteArray::number(pictures) + " pictures)";
+    const qint64 hashed =
+        std::max<qint64>(0, (count >= 0 ? std::min(pictures, from + count) : pictures) - from);
+    return hash.result().toHex().left(16) + " (" + QByteArray::number(hashed) + " pictures)";
 }
 
 QString Probe(const QStringList &arguments)
@@ -169,11 +176,13 @@ int main(int argc, char *argv[])
     std::printf("\nJoin Without Re-encoding… (a, b, c): %.2f s\n  %s\n  note: %s\n", copy_seconds,
                 qPrintable(Described(copy)), qPrintable(note));
     std::fflush(stdout);
-    QString converted;
-    const double convert_seconds = Convert_Join({a, b, c}, &converted);
-    std::printf("Join Videos… (a, b, c): %.2f s\n  %s\n", convert_seconds, qPrintable(converted));
-    std::printf("ratio: %.1fx\n", convert_seconds / copy_seconds);
-    std::fflush(stdout);
+    if (argc <= 2 || qstrcmp(argv[2], "copy") != 0) {
+        QString converted;
+        const double convert_seconds = Convert_Join({a, b, c}, &converted);
+        std::printf("Join Videos… (a, b, c): %.2f s\n  %s\n", convert_seconds, qPrintable(converted));
+        std::printf("ratio: %.1fx\n", convert_seconds / copy_seconds);
+        std::fflush(stdout);
+    }
     const QByteArray sources_hash = Picture_Hash({a, b, c}), copy_hash = Picture_Hash({copy});
     std::printf("framemd5 of the sources %s, of the copy %s: %s\n", sources_hash.constData(),
                 copy_hash.constData(), sources_hash == copy_hash ? "identical" : "DIFFERENT");
@@ -183,8 +192,10 @@ int main(int argc, char *argv[])
     std::printf("\nJoin Without Re-encoding… (a, 1280x720 m, c): %.2f s\n  %s\n  note: %s\n", mixed_seconds,
                 qPrintable(Described(mixed)), qPrintable(mixed_note));
     const QByteArray first = Picture_Hash({a}), last = Picture_Hash({c});
-    QProcess split;
-    std::printf("copied parts: a %s, c %s\n", first.constData(), last.constData());
+    const QByteArray head = Picture_Hash({mixed}, 0, 7500), tail = Picture_Hash({mixed}, 15000, 7500);
+    std::printf("copied parts: a %s / joined 0-7499 %s: %s; c %s / joined 15000-22499 %s: %s\n",
+                first.constData(), head.constData(), first == head ? "identical" : "DIFFERENT",
+                last.constData(), tail.constData(), last == tail ? "identical" : "DIFFERENT");
     QFile::remove(copy);
     QFile::remove(mixed);
     return 0;

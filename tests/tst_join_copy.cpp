@@ -31,6 +31,7 @@ private slots:
     void One_Differing_Source_Is_Re_Encoded_Alone();
     void Two_Sound_Tracks_Are_Both_Kept();
     void Cancel_In_The_Order_Window_Keeps_Nothing();
+    void Cancel_While_It_Runs_Keeps_The_Order();
     void Join_Videos_Order_Window_Shows_Details_And_Cancels();
 
 private:
@@ -450,6 +451,36 @@ void Tst_Join_Copy::Cancel_In_The_Order_Window_Keeps_Nothing()
     QVERIFY(!t.app->Command_Running());
     QVERIFY(t.app->s_File_Path.isEmpty());
     QCOMPARE(t.dialogs->Messages(), QStringList());
+}
+
+void Tst_Join_Copy::Cancel_While_It_Runs_Keeps_The_Order()
+{
+    const QString a = Clip(QStringLiteral("a.mp4"), QStringLiteral("320x240"), 25, 2, 440);
+    const QString odd = Clip(QStringLiteral("odd-160x120-25-880.mp4"), QStringLiteral("160x120"), 25, 2, 880);
+    Test_App t;
+    t.Start();
+    t.dialogs->open_answers << QStringList {a, odd};
+    t.app->OnToolbarConcatenateWithoutReencoding();
+    QVERIFY(Wait_For([&] { return t.app->p_Window_Order_Concatenate != nullptr; }, 60000));
+    auto *order = t.app->p_Window_Order_Concatenate;
+    order->OnConcatenate();
+    QVERIFY(t.app->Command_Running());
+    QVERIFY(t.app->windowProgress);
+    // The progress sheet's Cancel, before the re-encoding has written its part.
+    t.app->Cancel_Current_Run();
+    QVERIFY(Wait_For([&] { return !t.app->Copy_Join_Running(); }, 60000));
+    QCOMPARE(t.dialogs->Messages(), QStringList());
+    QVERIFY(!t.app->Command_Running());
+    QVERIFY(t.app->s_File_Path.isEmpty());
+    QVERIFY(t.app->s_Unsaved_Join.isEmpty());
+    QVERIFY(QDir(t.Work(QStringLiteral("join-1/sources"))).isEmpty());
+    QVERIFY(!QFileInfo::exists(t.Work(QStringLiteral("join-1/joined.mp4"))));
+    // The order stays for another try, which succeeds.
+    QVERIFY(order->isVisible());
+    order->OnConcatenate();
+    QVERIFY(Wait_For([&] { return !t.app->Copy_Join_Running(); }, 120000));
+    QCOMPARE(t.dialogs->Messages(), QStringList());
+    QCOMPARE(t.app->s_File_Path, t.Work(QStringLiteral("join-1/joined.mp4")));
 }
 
 void Tst_Join_Copy::Join_Videos_Order_Window_Shows_Details_And_Cancels()
