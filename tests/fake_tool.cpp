@@ -247,6 +247,21 @@ int main(int argc, char *argv[])
         while (!g_terminated)
             QThread::msleep(20);
         QThread::msleep(200);
+        if (output == QLatin1String("pipe:1")) {
+            // Pictures on a pipe: a red one for every input, as a strip's run would send them.
+            const QByteArray red = QByteArray("P6\n81 61\n255\n") + QByteArray(81 * 61 * 3, '\0');
+            QByteArray all;
+            for (int k = 1; k < argc; ++k)
+                if (std::strcmp(argv[k], "-i") == 0) {
+                    QByteArray one = red;
+                    for (int p = 14; p < one.size(); p += 3)
+                        one[p] = char(255);
+                    all += one;
+                }
+            std::fwrite(all.constData(), 1, size_t(all.size()), stdout);
+            std::fflush(stdout);
+            return 0;
+        }
         QFile picture(output);
         if (picture.open(QIODevice::WriteOnly))
             picture.write(Red_Bmp(160, 120));

@@ -1,4 +1,5 @@
 #include "Test_Support.h"
+#include "timeline/Strip_Pictures.h"
 #include "timeline/Timeline_Geometry.h"
 #include "timeline/View_Video_Timeline.h"
 
@@ -84,12 +85,15 @@ private slots:
     void Width_32_Paints_Background_Only();
     void Thumbnail_Sizes_data();
     void Thumbnail_Sizes();
+    void Ppm_Stream_data();
+    void Ppm_Stream();
     void Knob_Drag_Is_Held_Within_0_And_100();
     void Press_On_Empty_Timeline_Moves_The_Playhead_Only();
     void Start_Handle_Stops_At_Its_Limits();
     void Touching_Neighbour_Does_Not_Hold_The_Edge();
     void End_Handle_Stops_At_The_Next_Start();
     void Pointer_Does_Nothing_Without_A_Video();
+    void Thumbnail_Chain_Fills_The_Strip_data();
     void Thumbnail_Chain_Fills_The_Strip();
     void Hanging_Thumbnail_Runs_Are_Stopped();
     void Restart_Mid_Chain_Keeps_Old_Pictures_Out();
@@ -309,6 +313,59 @@ void Tst_Timeline::Thumbnail_Sizes()
     QFETCH(QSize, frame);
     QFETCH(QSize, thumbnail);
     QCOMPARE(Timeline::Thumbnail_Size(frame.width(), frame.height()), thumbnail);
+    // The pipe's pictures come at that size from ffmpeg itself.
+    const QString clip =
+        media.filePath(QStringLiteral("size_%1x%2.mp4").arg(frame.width()).arg(frame.height()));
+    QProcess make;
+    make.setStandardInputFile(QProcess::nullDevice());
+    make.start(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=1").arg(frame.width()).arg(frame.height()),
+         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip});
+    QVERIFY(make.waitForFinished(30000) && make.exitCode() == 0);
+    QProcess pipe;
+    pipe.setStandardInputFile(QProcess::nullDevice());
+    pipe.start(QStringLiteral("ffmpeg"), Strip_Pipe_Arguments({QStringLiteral("00:00:00.000")}, clip));
+    QVERIFY(pipe.waitForFinished(30000) && pipe.exitCode() == 0);
+    QByteArray stream = pipe.readAllStandardOutput();
+    bool broken = false;
+    const QList<Ppm_Picture> pictures = Take_Ppm_Pictures(stream, &broken);
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(QSize(pictures.first().width, pictures.first().height), thumbnail);
+}
+
+void Tst_Timeline::Ppm_Stream_data()
+{
+    const QByteArray one = QByteArray("P6\n2 1\n255\n") + QByteArray("abcdef");
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("two whole") << one + one << 2 << 0 << false;
+    QTest::newRow("the second cut short") << one + one.left(15) << 1 << 15 << false;
+    QTest::newRow("a header cut short") << one + QByteArray("P6\n2 ") << 1 << 5 << false;
+    QTest::newRow("not pictures") << QByteArray("[error] something") << 0 << 0 << true;
+    QTest::newRow("a size no picture has") << QByteArray("P6\n99999999 1\n255\nab") << 0 << 0 << true;
+    QTest::newRow("sixteen-bit samples") << QByteArray("P6\n1 1\n65535\nabcdef") << 0 << 0 << true;
+}
+
+void Tst_Timeline::Ppm_Stream()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(int, pictures);
+    QFETCH(int, left);
+    QFETCH(bool, broken);
+    bool was_broken = false;
+    const QList<Ppm_Picture> taken = Take_Ppm_Pictures(stream, &was_broken);
+    QCOMPARE(taken.size(), pictures);
+    QCOMPARE(stream.size(), left);
+    QCOMPARE(was_broken, broken);
+    for (const Ppm_Picture &picture : taken) {
+        QCOMPARE(QSize(picture.width, picture.height), QSize(2, 1));
+        QCOMPARE(picture.rgb, QByteArray("abcdef"));
+    }
 }
 
 void Tst_Timeline::Knob_Drag_Is_Held_Within_0_And_100()
@@ -405,9 +462,19 @@ void Tst_Timeline::Pointer_Does_Nothing_Without_A_Video()
     QVERIFY(!t->app->timerSetCurrentPosition.isActive());
 }
 
+void Tst_Timeline::Thumbnail_Chain_Fills_The_Strip_data()
+{
+    QTest::addColumn<bool>("pipes");
+    QTest::newRow("a few children, pictures on pipes") << true;
+    QTest::newRow("one child per cell") << false;
+}
+
 void Tst_Timeline::Thumbnail_Chain_Fills_The_Strip()
 {
+    QFETCH(bool, pipes);
     Use_Video(*t->app, clip, false);
+    t->app->b_Thumbnail_Pipes = pipes;
+    const quint64 single_runs = t->app->Thumbnail_Single_Runs();
     QSignalSpy complete(t->app.get(), &AppDelegate::Thumbnails_Complete);
     Show_Timeline(810);
     t->app->viewTimeline->repaint(); // no flag: a new set
@@ -422,6 +489,19 @@ void Tst_Timeline::Thumbnail_Chain_Fills_The_Strip()
         QCOMPARE(picture.size(), QSize(81, 61));
     }
     QVERIFY2(pictures >= 9, qPrintable(QString::number(pictures))); // the last cell lies at the very end
+    // The pipes brought every cell: none was made again one by one.
+    if (pipes)
+        QCOMPARE(t->app->Thumbnail_Single_Runs(), single_runs);
+    else
+        QCOMPARE(t->app->Thumbnail_Single_Runs(), single_runs + 10);
+    for (qsizetype k = 0; k < t->app->array_Thumbnails.size(); ++k) {
+        const QImage &picture = t->app->array_Thumbnails.at(k);
+        if (picture.isNull())
+            continue;
+        const double distance =
+            Distance(picture, Independent_Thumbnail(clip, t->app->array_Time_Stamps.at(k), media.path()));
+        QVERIFY2(distance < 1, qPrintable(QStringLiteral("cell %1: %2").arg(k).arg(distance)));
+    }
     QVERIFY(t->app->spinnerLoadingThumbnails->isHidden());
     QVERIFY(t->app->b_Draw_Thumbnails);
     const QStringList leftovers = QDir(t->app->s_Output_Folder).entryList({QStringLiteral("*.bmp")});

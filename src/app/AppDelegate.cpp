@@ -54,7 +54,8 @@ AppDelegate::AppDelegate(std::unique_ptr<Dialogs> dialogs, QObject *parent)
     timerShowWindowProgressModal.setInterval(200);
     timerHandleVideoSelected.setInterval(200);
     timerCreateSpectrumThumbnail.setInterval(100);
-    timerGetThumbnail.setInterval(100);
+    // The chain's children run off the event loop: its next step needs no pause, only the loop's turn.
+    timerGetThumbnail.setInterval(0);
     timerVideoPlaying.setInterval(800);
     connect(&timerKeyLeft, &QTimer::timeout, this, &AppDelegate::TimerKeyLeftRoutine);
     connect(&timerKeyRight, &QTimer::timeout, this, &AppDelegate::TimerKeyRightRoutine);

@@ -295,6 +295,9 @@ public:
     QTimer timerGetThumbnail;
     // How many thumbnails may be made at once; each runs as its own child, off the event loop.
     int i_Thumbnail_Parallel = 3;
+    // The cells are made by a few children writing small pictures to memory; off: one child per cell.
+    bool b_Thumbnail_Pipes = true;
+    quint64 Thumbnail_Single_Runs() const { return i_Thumbnail_Single_Runs; }
 
     bool Point_Inside_Segment(float p) const;
     bool Empty_Segment() const;
@@ -355,7 +358,8 @@ public:
     void Zoom_Timeline(double factor);
     void Export_Segment_List();
     void Import_Segment_List();
-    // The parts between the segments become the segments (timeline/AppDelegate_Segment_Tools.cpp); one undo step.
+    // The parts between the segments become the segments (timeline/AppDelegate_Segment_Tools.cpp); one undo
+    // step.
     void Invert_Segments();
     void Update_Frame_Label(double seconds);
     // A new video replaces the old: no history, no selection, the whole timeline, its frame rate.
@@ -603,6 +607,8 @@ private:
     void Start_Thumbnail_Run(quint64 index);
     void Thumbnail_Run_Ended(Tool_Run *run, quint64 index, quint64 generation, const QString &file);
     void Thumbnail_Chain_Complete();
+    void Start_Strip_Pipe(const QList<quint64> &cells);
+    void Strip_Pipe_Ended(Tool_Run *run, const QList<quint64> &cells, quint64 generation, QByteArray stream);
     void Install_Key_Filter();
     void Install_Termination_Handler();
     void Open_Help_Page(const QString &page);
@@ -638,6 +644,8 @@ private:
     quint64 i_Thumbnail_Generation = 0;
     quint64 i_Thumbnail_Next = 0;
     QList<Tool_Run *> m_Thumbnail_Runs;
+    quint64 i_Thumbnail_Single_Runs = 0; // children started for one cell each, since the start
+    QList<quint64> m_Thumbnail_Retry; // cells of this set a pipe did not bring, to be made one by one
     QList<QPointer<QAction>> m_Work_Actions;
     QWidget *m_Busy_Box = nullptr;
     Object_Segment_Editor *m_Segment_Editor = nullptr;

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProgressBar>
 
+#include <memory>
+
 void AppDelegate::Get_All_Thumbnails()
 {
     Cancel_Thumbnail_Chain();
@@ -18,6 +20,7 @@ void AppDelegate::Get_All_Thumbnails()
 void AppDelegate::Cancel_Thumbnail_Chain()
 {
     i_Thumbnail_Index = 0;
+    m_Thumbnail_Retry.clear();
     timerGetThumbnail.stop();
     spinnerLoadingThumbnails->hide();
     // A running chain stops here: its pictures belong to the old set and are dropped. Its runs may
@@ -34,14 +37,76 @@ void AppDelegate::TimerGetThumbnailRoutine()
     if (f_Exact_Duration_in_Seconds <= 0.0)
         return;
     const quint64 count = quint64(array_Time_Stamps.size());
-    if (i_Thumbnail_Index >= count) {
-        if (m_Thumbnail_Runs.isEmpty())
-            Thumbnail_Chain_Complete();
+    const int parallel = qMax(1, i_Thumbnail_Parallel);
+    if (i_Thumbnail_Index == 0 && count > 0 && m_Thumbnail_Retry.isEmpty() && b_Thumbnail_Pipes
+        && QFileInfo::exists(s_File_Path)) {
+        // A few children, each making a run of cells into memory: one start and one open of the
+        // video for many pictures.
+        const quint64 groups = qMin(quint64(parallel), count);
+        for (quint64 g = 0; g < groups; ++g) {
+            QList<quint64> cells;
+            for (quint64 k = g * count / groups; k < (g + 1) * count / groups; ++k)
+                cells.append(k);
+            i_Thumbnail_Index = count;
+            Start_Strip_Pipe(cells);
+        }
         return;
     }
-    // Each picture is made by its own child, off the event loop; a few at once fill the strip sooner.
-    while (m_Thumbnail_Runs.size() < qMax(1, i_Thumbnail_Parallel) && i_Thumbnail_Index < count)
-        Start_Thumbnail_Run(i_Thumbnail_Index++);
+    // One child per cell, off the event loop: the cells a pipe did not bring, or every cell.
+    while (m_Thumbnail_Runs.size() < parallel) {
+        if (!m_Thumbnail_Retry.isEmpty())
+            Start_Thumbnail_Run(m_Thumbnail_Retry.takeFirst());
+        else if (i_Thumbnail_Index < count)
+            Start_Thumbnail_Run(i_Thumbnail_Index++);
+        else
+            break;
+    }
+    if (m_Thumbnail_Runs.isEmpty() && m_Thumbnail_Retry.isEmpty() && i_Thumbnail_Index >= count)
+        Thumbnail_Chain_Complete();
+}
+
+void AppDelegate::Start_Strip_Pipe(const QList<quint64> &cells)
+{
+    const quint64 generation = i_Thumbnail_Generation;
+    QStringList stamps;
+    for (quint64 k : cells)
+        stamps.append(array_Time_Stamps.at(qsizetype(k)));
+    auto *run = new Tool_Run(this);
+    auto stream = std::make_shared<QByteArray>();
+    m_Thumbnail_Runs.append(run);
+    connect(run, &Tool_Run::Output_Data, this, [stream](const QByteArray &chunk) { stream->append(chunk); });
+    connect(run, &Tool_Run::Finished, this,
+            [this, run, cells, generation, stream] { Strip_Pipe_Ended(run, cells, generation, *stream); });
+    run->Start(sffmpegPath, Strip_Pipe_Arguments(stamps, s_File_Path));
+}
+
+void AppDelegate::Strip_Pipe_Ended(Tool_Run *run, const QList<quint64> &cells, quint64 generation,
+                                   QByteArray stream)
+{
+    m_Thumbnail_Runs.removeOne(run);
+    run->deleteLater();
+    if (generation != i_Thumbnail_Generation)
+        return; // a picture of an older set never lands in this one
+    bool broken = false;
+    const QList<Ppm_Picture> pictures = Take_Ppm_Pictures(stream, &broken);
+    // The pictures come in the cells' order, one each; any fewer and none can be matched to its cell,
+    // so those cells are made one by one.
+    if (run->Result().ok() && !broken && stream.isEmpty() && pictures.size() == cells.size()) {
+        for (qsizetype k = 0; k < cells.size(); ++k) {
+            const Ppm_Picture &p = pictures.at(k);
+            const QImage picture = QImage(reinterpret_cast<const uchar *>(p.rgb.constData()), p.width,
+                                          p.height, p.width * 3, QImage::Format_RGB888)
+                                       .copy();
+            const qsizetype index = qsizetype(cells.at(k));
+            if (array_Thumbnails.size() <= index)
+                array_Thumbnails.resize(index + 1);
+            array_Thumbnails[index] = picture;
+        }
+    } else {
+        m_Thumbnail_Retry.append(cells);
+    }
+    timerGetThumbnail.start();
+    Redraw_Timeline(true);
 }
 
 void AppDelegate::Thumbnail_Chain_Complete()
@@ -64,6 +129,7 @@ void AppDelegate::Start_Thumbnail_Run(quint64 index)
     const QString file = Thumbnail_Work_Path(s_Output_Folder, generation, index);
     Remove_File(file);
     auto *run = new Tool_Run(this);
+    ++i_Thumbnail_Single_Runs;
     m_Thumbnail_Runs.append(run);
     connect(run, &Tool_Run::Finished, this,
             [this, run, index, generation, file] { Thumbnail_Run_Ended(run, index, generation, file); });

@@ -14,6 +14,77 @@ QStringList Thumbnail_Arguments(const QString &time_stamp, const QString &video,
     return Single_Frame_Arguments(time_stamp, video, picture);
 }
 
+QStringList Strip_Pipe_Arguments(const QStringList &stamps, const QString &video)
+{
+    QStringList arguments {QStringLiteral("-v"), QStringLiteral("error")};
+    QString graph, joined;
+    for (qsizetype k = 0; k < stamps.size(); ++k) {
+        // Two decoding threads each: every input has its decoder open for the whole run.
+        arguments << QStringLiteral("-threads") << QStringLiteral("2") << QStringLiteral("-ss")
+                  << stamps.at(k) << QStringLiteral("-i") << video;
+        // The cell's width and the height Thumbnail_Size gives: 81 wide, ceil(81 * h / w) high.
+        graph +=
+            QStringLiteral("[%1:v:0]trim=end_frame=1,scale=w=81:h=ceil(81*ih/iw):flags=area,setsar=1[v%1];")
+                .arg(k);
+        joined += QStringLiteral("[v%1]").arg(k);
+    }
+    graph += joined + QStringLiteral("concat=n=%1:v=1:a=0[strip]").arg(stamps.size());
+    arguments << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map")
+              << QStringLiteral("[strip]") << QStringLiteral("-fps_mode") << QStringLiteral("passthrough")
+              << QStringLiteral("-f") << QStringLiteral("image2pipe") << QStringLiteral("-c:v")
+              << QStringLiteral("ppm") << QStringLiteral("pipe:1");
+    return arguments;
+}
+
+QList<Ppm_Picture> Take_Ppm_Pictures(QByteArray &stream, bool *broken)
+{
+    QList<Ppm_Picture> pictures;
+    for (;;) {
+        // "P6", white space, width, height, maximum, one white space byte, then the pixels.
+        qsizetype at = 0;
+        QList<int> numbers;
+        if (stream.size() < 2)
+            break;
+        if (!stream.startsWith("P6")) {
+            stream.clear(); // not a stream of pictures: nothing in it can be trusted
+            *broken = true;
+            break;
+        }
+        at = 2;
+        while (numbers.size() < 3 && at < stream.size()) {
+            while (at < stream.size() && QChar::isSpace(uchar(stream.at(at))))
+                ++at;
+            qsizetype end = at;
+            while (end < stream.size() && stream.at(end) >= '0' && stream.at(end) <= '9')
+                ++end;
+            if (end == stream.size())
+                break;
+            if (end == at || end - at > 6) { // no number, or one no picture has
+                stream.clear();
+                *broken = true;
+                return pictures;
+            }
+            numbers << stream.mid(at, end - at).toInt();
+            at = end;
+        }
+        if (numbers.size() < 3 || at >= stream.size())
+            break;
+        ++at; // the single white space byte before the pixels
+        const int width = numbers.at(0), height = numbers.at(1);
+        if (width <= 0 || height <= 0 || width > 65535 || height > 65535 || numbers.at(2) != 255) {
+            stream.clear();
+            *broken = true;
+            break;
+        }
+        const qsizetype bytes = qsizetype(width) * height * 3;
+        if (stream.size() - at < bytes)
+            break;
+        pictures.append({width, height, stream.mid(at, bytes)});
+        stream.remove(0, at + bytes);
+    }
+    return pictures;
+}
+
 QString Spectrum_Path(const QString &folder, int index)
 {
     return QStringLiteral("%1/%2").arg(folder, QString::asprintf("Spectrum%04d.png", index));

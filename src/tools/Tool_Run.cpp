@@ -109,8 +109,12 @@ void Tool_Run::On_Error_Ready()
 void Tool_Run::On_Output_Ready()
 {
     const QByteArray data = m_process.readAllStandardOutput();
-    if (!m_capture || data.isEmpty())
+    if (data.isEmpty())
         return;
+    if (!m_capture) {
+        emit Output_Data(data);
+        return;
+    }
     // Joined with the error output: the tail for messages comes from here.
     m_output += data;
     m_error_tail += data;
@@ -124,8 +128,7 @@ void Tool_Run::On_Finished()
         return;
     m_kill_timer.stop();
     m_limit_timer.stop();
-    if (m_capture)
-        On_Output_Ready();
+    On_Output_Ready();
     const QByteArray rest = m_process.readAllStandardError();
     if (!rest.isEmpty())
         m_error_tail += rest;

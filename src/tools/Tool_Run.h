@@ -22,7 +22,7 @@ struct Run_Result
     bool ok() const { return started && !cancelled && !refused && !timed_out && !crashed && exit_code == 0; }
 };
 
-// One child process: standard input on the null device, standard output read and dropped,
+// One child process: standard input on the null device, standard output read and handed on,
 // standard error handed on chunk by chunk. Every live child is known, so that ending the
 // application can stop them all instead of leaving them orphaned.
 class Tool_Run : public QObject
@@ -56,6 +56,9 @@ public:
 
 signals:
     void Error_Text(const QString &chunk);
+    // Standard output as it comes, for runs whose result is their output (pictures on a pipe); not
+    // emitted when the output is captured.
+    void Output_Data(const QByteArray &chunk);
     void Finished();
 
 private:

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Kestrana beside the bare command or a common player on the same files, in one run:
+#   first picture  launch to a non-black preview under Xvfb (screenshots polled), against ffplay
+#   strip          the thumbnail chain to its last cell, against one bare ffmpeg making the same frames
+#   memory         resident memory with the strip full, against ffplay showing the same file
+#   Fast Trim      three segments of a 10-minute 1080p clip, against `ffmpeg -ss -to -c copy` of the same spans
+# Every program runs pinned to the same cores (CORES, default 0-3): the machine may be shared.
+#   bench/side_by_side.sh [build folder]     (needs xvfb, imagemagick, xdotool, ffmpeg/ffplay)
+# The clips are made once in $BENCH_MEDIA (default /tmp/kestrana-bench) and kept for the next run.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$here/build}" && pwd)"
+cores=${CORES:-0-3}
+media=${BENCH_MEDIA:-/tmp/kestrana-bench}
+pin() { taskset -c "$cores" "$@"; }
+mkdir -p "$media"
+film="$media/film.mp4"
+ten="$media/ten.mp4"
+[ -f "$film" ] || pin ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=60 \
+    -f lavfi -i sine=frequency=440:duration=60 -pix_fmt yuv420p -c:v libx264 -preset veryfast -g 50 \
+    -c:a aac "$film"
+[ -f "$ten" ] || pin ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=600 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=600 -pix_fmt yuv420p -c:v libx264 \
+    -preset veryfast -g 50 -keyint_min 50 -sc_threshold 0 -c:a aac "$ten"
+
+now() { date +%s.%N; }
+rss_mb() { awk '/^VmRSS:/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo "?"; }
+# Mean brightness (0 to 1) of a part of the screen: "WxH+X+Y", or the whole screen.
+mean_of() {
+    if [ -n "${1:-}" ]; then
+        import -window root png:- 2>/dev/null | convert png:- -crop "$1" -resize 1x1 -format '%[fx:mean]' info:
+    else
+        import -window root png:- 2>/dev/null | convert png:- -resize 1x1 -format '%[fx:mean]' info:
+    fi
+}
+# Seconds from $2 (a start time) until the area $1 is no longer black, or "timeout".
+until_picture() {
+    local area=$1 start=$2 limit=$3
+    while :; do
+        local t m
+        t=$(now)
+        m=$(mean_of "$area")
+        if awk -v m="$m" 'BEGIN { exit !(m > 0.08) }'; then
+            awk -v a="$t" -v b="$start" 'BEGIN { printf "%.2f", a - b }'
+            return
+        fi
+        if awk -v a="$t" -v b="$start" -v l="$limit" 'BEGIN { exit !(a - b > l) }'; then
+            echo timeout
+            return
+        fi
+    done
+}
+
+run_screen() {
+    export HOME="$media/home"
+    rm -rf "$HOME"
+    mkdir -p "$HOME"
+    export SDL_AUDIODRIVER=dummy
+    # The preview of the window with no window manager: 800x380 at (10,58) of the screen.
+    local area="800x380+10+58"
+    local start pid
+    start=$(now)
+    pin "$build/kestrana" "$film" >/dev/null 2>&1 &
+    pid=$!
+    k_first=$(until_picture "$area" "$start" 60)
+    sleep 12 # the preparation and the strip end well within this on the 60 s clip
+    import -window root "$media/kestrana.png"
+    k_rss=$(rss_mb "$pid")
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+
+    start=$(now)
+    pin ffplay -loglevel quiet -an -left 0 -top 0 "$film" &
+    pid=$!
+    p_first=$(until_picture "" "$start" 60)
+    sleep 5
+    p_rss=$(rss_mb "$pid")
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo "$k_first $k_rss $p_first $p_rss" >"$media/screen.txt"
+}
+# The screen's part runs in this script again under Xvfb (a function does not pass through xvfb-run).
+if [ "${2:-}" = "--screen" ]; then
+    run_screen
+    exit 0
+fi
+
+echo "pinned to cores $cores (taskset); $(nproc) cores on this machine; load now: $(cut -d' ' -f1-3 /proc/loadavg)"
+xvfb-run -a -s "-screen 0 1400x900x24 -br" "$0" "$build" --screen
+read -r k_first k_rss p_first p_rss <"$media/screen.txt"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 > 0 && a + 0 > 0) printf "%.1fx", a / b; else print "-" }'; }
+
+strip_line=$(QT_QPA_PLATFORM=offscreen pin "$build/bench_strip" "$film" 1300 2>/dev/null | grep '^strip:')
+
+fast_line=$(QT_QPA_PLATFORM=offscreen pin "$build/bench_fast_cut" "$ten" fast 2>/dev/null | grep '^Fast Trim:')
+fast_s=$(echo "$fast_line" | awk '{ print $3 }')
+# The same three spans copied bare and joined, as one would by hand.
+copy_start=$(now)
+list="$media/copy_list.txt"
+: >"$list"
+n=0
+for span in "330.52 345.36" "400.28 401.52" "500.0 510.72"; do
+    set -- $span
+    pin ffmpeg -v error -y -ss "$1" -to "$2" -i "$ten" -c copy "$media/copy_$n.mp4"
+    echo "file '$media/copy_$n.mp4'" >>"$list"
+    n=$((n + 1))
+done
+pin ffmpeg -v error -y -f concat -safe 0 -i "$list" -c copy "$media/copy_joined.mp4"
+copy_s=$(awk -v a="$(now)" -v b="$copy_start" 'BEGIN { printf "%.2f", a - b }')
+
+strip_s=$(echo "$strip_line" | sed -E 's/.* in ([0-9.]+) s;.*/\1/')
+bare_s=$(echo "$strip_line" | sed -E 's/.*same frames: ([0-9.]+) s;.*/\1/')
+printf '\n%-46s %-10s %-22s %s\n' "what" "Kestrana" "reference" "ratio"
+printf '%-46s %-10s %-22s %s\n' "first picture, 60 s 1080p (launch to preview)" "$k_first s" "ffplay $p_first s" \
+    "$(ratio "$k_first" "$p_first")"
+printf '%-46s %-10s %-22s %s\n' "thumbnail strip, 60 s 1080p, 1300 px" "$strip_s s" "one ffmpeg $bare_s s" \
+    "$(ratio "$strip_s" "$bare_s")"
+printf '%-46s %-10s %-22s %s\n' "memory, 60 s 1080p open, strip full (RSS)" "$k_rss MB" "ffplay $p_rss MB" \
+    "$(ratio "$k_rss" "$p_rss")"
+printf '%-46s %-10s %-22s %s\n' "Fast Trim, 3 spans of 10-min 1080p" "$fast_s s" "-c copy + join $copy_s s" \
+    "$(ratio "$fast_s" "$copy_s")"
+echo "(ffplay plays the file, Kestrana shows it paused; the strip is timed from the start of its chain)"
