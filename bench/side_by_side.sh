@@ -51,16 +51,23 @@ until_picture() {
     done
 }
 
+until_black() {
+    for _ in $(seq 100); do
+        awk -v m="$(mean_of "$1")" 'BEGIN { exit !(m < 0.02) }' && return
+        sleep 0.1
+    done
+}
+
 run_screen() {
     export HOME="$media/home"
     rm -rf "$HOME"
     mkdir -p "$HOME"
     export SDL_AUDIODRIVER=dummy
-    # The preview of the window with no window manager: 800x380 at (10,58) of the screen.
-    local area="800x380+10+58"
+    # Inside the preview of the window with no window manager (and inside ffplay's window at 0,0).
+    local area="600x250+60+120"
     local start pid
     start=$(now)
-    pin "$build/kestrana" "$film" >/dev/null 2>&1 &
+    taskset -c "$cores" "$build/kestrana" "$film" >/dev/null 2>&1 &
     pid=$!
     k_first=$(until_picture "$area" "$start" 60)
     sleep 12 # the preparation and the strip end well within this on the 60 s clip
@@ -69,10 +76,12 @@ run_screen() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 
+    # The screen black again before the player starts.
+    until_black "$area"
     start=$(now)
-    pin ffplay -loglevel quiet -an -left 0 -top 0 "$film" &
+    taskset -c "$cores" ffplay -loglevel quiet -an -left 0 -top 0 "$film" &
     pid=$!
-    p_first=$(until_picture "" "$start" 60)
+    p_first=$(until_picture "$area" "$start" 60)
     sleep 5
     p_rss=$(rss_mb "$pid")
     kill "$pid" 2>/dev/null || true
