@@ -92,7 +92,8 @@ private slots:
     void Icons_Have_Their_Sizes()
     {
         QFETCH(int, size);
-        const QImage icon(Installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(m_id)));
+        const QImage icon(
+            Installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(m_id)));
         QCOMPARE(icon.size(), QSize(size, size));
         // Drawn, not blank: the corner is transparent, the middle is not.
         QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
@@ -140,8 +141,10 @@ private slots:
         const QStringList types = entry.value("MimeType").split(u';', Qt::SkipEmptyParts);
         QMimeDatabase database;
         QCOMPARE(Video_Extensions().size(), 18);
+        QCOMPARE(Open_Panel_Video_Extensions().mid(0, 18), Video_Extensions());
         int named = 0;
-        for (const QString &extension : Video_Extensions()) {
+        // Beyond the eighteen, what recorders, the web, cameras and sound files are named.
+        for (const QString &extension : Open_Panel_Video_Extensions() + Sound_Extensions()) {
             const QList<QMimeType> known = database.mimeTypesForFileName(QStringLiteral("clip.") + extension);
             // m1v and m2v have no type by name in the shared database; the desktop types them by content.
             if (known.isEmpty())
@@ -152,7 +155,7 @@ private slots:
                 covered = covered || types.contains(type.name());
             QVERIFY2(covered, qPrintable(extension));
         }
-        QVERIFY(named >= 16);
+        QVERIFY(named >= 16 + 16);
     }
 
     void Installed_Program_Finds_Its_Pages_And_Programs()
@@ -194,8 +197,8 @@ private slots:
         program.start(Installed("bin/kestrana"), {});
         QVERIFY(program.waitForStarted(10000));
         QString log;
-        QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromLocal8Bit(program.readAll())).contains("Kestrana is ready"),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (log += QString::fromLocal8Bit(program.readAll())).contains("Kestrana is ready"), 30000);
         QVERIFY(QFileInfo(home.filePath("Documents/Kestrana")).isDir());
         ::kill(pid_t(program.processId()), SIGTERM);
         QVERIFY(program.waitForFinished(30000));

@@ -1,4 +1,5 @@
 #include "Test_Support.h"
+#include "media/Media_Names.h"
 #include "app/Files.h"
 #include "join/Join_Plan.h"
 #include "join/Window_Concatenate_Dimension.h"
@@ -64,7 +65,7 @@ void Tst_Join::Convert(const QStringList &sources, const QString &size)
     t->dialogs->open_answers << sources;
     t->app->OnToolbarConcatenate();
     QVERIFY(t->dialogs->open_requests.last().second); // several files
-    QCOMPARE(t->dialogs->open_requests.last().first.size(), 18);
+    QCOMPARE(t->dialogs->open_requests.last().first, Open_Panel_Video_Extensions());
     Window_Concatenate_Dimension *sheet = t->app->window_Concatenate_Dimension;
     QVERIFY(sheet);
     QCOMPARE(sheet->comboVideoResolution->count(), 20);

@@ -169,7 +169,11 @@ void Tst_Player::Audio_Only_File_Shows_The_No_Video_Label()
 {
     Open_And_Wait(tone);
     QVERIFY(!t->app->noVideoLabel->isHidden());
-    QVERIFY(!t->app->b_Use_Original_File);
+    QCOMPARE(t->app->noVideoLabel->text(),
+             QStringLiteral("This file has sound only: the audio commands work on it."));
+    // Sound plays as it is: no copy is made for the preview.
+    QVERIFY(t->app->b_Use_Original_File);
+    QCOMPARE(t->app->sVideoFile, t->app->s_File_Path);
     QCOMPARE(t->app->bHasAudio, quintptr(1));
     // No pictures, so no frame number beside the clock, wherever the playhead is.
     QCOMPARE(t->app->f_Frame_Rate, 0.0);

@@ -457,20 +457,42 @@ void Tst_Prepare::Work_Names()
     QCOMPARE(Work_Name(path), name);
 }
 
+namespace {
+// A file of that name in the folder: a copy of the clip, or a few bytes of text.
+QString Named_File(const QString &folder, const QString &name, const QString &clip)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile::remove(path);
+    if (clip.isEmpty()) {
+        QFile text(path);
+        if (text.open(QIODevice::WriteOnly))
+            text.write("not a video\n");
+    } else {
+        QFile::copy(clip, path);
+    }
+    return path;
+}
+} // namespace
+
+// What a file holds decides, not how it is named.
 void Tst_Prepare::Drop_Rules_data()
 {
     QTest::addColumn<QStringList>("paths");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("upper-case extension") << QStringList {QStringLiteral("/v/CLIP.MP4")} << true;
-    QTest::newRow("text file") << QStringList {QStringLiteral("/v/notes.txt")} << false;
-    QTest::newRow("no extension") << QStringList {QStringLiteral("/v/clip")} << false;
-    QTest::newRow("only the end of an entry") << QStringList {QStringLiteral("/v/clip.pg")} << false;
-    QTest::newRow("single letter") << QStringList {QStringLiteral("/v/clip.v")} << false;
+    const QString folder = media.path();
+    QTest::newRow("upper-case extension") << QStringList {Named_File(folder, "CLIP.MP4", clip)} << true;
+    QTest::newRow("a video named .txt") << QStringList {Named_File(folder, "notes.txt", clip)} << true;
+    QTest::newRow("a video without extension") << QStringList {Named_File(folder, "clip", clip)} << true;
+    QTest::newRow("an mkv") << QStringList {Named_File(folder, "clip.mkv", clip)} << true;
+    QTest::newRow("text named .mp4") << QStringList {Named_File(folder, "text.mp4", QString())} << false;
+    QTest::newRow("text named .txt") << QStringList {Named_File(folder, "text.txt", QString())} << false;
+    QTest::newRow("a folder") << QStringList {folder} << false;
     QTest::newRow("three files: the first decides")
-        << QStringList {QStringLiteral("/v/a.mov"), QStringLiteral("/v/b.txt"), QStringLiteral("/v/c.txt")}
+        << QStringList {Named_File(folder, "a.mov", clip), Named_File(folder, "b.txt", QString()),
+                        Named_File(folder, "c.txt", QString())}
         << true;
     QTest::newRow("first refused, second not looked at")
-        << QStringList {QStringLiteral("/v/a.txt"), QStringLiteral("/v/b.mov")} << false;
+        << QStringList {Named_File(folder, "a.txt", QString()), Named_File(folder, "b.mov", clip)} << false;
     QTest::newRow("nothing") << QStringList {} << false;
 }
 
@@ -482,6 +504,13 @@ void Tst_Prepare::Drop_Rules()
     QCOMPARE(t->app->dropView->performDragOperation(paths), opened);
     QCOMPARE(t->app->s_File_Path, opened ? paths.first() : QString());
     QCOMPARE(t->app->array_Segments.isEmpty(), opened);
+    // A refused file is said in one sentence that names it; the video being edited stays.
+    if (!opened && !paths.isEmpty()) {
+        QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be opened.")});
+        QVERIFY2(t->dialogs->alerts.first().informative.contains(QFileInfo(paths.first()).fileName()),
+                 qPrintable(t->dialogs->alerts.first().informative));
+        QCOMPARE(t->dialogs->alerts.first().informative.count(u'.') >= 1, true);
+    }
 }
 
 void Tst_Prepare::Drop_Is_Accepted_Only_When_The_File_Opened_data()
@@ -489,14 +518,21 @@ void Tst_Prepare::Drop_Is_Accepted_Only_When_The_File_Opened_data()
     QTest::addColumn<QList<QUrl>>("urls");
     QTest::addColumn<bool>("busy");
     QTest::addColumn<QString>("opened"); // empty: nothing
-    const QUrl video = QUrl::fromLocalFile(QStringLiteral("/v/a.mov"));
-    const QUrl other = QUrl::fromLocalFile(QStringLiteral("/v/b.mp4"));
-    QTest::newRow("a video file") << QList<QUrl> {video, other} << false << QStringLiteral("/v/a.mov");
+    QTest::addColumn<QStringList>("said");
+    const QString folder = media.path();
+    const QString video_path = Named_File(folder, "a.mov", clip);
+    const QUrl video = QUrl::fromLocalFile(video_path);
+    const QUrl other = QUrl::fromLocalFile(Named_File(folder, "b.mp4", clip));
+    QTest::newRow("a video file") << QList<QUrl> {video, other} << false << video_path << QStringList {};
     QTest::newRow("first item not a local file, second not taken instead")
-        << QList<QUrl> {QUrl(QStringLiteral("https://example.org/c.mp4")), other} << false << QString();
-    QTest::newRow("refused while a command runs") << QList<QUrl> {video} << true << QString();
-    QTest::newRow("no video extension")
-        << QList<QUrl> {QUrl::fromLocalFile(QStringLiteral("/v/notes.txt")), other} << false << QString();
+        << QList<QUrl> {QUrl(QStringLiteral("https://example.org/c.mp4")), other} << false << QString()
+        << QStringList {};
+    QTest::newRow("refused while a command runs")
+        << QList<QUrl> {video} << true << QString()
+        << QStringList {QStringLiteral("Another task is still running.")};
+    QTest::newRow("no media in it") << QList<QUrl> {
+        QUrl::fromLocalFile(Named_File(folder, "notes.txt", QString())),
+        other} << false << QString() << QStringList {QStringLiteral("The file could not be opened.")};
 }
 
 void Tst_Prepare::Drop_Is_Accepted_Only_When_The_File_Opened()
@@ -504,6 +540,7 @@ void Tst_Prepare::Drop_Is_Accepted_Only_When_The_File_Opened()
     QFETCH(QList<QUrl>, urls);
     QFETCH(bool, busy);
     QFETCH(QString, opened);
+    QFETCH(QStringList, said);
     t->app->array_Segments.append(Object_Segment {});
     std::optional<AppDelegate::Command_Scope> running;
     if (busy)
@@ -516,8 +553,7 @@ void Tst_Prepare::Drop_Is_Accepted_Only_When_The_File_Opened()
     QCOMPARE(drop.isAccepted(), !opened.isEmpty());
     QCOMPARE(t->app->s_File_Path, opened);
     QCOMPARE(t->app->array_Segments.isEmpty(), !opened.isEmpty());
-    QCOMPARE(t->dialogs->Messages(),
-             busy ? QStringList {QStringLiteral("Another task is still running.")} : QStringList {});
+    QCOMPARE(t->dialogs->Messages(), said);
 }
 
 void Tst_Prepare::Pixel_Formats_data()

@@ -350,13 +350,13 @@ void Tst_Slice_Audio::Audio_Only_File_Is_Trimmed()
         QCOMPARE(Probe_Stream_Kinds(path), QStringList {QStringLiteral("audio")});
     }
     if (prepared) {
-        // The player finds no picture, so the preparation makes its MPEG copy, then edits that.
+        // The player finds no picture, but sound plays as it is: no copy is made, the file is edited.
         t->app->s_File_Path = path;
         t->app->b_Use_Original_File = false;
         QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
         t->app->TimerShowWindowProgressRoutine();
         QVERIFY(finished.wait(60000));
-        QVERIFY(t->app->sVideoFile.endsWith(QLatin1String(".mpg")));
+        QCOMPARE(t->app->sVideoFile, path);
         QCOMPARE(t->app->bHasAudio, quintptr(1));
         QVERIFY(t->dialogs->alerts.isEmpty());
     } else {

@@ -1,4 +1,5 @@
 #include "Test_Support.h"
+#include "media/Media_Names.h"
 
 #include <QAction>
 #include <QDir>
@@ -296,7 +297,10 @@ void Tst_Startup::Menu_Commands_Forward_And_Carry_Key_Equivalents()
     QCOMPARE(t.app->array_Segments.size(), 0);
     window->findChild<QAction *>(QStringLiteral("actionOpenVideo"))->trigger();
     QCOMPARE(t.dialogs->open_requests.size(), 1);
-    QCOMPARE(t.dialogs->open_requests.first().first.size(), 18);
+    // The eighteen long-standing extensions first, then today's videos and the sound files.
+    QCOMPARE(t.dialogs->open_requests.first().first.mid(0, 18), Video_Extensions());
+    QVERIFY(t.dialogs->open_requests.first().first.contains(QStringLiteral("mkv")));
+    QVERIFY(t.dialogs->open_requests.first().first.contains(QStringLiteral("m4a")));
     QVERIFY(!t.dialogs->open_requests.first().second);
     window->findChild<QAction *>(QStringLiteral("actionQuit"))->trigger();
     QCOMPARE(t.exits, QList<int> {0});
@@ -397,10 +401,12 @@ void Tst_Startup::File_Named_On_The_Command_Line_That_Cannot_Be_Opened_Is_Report
     QTest::addColumn<bool>("make");
     QTest::addColumn<QString>("words");
     QTest::newRow("missing") << QStringLiteral("gone.mp4") << false << QStringLiteral("does not exist");
-    QTest::newRow("not a video extension")
-        << QStringLiteral("notes.txt") << true << QStringLiteral("is not a video file Kestrana opens");
-    QTest::newRow("no extension") << QStringLiteral("clip") << true
-                                  << QStringLiteral("is not a video file Kestrana opens");
+    QTest::newRow("text named .txt") << QStringLiteral("notes.txt") << true
+                                     << QStringLiteral("cannot be opened because ffmpeg cannot read it");
+    QTest::newRow("text without extension")
+        << QStringLiteral("clip") << true << QStringLiteral("cannot be opened because ffmpeg cannot read it");
+    QTest::newRow("text named .mkv") << QStringLiteral("notes.mkv") << true
+                                     << QStringLiteral("cannot be opened because ffmpeg cannot read it");
 }
 
 void Tst_Startup::File_Named_On_The_Command_Line_That_Cannot_Be_Opened_Is_Reported()

@@ -6,6 +6,7 @@
 #include "chapters/Chapters.h"
 #include "export/Output_Check.h"
 #include "find/Cut_Detection.h"
+#include "export/Track_Plan.h"
 #include "settings/Export_Settings.h"
 #include "join/Copy_Join_Plan.h"
 #include "join/Join_Plan.h"
@@ -243,6 +244,12 @@ public:
 
     // True when the file was taken (false: refused because a command runs, already said).
     bool OpenFile(const QString &path);
+    // Why a file the user names cannot be opened, in one sentence naming it; empty when ffprobe finds a
+    // video stream in it, or a sound stream when pictures are not needed. Its extension plays no part.
+    QString Content_Refusal(const QString &path, bool needs_video);
+    // A file the user names (command line, Open panel, drop, Open Recent): opened when it holds media,
+    // else the refusal is said. True when it was taken.
+    bool Open_User_File(const QString &path);
     // Keyframes of sVideoFile, read in the background once per prepared video (timeline ticks, fast cuts).
     // Never null; its Ready signal tells when a read has ended.
     Keyframe_Index *keyframeIndex() const { return m_Keyframe_Index; }
@@ -436,7 +443,12 @@ public:
         bool ok = false;
         QStringList paths;
         QList<double> lengths; // each cut's exact length; 0 where it is not known
+        QList<QPair<double, double>> spans; // where each cut starts and ends in the source, seconds
     };
+    // The tracks of the user's file, read before a cut, and how the MP4 cuts keep them.
+    Source_Tracks m_Source_Tracks;
+    Mp4_Tracks m_Track_Plan;
+    void Plan_Tracks();
     // Cuts every segment, in timeline order, into the work folder; kind 2 (trim) or 4 (slice).
     Cut_Stage_Result Cut_Segments(const QString &command, quint64 kind, int first_index);
     // Cut and join into output.mp4; empty when a step failed (already reported).

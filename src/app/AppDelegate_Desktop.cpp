@@ -200,5 +200,5 @@ void AppDelegate::Open_Recent_Video(const QString &path)
                         QStringLiteral("%1 does not exist.").arg(path), {QStringLiteral("Close")});
         return;
     }
-    OpenFile(path);
+    Open_User_File(path);
 }

@@ -197,19 +197,7 @@ void AppDelegate::RemoveAllContentInFolder(const QString &folder)
 
 void AppDelegate::Open_Command_Line_File(const QString &argument)
 {
-    const QFileInfo file(argument);
-    const QString path = file.absoluteFilePath();
-    QString problem;
-    if (!file.exists())
-        problem = QStringLiteral("%1 does not exist.").arg(path);
-    else if (!Drop_Accepts(path))
-        problem = QStringLiteral("%1 is not a video file Kestrana opens. It opens files ending in .%2.")
-                      .arg(path, Video_Extensions().join(QStringLiteral(", .")));
-    if (!problem.isEmpty()) {
-        dialogs().Alert(QStringLiteral("The file could not be opened."), problem, {QStringLiteral("Close")});
-        return;
-    }
-    OpenFile(path);
+    Open_User_File(QFileInfo(argument).absoluteFilePath());
 }
 
 void AppDelegate::Install_Key_Filter()

@@ -1,5 +1,7 @@
 #include "Qt_Dialogs.h"
 
+#include "media/Media_Names.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -137,12 +139,7 @@ QString Qt_Dialogs::Choose_Folder(const QString &message)
 
 QStringList Qt_Dialogs::Open_Files(const QStringList &extensions, bool multiple)
 {
-    QStringList patterns;
-    for (const QString &extension : extensions)
-        patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
-    const QString kind = extensions == QStringList {QStringLiteral("csv")} ? QStringLiteral("Segment lists")
-                                                                           : QStringLiteral("Videos");
-    const QString filter = QStringLiteral("%1 (%2)").arg(kind, patterns.join(u' '));
+    const QString filter = Open_Panel_Filters(extensions).join(QStringLiteral(";;"));
     const QString start = Start_Folder(Remembered::Folder_Kind::Open_Panel);
     QStringList chosen;
     if (multiple) {

@@ -20,8 +20,10 @@ void AppDelegate::OnToolbarSlice(QObject *)
     if (!Move_Into_Folder(cut.paths, folder, QStringLiteral("Slice failed.")))
         return;
     busy.reset(); // the work is done: the window is free again while the user reads the result
-    if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Video segment(s) created successfully."),
-                        {QStringLiteral("Open Output Folder"), QStringLiteral("Close")})
+    if (dialogs().Alert(
+            QStringLiteral("Success"),
+            With_Left_Out(QStringLiteral("Video segment(s) created successfully."), m_Track_Plan.left_out),
+            {QStringLiteral("Open Output Folder"), QStringLiteral("Close")})
         == 0)
         dialogs().Open_Url(QUrl::fromLocalFile(folder));
 }

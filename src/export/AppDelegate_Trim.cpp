@@ -7,9 +7,31 @@
 #include "tools/Clock_Strings.h"
 #include "tools/Window_Progress.h"
 
+#include "export/Fast_Cut_Plan.h"
+#include "export/Track_Plan.h"
+#include "media/Keyframe_Index.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
+
+namespace {
+// "HH:MM:SS.mmm" in seconds.
+double Clock_Seconds(const QString &clock)
+{
+    double seconds = 0;
+    for (const QString &field : clock.split(u':'))
+        seconds = seconds * 60.0 + field.toDouble();
+    return seconds;
+}
+
+bool Write_Text_File(const QString &path, const QString &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
+}
+} // namespace
 
 bool AppDelegate::Export_Checks(bool needs_audio)
 {
@@ -37,11 +59,27 @@ bool AppDelegate::Export_Checks(bool needs_audio)
     return true;
 }
 
+void AppDelegate::Plan_Tracks()
+{
+    // Without ffprobe's report the cuts take what ffmpeg picks by itself, as they always did.
+    const QString ffprobe = Probe_Program_Path(sffmpegPath, s_Application_Dir);
+    m_Source_Tracks = Source_Tracks();
+    if (!ffprobe.isEmpty()) {
+        const Captured_Result probe =
+            Captured(ffprobe, Tracks_Probe_Arguments(s_File_Path), i_Probe_Time_Limit_Ms);
+        if (probe.ok())
+            m_Source_Tracks = Tracks_From_Probe(probe.text.toUtf8());
+    }
+    m_Track_Plan = Plan_Mp4_Tracks(m_Source_Tracks);
+}
+
 AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, quint64 kind, int first_index)
 {
     Cut_Stage_Result stage;
-    const QList<Cut> cuts =
-        Segment_Cuts(array_Segments, Edit_Time(), sVideoFile, s_Output_Folder, first_index);
+    // Every track of the user's file: all its pictures, sound and subtitle streams, with their names.
+    Plan_Tracks();
+    const QList<Cut> cuts = Segment_Cuts(array_Segments, Edit_Time(), s_File_Path, s_Output_Folder,
+                                         first_index, m_Track_Plan.cut_options);
     if (kind == 2)
         u_Duration_All_Segments_in_Seconds = 0;
     for (qsizetype k = 0; k < cuts.size(); ++k) {
@@ -74,6 +112,8 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
         }
         stage.paths << cut.path;
         stage.lengths << cut.seconds;
+        stage.spans << qMakePair(Clock_Seconds(cut.start),
+                                 Clock_Seconds(cut.start) + Clock_Seconds(cut.length));
     }
     stage.ok = true;
     return stage;
@@ -90,11 +130,26 @@ QString AppDelegate::Cut_And_Join(const QString &command)
         Captured(sffmpegPath, {QStringLiteral("-i"), cut.paths.first()}, i_Probe_Time_Limit_Ms).text);
     const QString output = Trim_Output_Path(s_Output_Folder);
     Remove_File(output);
-    const Run_Result result = Run_Watched(
-        3,
-        Trim_Join_Arguments(cut.paths, bHasAudio != 0, output, has_video, Edit_Time().Variable_Rate(),
-                            cut.lengths.contains(0.0) ? QList<double>() : cut.lengths),
-        {output});
+    // The filter joins pictures and sound; the subtitles and the chapters of every kept span are joined
+    // beside it, so that those of later segments are not lost.
+    QString subtitle_list, chapters_file;
+    if (m_Track_Plan.subtitles > 0) {
+        subtitle_list = QDir(s_Output_Folder).filePath(QStringLiteral("segments_subtitles.txt"));
+        if (!Write_Text_File(subtitle_list, Concat_List_Text(cut.paths)))
+            subtitle_list.clear();
+    }
+    if (!m_Source_Tracks.chapters.isEmpty()) {
+        chapters_file = QDir(s_Output_Folder).filePath(QStringLiteral("segments_chapters.txt"));
+        const auto chapters = Chapters_In_Spans(m_Source_Tracks.chapters, cut.spans);
+        if (!Write_Text_File(chapters_file, Chapters_Metadata_Text(chapters)))
+            chapters_file.clear();
+    }
+    const QList<double> lengths = cut.lengths.contains(0.0) ? QList<double>() : cut.lengths;
+    const QStringList arguments =
+        Keep_Tracks_In_Join(Trim_Join_Arguments(cut.paths, bHasAudio != 0, output, has_video,
+                                                Edit_Time().Variable_Rate(), lengths),
+                            m_Track_Plan, int(cut.paths.size()), subtitle_list, chapters_file, lengths);
+    const Run_Result result = Run_Watched(3, arguments, {output});
     QString problem = Run_Problem(output, result);
     if (problem.isEmpty()) {
         double seconds = 0.0; // not checked where a length is not known
@@ -124,8 +179,10 @@ void AppDelegate::OnToolbarTrim(QObject *)
     if (!Save_Work_File(joined, QStringLiteral("Select a folder to save the trimmed video"), &saved))
         return;
     busy.reset(); // the work is done: the window is free again while the user reads the result
-    if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Video file saved successfully."),
-                        {QStringLiteral("Play Video File"), QStringLiteral("Close")})
+    if (dialogs().Alert(
+            QStringLiteral("Success"),
+            With_Left_Out(QStringLiteral("Video file saved successfully."), m_Track_Plan.left_out),
+            {QStringLiteral("Play Video File"), QStringLiteral("Close")})
         == 0)
         dialogs().Open_Url(QUrl::fromLocalFile(saved));
     Reopen_If_Edited_Video_Replaced(saved);

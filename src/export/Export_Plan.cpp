@@ -26,7 +26,7 @@ QStringList Segment_File_Names(qsizetype count, int first_index, const QString &
 }
 
 QList<Cut> Segment_Cuts(const Segment_List &segments, double duration_in_seconds, const QString &video,
-                        const QString &folder, int first_index)
+                        const QString &folder, int first_index, const QStringList &track_options)
 {
     QList<Cut> cuts;
     int index = first_index;
@@ -36,9 +36,9 @@ QList<Cut> Segment_Cuts(const Segment_List &segments, double duration_in_seconds
         cut.length = Clock_String_Of_Percent(duration_in_seconds, segment.f_End - segment.f_Start);
         cut.whole_seconds = Return_Seconds_From_VOB_Duration_Str(cut.length.left(8));
         cut.path = Segment_Path(folder, index++, QStringLiteral("mp4"));
-        cut.arguments = {
-            QStringLiteral("-i"), video,   QStringLiteral("-ss"), cut.start, QStringLiteral("-t"),
-            cut.length,           cut.path};
+        cut.arguments = {QStringLiteral("-i"), video,     QStringLiteral("-ss"), cut.start,
+                         QStringLiteral("-t"), cut.length};
+        cut.arguments << track_options << cut.path;
         cuts.append(cut);
     }
     return cuts;
@@ -54,10 +54,10 @@ QPair<double, double> Exact_Cut_Times(const Time_Model &time, qint64 first, qint
 }
 
 QList<Cut> Segment_Cuts(const Segment_List &segments, const Time_Model &time, const QString &video,
-                        const QString &folder, int first_index)
+                        const QString &folder, int first_index, const QStringList &track_options)
 {
     if (!time.Has_Pictures())
-        return Segment_Cuts(segments, time.Duration(), video, folder, first_index);
+        return Segment_Cuts(segments, time.Duration(), video, folder, first_index, track_options);
     QList<Cut> cuts;
     int index = first_index;
     for (const Object_Segment &segment : Sorted_By_Start(segments)) {
@@ -79,7 +79,7 @@ QList<Cut> Segment_Cuts(const Segment_List &segments, const Time_Model &time, co
                          QStringLiteral("-t"), cut.length};
         if (time.Variable_Rate())
             cut.arguments << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
-        cut.arguments << cut.path;
+        cut.arguments << track_options << cut.path;
         cuts.append(cut);
     }
     return cuts;

@@ -21,15 +21,16 @@ struct Cut
 
 // One cut per segment, in timeline order, files "segment_%d.mp4" numbered from first_index; times
 // are taken from the exact duration, so a cut can reach the last fraction of a second.
+// track_options (which streams, subtitle conversion, names) stand before each cut's path.
 QList<Cut> Segment_Cuts(const Segment_List &segments, double duration_in_seconds, const QString &video,
-                        const QString &folder, int first_index);
+                        const QString &folder, int first_index, const QStringList &track_options = {});
 // The same on the video's pictures: each cut keeps exactly the pictures its segment keeps. "-ss" is the first
 // picture's time and "-t" reaches the next picture's (ffmpeg drops a picture at or past the start plus the
 // length), so the sound ends where the picture does; a segment to the end keeps the sound past the last
 // picture. A video of variable rate keeps its timestamps ("-fps_mode passthrough"): at a constant output rate
 // ffmpeg would repeat pictures to fill the gaps.
 QList<Cut> Segment_Cuts(const Segment_List &segments, const Time_Model &time, const QString &video,
-                        const QString &folder, int first_index);
+                        const QString &folder, int first_index, const QStringList &track_options = {});
 
 // The start and length, in seconds, of the cut of pictures first to last (both included).
 QPair<double, double> Exact_Cut_Times(const Time_Model &time, qint64 first, qint64 last, bool to_the_end);

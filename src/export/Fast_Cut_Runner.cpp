@@ -59,8 +59,8 @@ bool Fast_Cut_Runner::Prepare()
             return false;
         }
     }
-    m_source.video = m_app.sVideoFile;
-    m_source.list = index->Video() == m_app.sVideoFile ? index->List() : Keyframe_List();
+    m_source.video = m_app.s_File_Path;
+    m_source.list = index->Video() == m_app.s_File_Path ? index->List() : Keyframe_List();
     m_source.has_audio = m_app.bHasAudio != 0;
     m_source.duration = m_app.f_Exact_Duration_in_Seconds;
     return true;

@@ -14,9 +14,16 @@ void AppDelegate::OnToolbarConcatenate(QObject *)
 {
     if (Refuse_If_Busy() || !Unsaved_Join_Settled())
         return;
-    const QStringList chosen = dialogs().Open_Files(Video_Extensions(), true);
+    const QStringList chosen = dialogs().Open_Files(Open_Panel_Video_Extensions(), true);
     if (chosen.size() < 2)
         return;
+    // Each is looked into before any work: a file without pictures is named, not silently dropped.
+    for (const QString &path : chosen) {
+        if (const QString refusal = Content_Refusal(path, true); !refusal.isEmpty()) {
+            dialogs().Alert(QStringLiteral("Join failed."), refusal, {QStringLiteral("Close")});
+            return;
+        }
+    }
     array_Concatenate = chosen;
     End_Sheet(window_Concatenate_Dimension);
     window_Concatenate_Dimension = new Window_Concatenate_Dimension(this, window);

@@ -2,6 +2,7 @@
 
 #include "app/Files.h"
 #include "media/Frame_Time.h"
+#include "media/Keyframe_Index.h"
 #include "media/Media_Names.h"
 #include "timeline/Object_Segment_Editor.h"
 #include "timeline/View_Video_Timeline.h"
@@ -15,10 +16,43 @@ void AppDelegate::OnToolbarOpenVideo(QObject *)
 {
     if (Refuse_If_Busy())
         return;
-    const QStringList chosen = dialogs().Open_Files(Video_Extensions(), false);
+    const QStringList chosen =
+        dialogs().Open_Files(Open_Panel_Video_Extensions() + Sound_Extensions(), false);
     if (chosen.isEmpty())
         return;
-    OpenFile(chosen.first());
+    Open_User_File(chosen.first());
+}
+
+QString AppDelegate::Content_Refusal(const QString &path, bool needs_video)
+{
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("%1 does not exist.").arg(path);
+    if (QFileInfo(path).isDir())
+        return QStringLiteral("%1 is a folder, not a video file.").arg(path);
+    const QString ffprobe = Probe_Program_Path(sffmpegPath, s_Application_Dir);
+    if (ffprobe.isEmpty()) {
+        // Nothing to look inside with: the name is all there is to go by.
+        return Drop_Accepts(path) ? QString()
+                                  : QStringLiteral("%1 is not a video file Kestrana opens.").arg(path);
+    }
+    const Captured_Result probe = Captured(ffprobe, Content_Probe_Arguments(path), i_Probe_Time_Limit_Ms);
+    if (probe.cancelled)
+        return QStringLiteral("Reading %1 was cancelled.").arg(QFileInfo(path).fileName());
+    if (probe.timed_out || !probe.started)
+        return QStringLiteral("%1 cannot be opened because ffprobe did not answer within %2 s.")
+            .arg(QFileInfo(path).fileName(), QString::number(double(i_Probe_Time_Limit_Ms) / 1000.0));
+    return Open_Refusal(path, Media_Content_From_Probe(probe.exit_code, probe.text, probe.text), needs_video);
+}
+
+bool AppDelegate::Open_User_File(const QString &path)
+{
+    if (Refuse_If_Busy())
+        return false;
+    if (const QString refusal = Content_Refusal(path, false); !refusal.isEmpty()) {
+        dialogs().Alert(QStringLiteral("The file could not be opened."), refusal, {QStringLiteral("Close")});
+        return false;
+    }
+    return OpenFile(path);
 }
 
 bool AppDelegate::OpenFile(const QString &path)
@@ -77,6 +111,9 @@ void AppDelegate::TimerShowWindowProgressRoutine()
     // The player may not have drawn a frame yet: the report tells a format it cannot draw safely.
     if (!Pixel_Format_Drawable(Video_Pixel_Format_From_Report(Last_Probe_Report())))
         b_Use_Original_File = false;
+    // Sound alone plays as it is: a copy would add nothing to show.
+    if (!Report_Has_Video(Last_Probe_Report()) && Report_Has_Audio(Last_Probe_Report()))
+        b_Use_Original_File = true;
     Begin_Progress_Sheet();
     timerHandleVideoSelected.start();
 }
@@ -117,9 +154,9 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
                              converted);
             return End_Preparation();
         }
+        // The copy is for the player alone: the exports, the keyframe index and the frame steps go by
+        // the user's file, its length and its frame rate.
         sVideoFile = mpeg;
-        if (f_Frame_Rate > 0) // a file without pictures gets none from its conversion either
-            f_Frame_Rate = kNtsc_Dvd_Frame_Rate;
         s_File_URL = QUrl::fromLocalFile(mpeg);
     }
 
@@ -150,8 +187,9 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
         }
     }
 
-    // The length is the video's: the extracted sound may be shorter than the picture.
-    s_Duration = GetMediaFileDuration(sVideoFile);
+    // The length is the user's video's (not the preview copy's): the extracted sound may be shorter
+    // than the picture.
+    s_Duration = GetMediaFileDuration(s_File_Path);
     i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Duration);
     f_Exact_Duration_in_Seconds = Exact_Seconds_From_Report(Last_Probe_Report());
     // After the length: the reloaded preview shows the frame under the playhead.

@@ -145,6 +145,9 @@ bool AppDelegate::setUpPlaybackOfAsset()
     }
     if (!player->hasVideo()) {
         stopLoadingAnimationAndHandleError(QString());
+        noVideoLabel->setText(player->hasAudio()
+                                  ? QStringLiteral("This file has sound only: the audio commands work on it.")
+                                  : QStringLiteral("This file has no video track."));
         noVideoLabel->show();
         return false;
     }

@@ -1,7 +1,6 @@
 #include "ImageView_Drop_Files.h"
 
 #include "app/AppDelegate.h"
-#include "media/Media_Names.h"
 
 #include <QDragEnterEvent>
 #include <QFontDatabase>
@@ -66,9 +65,6 @@ bool ImageView_Drop_Files::performDragOperation(const QStringList &paths)
 {
     if (paths.isEmpty() || !m_controller)
         return false;
-    const QString first = paths.first();
-    if (!Drop_Accepts(first))
-        return false;
-    // Refused while a command runs: the drag source must not hear "accepted".
-    return m_controller->OpenFile(first);
+    // Refused while a command runs or when it holds no media: the drag source must not hear "accepted".
+    return m_controller->Open_User_File(paths.first());
 }

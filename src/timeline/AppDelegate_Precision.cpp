@@ -168,7 +168,7 @@ const Time_Model &AppDelegate::Edit_Time() const
 {
     const Keyframe_Index *index = m_Keyframe_Index;
     const bool indexed = index && index->Is_Ready() && index->List().valid && !index->List().frames.isEmpty()
-        && !sVideoFile.isEmpty() && QFileInfo(index->Video()) == QFileInfo(sVideoFile);
+        && !s_File_Path.isEmpty() && QFileInfo(index->Video()) == QFileInfo(s_File_Path);
     const Time_Model_Source source {f_Exact_Duration_in_Seconds, f_Frame_Rate,
                                     indexed ? index->List().frames.size() : -1,
                                     indexed ? index->List().frames.last() : -1.0};
@@ -391,7 +391,7 @@ void AppDelegate::Go_To_Keyframe(bool next)
         return;
     const Keyframe_Index *index = keyframeIndex();
     if (!index || !index->Is_Ready() || !index->List().valid
-        || QFileInfo(index->Video()) != QFileInfo(sVideoFile))
+        || QFileInfo(index->Video()) != QFileInfo(s_File_Path))
         return Show_Status(window, QStringLiteral("The keyframes of this video are still being read."));
     if (player && player->playbackState() == QMediaPlayer::PlayingState)
         OnVideoPause(this);

@@ -1,0 +1,260 @@
+#include "Track_Plan.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+namespace {
+
+// Subtitles MP4 holds as text: any text form converts to its timed text.
+bool Text_Subtitle(const QString &codec)
+{
+    static const QStringList text = {QStringLiteral("subrip"),    QStringLiteral("srt"),
+                                     QStringLiteral("ass"),       QStringLiteral("ssa"),
+                                     QStringLiteral("webvtt"),    QStringLiteral("mov_text"),
+                                     QStringLiteral("text"),      QStringLiteral("microdvd"),
+                                     QStringLiteral("subviewer"), QStringLiteral("jacosub")};
+    return text.contains(codec);
+}
+
+QString Described(const Source_Stream &stream)
+{
+    QString kind = stream.kind;
+    if (stream.cover)
+        kind = QStringLiteral("cover picture");
+    else if (stream.kind == QLatin1String("data"))
+        kind = QStringLiteral("data track");
+    else if (stream.kind == QLatin1String("attachment"))
+        kind = QStringLiteral("attached file");
+    else
+        kind += QStringLiteral(" track");
+    QString text = QStringLiteral("the %1 %2")
+                       .arg(stream.codec.isEmpty() ? QStringLiteral("unknown") : stream.codec, kind);
+    const QString name = !stream.title.isEmpty() ? stream.title : stream.language;
+    if (!name.isEmpty() && name != QLatin1String("und"))
+        text += QStringLiteral(" (%1)").arg(name);
+    return text;
+}
+
+// Language and title of an output stream; MP4 keeps a track's title as its handler name.
+QStringList Naming_Options(const QString &specifier, const Source_Stream &stream)
+{
+    QStringList options;
+    if (!stream.language.isEmpty())
+        options << QStringLiteral("-metadata:s:%1").arg(specifier)
+                << QStringLiteral("language=%1").arg(stream.language);
+    if (!stream.title.isEmpty())
+        options << QStringLiteral("-metadata:s:%1").arg(specifier)
+                << QStringLiteral("title=%1").arg(stream.title)
+                << QStringLiteral("-metadata:s:%1").arg(specifier)
+                << QStringLiteral("handler_name=%1").arg(stream.title);
+    return options;
+}
+
+} // namespace
+
+QStringList Tracks_Probe_Arguments(const QString &path)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("format=start_time:stream=index,codec_type,codec_name:stream_tags=language,title:"
+                           "stream_disposition=attached_pic:chapter=start_time,end_time:chapter_tags=title"),
+            QStringLiteral("-of"),
+            QStringLiteral("json"),
+            path};
+}
+
+Source_Tracks Tracks_From_Probe(const QByteArray &json)
+{
+    Source_Tracks tracks;
+    QJsonParseError error;
+    const QJsonObject report = QJsonDocument::fromJson(json, &error).object();
+    if (error.error != QJsonParseError::NoError || !report.contains(QLatin1String("streams")))
+        return tracks;
+    tracks.known = true;
+    tracks.start_time = report.value(QLatin1String("format"))
+                            .toObject()
+                            .value(QLatin1String("start_time"))
+                            .toString()
+                            .toDouble();
+    for (const QJsonValue &value : report.value(QLatin1String("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        Source_Stream s;
+        s.index = stream.value(QLatin1String("index")).toInt();
+        s.kind = stream.value(QLatin1String("codec_type")).toString();
+        s.codec = stream.value(QLatin1String("codec_name")).toString();
+        s.cover =
+            stream.value(QLatin1String("disposition")).toObject().value(QLatin1String("attached_pic")).toInt()
+            == 1;
+        const QJsonObject tags = stream.value(QLatin1String("tags")).toObject();
+        s.language = tags.value(QLatin1String("language")).toString();
+        s.title = tags.value(QLatin1String("title")).toString();
+        tracks.streams << s;
+    }
+    // On the clock the cuts count by, which starts at the file's first time (10 s in many camcorder files).
+    for (const QJsonValue &value : report.value(QLatin1String("chapters")).toArray()) {
+        const QJsonObject chapter = value.toObject();
+        tracks.chapters << Source_Chapter {
+            chapter.value(QLatin1String("start_time")).toString().toDouble() - tracks.start_time,
+            chapter.value(QLatin1String("end_time")).toString().toDouble() - tracks.start_time,
+            chapter.value(QLatin1String("tags")).toObject().value(QLatin1String("title")).toString()};
+    }
+    return tracks;
+}
+
+Mp4_Tracks Plan_Mp4_Tracks(const Source_Tracks &tracks)
+{
+    Mp4_Tracks plan;
+    if (!tracks.known)
+        return plan;
+    // Video first, then sound, then subtitles, each in the file's order: the join's filter takes them so.
+    QStringList video_maps, audio_maps, subtitle_maps, naming;
+    for (const Source_Stream &stream : tracks.streams) {
+        const QString map = QStringLiteral("0:%1").arg(stream.index);
+        if (stream.kind == QLatin1String("video") && !stream.cover) {
+            video_maps << QStringLiteral("-map") << map;
+            ++plan.video;
+        } else if (stream.kind == QLatin1String("audio")) {
+            audio_maps << QStringLiteral("-map") << map;
+            naming << Naming_Options(QStringLiteral("a:%1").arg(plan.audio), stream);
+            plan.kept_audio << stream;
+            ++plan.audio;
+        } else if (stream.kind == QLatin1String("subtitle") && Text_Subtitle(stream.codec)) {
+            subtitle_maps << QStringLiteral("-map") << map;
+            naming << Naming_Options(QStringLiteral("s:%1").arg(plan.subtitles), stream);
+            plan.kept_subtitles << stream;
+            ++plan.subtitles;
+        } else {
+            plan.left_out << Described(stream);
+        }
+    }
+    plan.cut_options << video_maps << audio_maps << subtitle_maps;
+    if (plan.subtitles > 0)
+        plan.cut_options << QStringLiteral("-c:s") << QStringLiteral("mov_text");
+    plan.cut_options << naming;
+    return plan;
+}
+
+QString Left_Out_Sentence(const QStringList &left_out)
+{
+    if (left_out.isEmpty())
+        return QString();
+    return QStringLiteral("MP4 cannot hold %1, so %2 left out.")
+        .arg(left_out.join(QStringLiteral(", ")),
+             left_out.size() == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
+}
+
+QList<Source_Chapter> Chapters_In_Spans(const QList<Source_Chapter> &chapters,
+                                        const QList<QPair<double, double>> &spans)
+{
+    QList<Source_Chapter> kept;
+    double offset = 0;
+    for (const auto &[from, to] : spans) {
+        for (const Source_Chapter &chapter : chapters) {
+            const double start = std::max(chapter.start, from);
+            const double end = std::min(chapter.end, to);
+            // A chapter that only touches the span, or keeps less than a millisecond of it, is not in it.
+            if (end - start < 0.001)
+                continue;
+            kept << Source_Chapter {offset + start - from, offset + end - from, chapter.title};
+        }
+        offset += to - from;
+    }
+    return kept;
+}
+
+QString Chapters_Metadata_Text(const QList<Source_Chapter> &chapters)
+{
+    QString text = QStringLiteral(";FFMETADATA1\n");
+    for (const Source_Chapter &chapter : chapters) {
+        QString title = chapter.title;
+        // ffmetadata escapes these with a backslash.
+        for (const QChar c : {u'\\', u'=', u';', u'#', u'\n'})
+            title.replace(c, QStringLiteral("\\") + c);
+        text += QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\ntitle=%3\n")
+                    .arg(qRound64(chapter.start * 1000.0))
+                    .arg(qRound64(chapter.end * 1000.0))
+                    .arg(title);
+    }
+    return text;
+}
+
+QStringList Join_Track_Options(const Mp4_Tracks &plan, int cut_count, const QString &subtitle_list,
+                               const QString &chapters_file)
+{
+    QStringList options;
+    int next_input = cut_count;
+    if (plan.subtitles > 0 && !subtitle_list.isEmpty()) {
+        // The filter joins pictures and sound only; the subtitles of the cuts are joined by the concat
+        // demuxer, each cut's lines moved by the cuts before it.
+        options << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe")
+                << QStringLiteral("0") << QStringLiteral("-i") << subtitle_list << QStringLiteral("-map")
+                << QStringLiteral("%1:s").arg(next_input) << QStringLiteral("-c:s")
+                << QStringLiteral("mov_text");
+        ++next_input;
+    }
+    if (!chapters_file.isEmpty()) {
+        options << QStringLiteral("-i") << chapters_file << QStringLiteral("-map_chapters")
+                << QString::number(next_input);
+        ++next_input;
+    }
+    // Streams made by a filter carry no names of their own.
+    for (qsizetype k = 0; k < plan.kept_audio.size(); ++k)
+        options << Naming_Options(QStringLiteral("a:%1").arg(k), plan.kept_audio.at(k));
+    for (qsizetype k = 0; k < plan.kept_subtitles.size() && !subtitle_list.isEmpty(); ++k)
+        options << Naming_Options(QStringLiteral("s:%1").arg(k), plan.kept_subtitles.at(k));
+    return options;
+}
+
+QStringList Keep_Tracks_In_Join(QStringList join_arguments, const Mp4_Tracks &plan, int cut_count,
+                                const QString &subtitle_list, const QString &chapters_file,
+                                const QList<double> &lengths)
+{
+    if (join_arguments.isEmpty())
+        return join_arguments;
+    if (plan.audio > 1 || plan.video > 1) {
+        const qsizetype filter = join_arguments.indexOf(QStringLiteral("-lavfi")) + 1;
+        if (filter > 0 && filter < join_arguments.size())
+            join_arguments[filter] = Join_Graph(cut_count, plan.audio, plan.video, lengths);
+    }
+    const QString output = join_arguments.takeLast();
+    return join_arguments + Join_Track_Options(plan, cut_count, subtitle_list, chapters_file)
+        + QStringList {output};
+}
+
+QString Join_Graph(int cut_count, int audio, int video, const QList<double> &lengths)
+{
+    const QString concat = Join_Filter(cut_count, audio, video);
+    if (video <= 0 || audio <= 0 || lengths.size() != cut_count)
+        return concat;
+    // Each cut's sound tracks held to its picture's length, as for one track, so none drifts at a join.
+    QString held, inputs;
+    for (int k = 0; k < cut_count; ++k) {
+        const QString length = QString::number(lengths.at(k), 'f', 6);
+        for (int v = 0; v < video; ++v)
+            inputs += QStringLiteral("[%1:v:%2]").arg(k).arg(v);
+        for (int a = 0; a < audio; ++a) {
+            held += QStringLiteral("[%1:a:%2]atrim=duration=%3,apad=whole_dur=%3[a%1_%2];")
+                        .arg(k)
+                        .arg(a)
+                        .arg(length);
+            inputs += QStringLiteral("[a%1_%2]").arg(k).arg(a);
+        }
+    }
+    return held + inputs + concat;
+}
+
+QString Join_Filter(int cut_count, int audio, int video)
+{
+    if (video <= 0)
+        return QString::asprintf("concat=n=%d:v=0:a=%d", cut_count, std::max(audio, 1));
+    return QString::asprintf("concat=n=%d:a=%d:v=%d", cut_count, audio, video);
+}
+
+QString With_Left_Out(const QString &text, const QStringList &left_out)
+{
+    const QString sentence = Left_Out_Sentence(left_out);
+    return sentence.isEmpty() ? text : text + QStringLiteral("\n\n") + sentence;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// Which of a source's tracks a cut keeps, and how. A cut's own arguments pick only one video and one sound
+// stream by default: a second sound track, the subtitles and the chapters of later segments were lost
+// without a word. Every function here is pure: ffprobe's report in, ffmpeg options out.
+
+struct Source_Stream
+{
+    int index = 0; // in the file
+    QString kind; // "video", "audio", "subtitle", "data", "attachment"
+    QString codec;
+    bool cover = false; // a picture attached to sound files, not video to cut
+    QString language, title;
+};
+
+struct Source_Chapter
+{
+    double start = 0, end = 0; // seconds from the file's start
+    QString title;
+};
+
+struct Source_Tracks
+{
+    bool known = false; // the report could be read; when not, the cuts run as they always did
+    QList<Source_Stream> streams;
+    QList<Source_Chapter> chapters; // seconds from the file's start time
+    double start_time = 0; // of the file: chapters are on its clock, cuts count from its start
+};
+
+// ffprobe arguments that report the streams, their languages and titles, and the chapters, as JSON.
+QStringList Tracks_Probe_Arguments(const QString &path);
+Source_Tracks Tracks_From_Probe(const QByteArray &json);
+
+// How the tracks go into an MP4 cut (Trim and Slice write MP4 whatever the source).
+struct Mp4_Tracks
+{
+    QStringList cut_options; // stand before the output path of each cut
+    int video = 0, audio = 0, subtitles = 0; // streams each cut holds, in this order
+    QList<Source_Stream> kept_audio, kept_subtitles; // for the languages and titles of a join
+    QStringList left_out; // "the PGS subtitle (eng)": what MP4 cannot hold
+};
+Mp4_Tracks Plan_Mp4_Tracks(const Source_Tracks &tracks);
+
+// The sentence the success alert adds for tracks an output could not hold; empty when none was left out.
+QString Left_Out_Sentence(const QStringList &left_out);
+// A success text with that sentence after it.
+QString With_Left_Out(const QString &text, const QStringList &left_out);
+
+// Chapters that fall in the kept spans (seconds of the file's clock, in output order), on the output's clock:
+// each span starts where the previous ended; a chapter cut by a span's edge is cut there too.
+QList<Source_Chapter> Chapters_In_Spans(const QList<Source_Chapter> &chapters,
+                                        const QList<QPair<double, double>> &spans);
+// An ffmetadata file holding those chapters, in milliseconds.
+QString Chapters_Metadata_Text(const QList<Source_Chapter> &chapters);
+
+// What the join of MP4 cuts adds to keep them: subtitle streams joined from the cuts listed in
+// subtitle_list (a concat list of the same cuts) and the chapters of chapters_file (empty: none), the
+// languages and titles of the sound and subtitle tracks. Stands before the output path.
+QStringList Join_Track_Options(const Mp4_Tracks &plan, int cut_count, const QString &subtitle_list,
+                               const QString &chapters_file);
+// The join's filter: "concat=n=%d:a=%d:v=1", so that every sound track is joined.
+QString Join_Filter(int cut_count, int audio, int video);
+// The trim's join of the cuts with every track of the plan kept: its filter joins all sound tracks, and the
+// track options stand before the output. An unknown plan leaves the join as it is.
+// lengths: each cut's exact length, to hold every sound track to its picture; empty when not known.
+QStringList Keep_Tracks_In_Join(QStringList join_arguments, const Mp4_Tracks &plan, int cut_count,
+                                const QString &subtitle_list, const QString &chapters_file,
+                                const QList<double> &lengths = {});
+// The join's graph for that many sound and picture tracks per cut.
+QString Join_Graph(int cut_count, int audio, int video, const QList<double> &lengths);

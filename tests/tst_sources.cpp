@@ -1,0 +1,553 @@
+// What people bring to a cutter, made at test time: each opens, shows its pictures and goes through the
+// exports, and ffprobe checks that every output holds the user's own pictures and tracks.
+#include "Test_Support.h"
+#include "export/Track_Plan.h"
+#include "media/Media_Names.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+struct Source
+{
+    QString name;
+    QStringList arguments; // ffmpeg's, output last; "{dir}" stands for the media folder
+    QStringList remux; // a second pass over the first one's output ("{in}"), for what a first pass cannot set
+};
+
+QList<Source> Sources()
+{
+    const QString picture = QStringLiteral("testsrc2=size=%1:rate=%2:duration=3");
+    const QString tone = QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=3");
+    auto lavfi = [](const QString &graph) { return QStringList {"-f", "lavfi", "-i", graph}; };
+    QList<Source> sources;
+    sources << Source {"obs.mkv",
+                       lavfi(picture.arg("320x240", "25")) + lavfi(tone.arg(440)) + lavfi(tone.arg(880))
+                           + QStringList {"-i",
+                                          "{dir}/chapters.txt",
+                                          "-map",
+                                          "0",
+                                          "-map",
+                                          "1",
+                                          "-map",
+                                          "2",
+                                          "-map_chapters",
+                                          "3",
+                                          "-c:v",
+                                          "libx264",
+                                          "-profile:v",
+                                          "high",
+                                          "-g",
+                                          "50",
+                                          "-preset",
+                                          "ultrafast",
+                                          "-pix_fmt",
+                                          "yuv420p",
+                                          "-c:a",
+                                          "aac",
+                                          "-metadata:s:a:0",
+                                          "language=eng",
+                                          "-metadata:s:a:0",
+                                          "title=Game",
+                                          "-metadata:s:a:1",
+                                          "language=fre",
+                                          "-metadata:s:a:1",
+                                          "title=Microphone"},
+                       {}};
+    // A phone's HEVC Main 10 with dropped pictures (a variable rate), turned a quarter in its display matrix.
+    sources << Source {"phone.mov",
+                       lavfi(picture.arg("320x240", "30")) + lavfi(tone.arg(440))
+                           + QStringList {"-vf", "select='not(eq(mod(n\\,4)\\,3))'", "-fps_mode",
+                                          "passthrough", "-c:v", "libx265", "-preset", "ultrafast",
+                                          "-x265-params", "log-level=error", "-pix_fmt", "yuv420p10le",
+                                          "-tag:v", "hvc1", "-c:a", "aac", "-metadata",
+                                          "creation_time=2024-05-01T10:00:00Z"},
+                       {"-i", "{in}", "-map", "0", "-c", "copy", "-metadata:s:v:0", "rotate=90"}};
+    sources << Source {"hdr10.mp4",
+                       lavfi(picture.arg("320x240", "25")) + lavfi(tone.arg(440))
+                           + QStringList {"-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt",
+                                          "yuv420p10le", "-color_primaries", "bt2020", "-color_trc",
+                                          "smpte2084", "-colorspace", "bt2020nc", "-x265-params",
+                                          "log-level=error:hdr10=1:master-display=G(13250,34500)B(7500,3000)"
+                                          "R(34000,16000)WP(15635,16450)L(10000000,1):max-cll=1000,400",
+                                          "-tag:v", "hvc1", "-c:a", "aac"},
+                       {}};
+    sources << Source {"camcorder.m2ts",
+                       lavfi(picture.arg("320x240", "25")) + lavfi(tone.arg(440))
+                           + QStringList {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                          "-c:a", "ac3", "-output_ts_offset", "10", "-mpegts_m2ts_mode", "1",
+                                          "-f", "mpegts"},
+                       {}};
+    sources << Source {"web.webm",
+                       lavfi(picture.arg("320x240", "25")) + lavfi(tone.arg(440))
+                           + QStringList {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
+                                          "-b:v", "200k", "-c:a", "libopus"},
+                       {}};
+    sources << Source {"subtitles.mkv",
+                       lavfi(picture.arg("320x240", "25")) + lavfi(tone.arg(440))
+                           + QStringList {"-i",
+                                          "{dir}/lines.srt",
+                                          "-i",
+                                          "{dir}/lines.ass",
+                                          "-map",
+                                          "0",
+                                          "-map",
+                                          "1",
+                                          "-map",
+                                          "2",
+                                          "-map",
+                                          "3",
+                                          "-c:v",
+                                          "libx264",
+                                          "-preset",
+                                          "ultrafast",
+                                          "-pix_fmt",
+                                          "yuv420p",
+                                          "-c:a",
+                                          "aac",
+                                          "-metadata:s:s:0",
+                                          "language=eng",
+                                          "-metadata:s:s:1",
+                                          "language=fre"},
+                       {}};
+    sources << Source {
+        "h264_422.mp4",
+        lavfi(picture.arg("320x240", "25")) + lavfi(tone.arg(440))
+            + QStringList {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv422p", "-c:a", "aac"},
+        {}};
+    sources << Source {"prores_422.mov",
+                       lavfi(picture.arg("320x240", "25")) + lavfi(tone.arg(440))
+                           + QStringList {"-c:v", "prores_ks", "-profile:v", "2", "-pix_fmt", "yuv422p10le",
+                                          "-c:a", "pcm_s16le"},
+                       {}};
+    for (const char *sound : {"sound.m4a", "sound.mp3", "sound.flac"})
+        sources << Source {QString::fromLatin1(sound), lavfi(tone.arg(440)), {}};
+    return sources;
+}
+
+QString Run_Ffmpeg(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y"} + arguments);
+    ffmpeg.waitForFinished(120000);
+    return ffmpeg.exitCode() == 0 ? QString() : QString::fromUtf8(ffmpeg.readAllStandardError());
+}
+
+QJsonObject Probe_Json(const QString &path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {"-v", "error", "-show_streams", "-show_format", "-show_chapters", "-of", "json", path});
+    ffprobe.waitForFinished(30000);
+    return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+}
+
+QJsonObject First_Video(const QJsonObject &probe)
+{
+    for (const QJsonValue &stream : probe.value("streams").toArray())
+        if (stream.toObject().value("codec_type").toString() == QLatin1String("video"))
+            return stream.toObject();
+    return {};
+}
+
+double Rate(const QString &fraction)
+{
+    const QStringList parts = fraction.split(u'/');
+    return parts.size() == 2 && parts.at(1).toDouble() != 0 ? parts.at(0).toDouble() / parts.at(1).toDouble()
+                                                            : 0;
+}
+
+// The tracks an output must keep of its source: every picture, sound and (text) subtitle stream in order,
+// with their languages; the chapters of the kept span, on the output's clock. Empty when it does.
+QString Tracks_Problem(const QJsonObject &source, const QJsonObject &output)
+{
+    const auto streams = [](const QJsonObject &probe, const QString &kind) {
+        QStringList found;
+        for (const QJsonValue &value : probe.value("streams").toArray()) {
+            const QJsonObject stream = value.toObject();
+            if (stream.value("codec_type").toString() != kind
+                || stream.value("disposition").toObject().value("attached_pic").toInt() == 1)
+                continue;
+            const QString language = stream.value("tags").toObject().value("language").toString();
+            found << (language.isEmpty() || language == QLatin1String("und") ? QStringLiteral("-")
+                                                                             : language);
+        }
+        return found;
+    };
+    QStringList problems;
+    for (const char *kind : {"video", "audio", "subtitle"}) {
+        const QStringList want = streams(source, kind), got = streams(output, kind);
+        if (QString(kind) == QLatin1String("video") ? want.size() != got.size() : want != got)
+            problems << QStringLiteral("%1: %2 instead of %3").arg(kind, got.join(','), want.join(','));
+    }
+    const QJsonArray chapters = output.value("chapters").toArray();
+    if (!source.value("chapters").toArray().isEmpty()) {
+        QStringList titles;
+        const double length = output.value("format").toObject().value("duration").toString().toDouble();
+        for (const QJsonValue &chapter : chapters) {
+            titles << chapter.toObject().value("tags").toObject().value("title").toString();
+            if (chapter.toObject().value("end_time").toString().toDouble() > length + 0.05)
+                problems << QStringLiteral("a chapter ends past the output's end");
+        }
+        // The middle second of three holds the chapter "Play" (1 s to 2 s), and nothing before it.
+        if (!titles.contains(QStringLiteral("Play")) || titles.contains(QStringLiteral("Intro")))
+            problems << QStringLiteral("chapters %1").arg(titles.join(','));
+    }
+    return problems.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+using Spans = QList<QPair<double, double>>;
+
+class Tst_Sources : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void Probe_Reports_data();
+    void Probe_Reports();
+    void Panel_Filters();
+    void Tracks_Kept_In_Mp4();
+    void Chapters_Of_The_Kept_Spans_data();
+    void Chapters_Of_The_Kept_Spans();
+    void Opens_From_The_Command_Line_data();
+    void Opens_From_The_Command_Line();
+    void Goes_Through_The_Commands_data();
+    void Goes_Through_The_Commands();
+
+private:
+    bool Open_And_Wait(const std::function<void()> &open);
+    QTemporaryDir media;
+    QMap<QString, QString> paths;
+    std::unique_ptr<Test_App> t;
+};
+
+void Tst_Sources::initTestCase()
+{
+    QFile chapters(media.filePath("chapters.txt"));
+    QVERIFY(chapters.open(QIODevice::WriteOnly));
+    chapters.write(";FFMETADATA1\n"
+                   "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=Intro\n"
+                   "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Play\n"
+                   "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=3000\ntitle=Outro\n");
+    chapters.close();
+    QFile srt(media.filePath("lines.srt"));
+    QVERIFY(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:00,200 --> 00:00:01,000\nHello\n\n2\n00:00:01,500 --> 00:00:02,500\nWorld\n");
+    srt.close();
+    QFile ass(media.filePath("lines.ass"));
+    QVERIFY(ass.open(QIODevice::WriteOnly));
+    ass.write(
+        "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour\n"
+        "Style: Default,Arial,20,&H00FFFFFF\n\n[Events]\n"
+        "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+        "Dialogue: 0,0:00:00.20,0:00:01.00,Default,,0,0,0,,Bonjour\n"
+        "Dialogue: 0,0:00:01.50,0:00:02.50,Default,,0,0,0,,Monde\n");
+    ass.close();
+    for (const Source &source : Sources()) {
+        const QString path = media.filePath(source.name);
+        const QString first = source.remux.isEmpty() ? path : media.filePath("first-" + source.name);
+        QStringList arguments = source.arguments;
+        arguments.replaceInStrings(QStringLiteral("{dir}"), media.path());
+        const QString error = Run_Ffmpeg(arguments << first);
+        QVERIFY2(error.isEmpty(), qPrintable(source.name + ": " + error));
+        if (!source.remux.isEmpty()) {
+            QStringList again = source.remux;
+            again.replaceInStrings(QStringLiteral("{in}"), first);
+            const QString remux_error = Run_Ffmpeg(again << path);
+            QVERIFY2(remux_error.isEmpty(), qPrintable(source.name + ": " + remux_error));
+        }
+        paths.insert(source.name, path);
+    }
+}
+
+void Tst_Sources::init()
+{
+    t = std::make_unique<Test_App>();
+    t->Start();
+}
+
+void Tst_Sources::cleanup()
+{
+    t.reset();
+}
+
+bool Tst_Sources::Open_And_Wait(const std::function<void()> &open)
+{
+    QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
+    open();
+    return finished.wait(60000) && t->app->f_Exact_Duration_in_Seconds > 0.0;
+}
+
+void Tst_Sources::Probe_Reports_data()
+{
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("needs_video");
+    QTest::addColumn<QString>("refusal"); // empty: opens
+    QTest::newRow("video and sound") << 0 << "video,0\naudio,0\n" << false << QString();
+    QTest::newRow("sound alone opens") << 0 << "audio,0\n" << false << QString();
+    QTest::newRow("sound alone is no join source")
+        << 0 << "audio,0\n"
+        << true << "/m/a.x cannot be joined because it holds sound but no picture.";
+    QTest::newRow("a cover picture is no video")
+        << 0 << "audio,0\nvideo,1\n"
+        << true << "/m/a.x cannot be joined because it holds sound but no picture.";
+    QTest::newRow("video with a trailing field") << 0 << "video,0,\n" << true << QString();
+    QTest::newRow("no stream") << 0 << "data,0\n"
+                               << false
+                               << "/m/a.x cannot be opened because it holds no picture and no sound.";
+    QTest::newRow("not media")
+        << 1 << "/m/a.x: Invalid data found when processing input\n"
+        << false
+        << "/m/a.x cannot be opened because ffmpeg cannot read it as a video or sound file (invalid data "
+           "found when processing input).";
+    QTest::newRow("nothing said")
+        << 1 << "" << false
+        << "/m/a.x cannot be opened because ffmpeg cannot read it as a video or sound file.";
+}
+
+void Tst_Sources::Probe_Reports()
+{
+    QFETCH(int, exit_code);
+    QFETCH(QString, output);
+    QFETCH(bool, needs_video);
+    QFETCH(QString, refusal);
+    QCOMPARE(Open_Refusal("/m/a.x", Media_Content_From_Probe(exit_code, output, output), needs_video),
+             refusal);
+}
+
+void Tst_Sources::Panel_Filters()
+{
+    const QStringList filters = Open_Panel_Filters(Open_Panel_Video_Extensions() + Sound_Extensions());
+    QCOMPARE(filters.size(), 3);
+    // The eighteen first, in their order, then the new ones.
+    QVERIFY2(filters.at(0).startsWith("Videos (*.wmv *.WMV *.mov *.MOV *.mpg"), qPrintable(filters.at(0)));
+    for (const char *extension : {"mjpg", "mkv", "webm", "m2ts", "mts", "ogv", "mxf", "vob", "dv", "3g2"})
+        QVERIFY2(filters.at(0).contains(QStringLiteral("*.%1 ").arg(extension)), extension);
+    QVERIFY(filters.at(0).indexOf("*.mjpg") < filters.at(0).indexOf("*.mkv"));
+    QCOMPARE(filters.at(1),
+             "Sound files (*.m4a *.M4A *.mp3 *.MP3 *.wav *.WAV *.flac *.FLAC *.opus *.OPUS *.ogg "
+             "*.OGG *.aac *.AAC)");
+    QCOMPARE(filters.at(2), "All files (*)");
+    QCOMPARE(Open_Panel_Filters({"csv"}), QStringList({"Segment lists (*.csv *.CSV)", "All files (*)"}));
+}
+
+void Tst_Sources::Tracks_Kept_In_Mp4()
+{
+    const QByteArray report = R"({"streams": [
+        {"index": 0, "codec_name": "h264", "codec_type": "video", "disposition": {"attached_pic": 0}},
+        {"index": 1, "codec_name": "aac", "codec_type": "audio", "tags": {"language": "eng", "title": "Game"}},
+        {"index": 2, "codec_name": "opus", "codec_type": "audio", "tags": {"language": "fre"}},
+        {"index": 3, "codec_name": "ass", "codec_type": "subtitle", "tags": {"language": "ger"}},
+        {"index": 4, "codec_name": "hdmv_pgs_subtitle", "codec_type": "subtitle", "tags": {"language": "eng"}},
+        {"index": 5, "codec_name": "ttf", "codec_type": "attachment", "tags": {"filename": "a.ttf"}},
+        {"index": 6, "codec_name": "mjpeg", "codec_type": "video", "disposition": {"attached_pic": 1}}],
+        "chapters": [{"start_time": "11.000000", "end_time": "12.500000", "tags": {"title": "One"}}],
+        "format": {"start_time": "10.000000"}})";
+    const Source_Tracks tracks = Tracks_From_Probe(report);
+    QVERIFY(tracks.known);
+    QCOMPARE(tracks.chapters.size(), 1);
+    QCOMPARE(tracks.chapters.first().start, 1.0); // on the clock the cuts count by
+    const Mp4_Tracks plan = Plan_Mp4_Tracks(tracks);
+    QCOMPARE(plan.video, 1);
+    QCOMPARE(plan.audio, 2);
+    QCOMPARE(plan.subtitles, 1);
+    QCOMPARE(plan.cut_options,
+             QStringList({"-map",
+                          "0:0",
+                          "-map",
+                          "0:1",
+                          "-map",
+                          "0:2",
+                          "-map",
+                          "0:3",
+                          "-c:s",
+                          "mov_text",
+                          "-metadata:s:a:0",
+                          "language=eng",
+                          "-metadata:s:a:0",
+                          "title=Game",
+                          "-metadata:s:a:0",
+                          "handler_name=Game",
+                          "-metadata:s:a:1",
+                          "language=fre",
+                          "-metadata:s:s:0",
+                          "language=ger"}));
+    QCOMPARE(Left_Out_Sentence(plan.left_out),
+             "MP4 cannot hold the hdmv_pgs_subtitle subtitle track (eng), the ttf attached file, the mjpeg "
+             "cover picture, so they were left out.");
+    // The join: every sound track through the filter, subtitles and chapters beside it, names again.
+    const QStringList join =
+        Keep_Tracks_In_Join({"-i", "a.mp4", "-i", "b.mp4", "-lavfi", "concat=n=2:a=1:v=1", "out.mp4"}, plan,
+                            2, "subs.txt", "chapters.txt");
+    QCOMPARE(join.mid(0, 6), QStringList({"-i", "a.mp4", "-i", "b.mp4", "-lavfi", "concat=n=2:a=2:v=1"}));
+    QCOMPARE(join.mid(6, 13),
+             QStringList({"-f", "concat", "-safe", "0", "-i", "subs.txt", "-map", "2:s", "-c:s", "mov_text",
+                          "-i", "chapters.txt", "-map_chapters"}));
+    QCOMPARE(join.at(19), "3");
+    QCOMPARE(join.last(), "out.mp4");
+    // With the cuts' lengths, every sound track is held to its picture's length, as a single one is.
+    QCOMPARE(Join_Graph(2, 2, 1, {1.0, 0.5}),
+             "[0:a:0]atrim=duration=1.000000,apad=whole_dur=1.000000[a0_0];"
+             "[0:a:1]atrim=duration=1.000000,apad=whole_dur=1.000000[a0_1];"
+             "[1:a:0]atrim=duration=0.500000,apad=whole_dur=0.500000[a1_0];"
+             "[1:a:1]atrim=duration=0.500000,apad=whole_dur=0.500000[a1_1];"
+             "[0:v:0][a0_0][a0_1][1:v:0][a1_0][a1_1]concat=n=2:a=2:v=1");
+    // One video and one sound track: the cut and join stay as they were, with the maps that name them.
+    const Mp4_Tracks plain = Plan_Mp4_Tracks(Tracks_From_Probe(
+        R"({"streams": [{"index": 0, "codec_type": "video", "codec_name": "h264"},
+                        {"index": 1, "codec_type": "audio", "codec_name": "aac"}]})"));
+    QCOMPARE(plain.cut_options, QStringList({"-map", "0:0", "-map", "0:1"}));
+    QCOMPARE(
+        Keep_Tracks_In_Join({"-i", "a.mp4", "-lavfi", "concat=n=1:a=1:v=1", "out.mp4"}, plain, 1, "", ""),
+        QStringList({"-i", "a.mp4", "-lavfi", "concat=n=1:a=1:v=1", "out.mp4"}));
+    // A report that cannot be read changes nothing.
+    QCOMPARE(Plan_Mp4_Tracks(Tracks_From_Probe("not json")).cut_options, QStringList {});
+}
+
+void Tst_Sources::Chapters_Of_The_Kept_Spans_data()
+{
+    QTest::addColumn<Spans>("spans");
+    QTest::addColumn<QString>("kept"); // "title start-end" on the output's clock
+    QTest::newRow("inside one chapter") << Spans {{1.2, 1.7}} << "Play 0-0.5";
+    QTest::newRow("across two") << Spans {{0.5, 1.5}} << "Intro 0-0.5, Play 0.5-1";
+    QTest::newRow("touching edges keep nothing of the neighbours") << Spans {{1.0, 2.0}} << "Play 0-1";
+    QTest::newRow("two spans follow each other")
+        << Spans {{0.0, 0.5}, {2.5, 3.0}} << "Intro 0-0.5, Outro 0.5-1";
+    QTest::newRow("past the last chapter") << Spans {{3.0, 4.0}} << "";
+}
+
+void Tst_Sources::Chapters_Of_The_Kept_Spans()
+{
+    QFETCH(Spans, spans);
+    QFETCH(QString, kept);
+    const QList<Source_Chapter> chapters = {{0, 1, "Intro"}, {1, 2, "Play"}, {2, 3, "Outro"}};
+    QStringList got;
+    for (const Source_Chapter &chapter : Chapters_In_Spans(chapters, spans))
+        got << QStringLiteral("%1 %2-%3").arg(chapter.title).arg(chapter.start).arg(chapter.end);
+    QCOMPARE(got.join(", "), kept);
+    QCOMPARE(Chapters_Metadata_Text({{0.5, 1.25, "a=b"}}),
+             ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=500\nEND=1250\ntitle=a\\=b\n");
+}
+
+void Tst_Sources::Opens_From_The_Command_Line_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const Source &source : Sources())
+        QTest::newRow(qPrintable(source.name)) << source.name;
+}
+
+void Tst_Sources::Opens_From_The_Command_Line()
+{
+    QFETCH(QString, name);
+    QVERIFY(Open_And_Wait([&] { t->app->Open_Command_Line_File(paths.value(name)); }));
+    QCOMPARE(t->dialogs->Messages(), QStringList {});
+    QCOMPARE(t->app->s_File_Path, paths.value(name));
+    QVERIFY2(qAbs(t->app->f_Exact_Duration_in_Seconds - 3.0) < 0.15,
+             qPrintable(QString::number(t->app->f_Exact_Duration_in_Seconds)));
+}
+
+void Tst_Sources::Goes_Through_The_Commands_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<bool>("copy"); // the preview plays a copy made for it
+    for (const Source &source : Sources()) {
+        const bool sound = Sound_Extensions().contains(QFileInfo(source.name).suffix());
+        QTest::newRow(qPrintable(source.name)) << source.name << !sound << source.name.contains("422");
+    }
+}
+
+void Tst_Sources::Goes_Through_The_Commands()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, video);
+    QFETCH(bool, copy);
+    const QString path = paths.value(name);
+    const QJsonObject original = Probe_Json(path);
+    const QJsonObject original_video = First_Video(original);
+    t->dialogs->open_answers << QStringList {path};
+    QSignalSpy thumbnails(t->app.get(), &AppDelegate::Thumbnails_Complete);
+    QVERIFY(Open_And_Wait([&] { t->app->OnToolbarOpenVideo(); }));
+    QCOMPARE(t->dialogs->Messages(), QStringList {});
+    QCOMPARE(t->app->s_File_Path, path);
+    QCOMPARE(t->app->sVideoFile != path, copy);
+    if (video) {
+        QVERIFY(thumbnails.count() > 0 || thumbnails.wait(60000));
+        QVERIFY(!t->app->array_Thumbnails.isEmpty());
+        QVERIFY(!t->app->array_Thumbnails.first().isNull());
+    }
+
+    // The middle second, as Trim and Slice cut it.
+    Object_Segment segment;
+    segment.f_Start = 100.0f / 3.0f;
+    segment.f_End = 200.0f / 3.0f;
+    t->app->array_Segments = {segment};
+    const QString trimmed = media.filePath(QStringLiteral("trimmed-%1.mp4").arg(QFileInfo(name).baseName()));
+    QFile::remove(trimmed);
+    t->dialogs->save_answers << trimmed;
+    t->app->OnToolbarTrim();
+    QCOMPARE(t->dialogs->Messages().value(0), QStringLiteral("Success"));
+    const QJsonObject output = Probe_Json(trimmed);
+    // The pictures and the sound; a subtitle line running on past the cut makes the file longer.
+    double longest = 0;
+    for (const QJsonValue &stream : output.value("streams").toArray()) {
+        const QString kind = stream.toObject().value("codec_type").toString();
+        if (kind == QLatin1String("video") || kind == QLatin1String("audio"))
+            longest = qMax(longest, stream.toObject().value("duration").toString().toDouble());
+    }
+    QVERIFY2(qAbs(longest - 1.0) < 0.1, qPrintable(name + ": " + QString::number(longest)));
+    QVERIFY2(Tracks_Problem(original, output).isEmpty(),
+             qPrintable(name + ": " + Tracks_Problem(original, output)));
+    if (video) {
+        // The user's pictures, never the preview copy's 720x480 at 29.97.
+        const QJsonObject out_video = First_Video(output);
+        QCOMPARE(out_video.value("width").toInt() * out_video.value("height").toInt(),
+                 original_video.value("width").toInt() * original_video.value("height").toInt());
+        if (original_video.value("pix_fmt").toString().contains("422"))
+            QVERIFY2(out_video.value("pix_fmt").toString().contains("422"),
+                     qPrintable(out_video.value("pix_fmt").toString()));
+        QVERIFY2(qAbs(Rate(out_video.value("r_frame_rate").toString())
+                      - Rate(original_video.value("r_frame_rate").toString()))
+                     < 0.01,
+                 qPrintable(out_video.value("r_frame_rate").toString()));
+
+        // Slice keeps them as well, in a file of its own.
+        t->dialogs->alerts.clear();
+        QTemporaryDir sliced;
+        t->dialogs->folder_answers << sliced.path();
+        t->app->OnToolbarSlice();
+        QCOMPARE(t->dialogs->Messages().value(0), QStringLiteral("Success"));
+        const QJsonObject slice = Probe_Json(sliced.filePath("segment_1.mp4"));
+        QVERIFY2(Tracks_Problem(original, slice).isEmpty(),
+                 qPrintable(name + ": " + Tracks_Problem(original, slice)));
+
+        // A capture is the original's picture, at its size.
+        t->dialogs->alerts.clear();
+        const QString picture =
+            media.filePath(QStringLiteral("capture-%1.png").arg(QFileInfo(name).baseName()));
+        QFile::remove(picture);
+        t->dialogs->save_answers << picture;
+        t->app->OnToolbarPhoto();
+        const QImage captured(picture);
+        QVERIFY2(!captured.isNull(), qPrintable(t->dialogs->Messages().join(" | ")));
+        QCOMPARE(captured.width() * captured.height(),
+                 original_video.value("width").toInt() * original_video.value("height").toInt());
+    }
+}
+
+QTEST_MAIN(Tst_Sources)
+#include "tst_sources.moc"
