@@ -500,7 +500,8 @@ void Tst_Sources::Goes_Through_The_Commands()
     QFile::remove(trimmed);
     t->dialogs->save_answers << trimmed;
     t->app->OnToolbarTrim();
-    QCOMPARE(t->dialogs->Messages().value(0), QStringLiteral("Success"));
+    QVERIFY2(t->dialogs->Messages().value(0) == QLatin1String("Success"),
+             qPrintable(t->dialogs->alerts.value(0).informative));
     const QJsonObject output = Probe_Json(trimmed);
     // The pictures and the sound; a subtitle line running on past the cut makes the file longer.
     double longest = 0;

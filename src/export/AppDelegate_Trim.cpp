@@ -150,6 +150,8 @@ QString AppDelegate::Cut_And_Join(const QString &command)
                                                 Edit_Time().Variable_Rate(), lengths),
                             m_Track_Plan, int(cut.paths.size()), subtitle_list, chapters_file, lengths);
     const Run_Result result = Run_Watched(3, arguments, {output});
+    Remove_File(subtitle_list);
+    Remove_File(chapters_file);
     QString problem = Run_Problem(output, result);
     if (problem.isEmpty()) {
         double seconds = 0.0; // not checked where a length is not known

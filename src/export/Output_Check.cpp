@@ -17,6 +17,8 @@ Report_Streams Streams_From_Report(const QString &report)
         else if (!m.captured(2).contains(QLatin1String("(attached pic)")))
             streams.video = true;
     }
+    static const QRegularExpression subtitle(QStringLiteral("Stream #\\d+:\\d+[^\\n]*?: Subtitle:"));
+    streams.subtitles = subtitle.match(report).hasMatch();
     streams.seconds = Exact_Seconds_From_Report(report);
     return streams;
 }
@@ -30,7 +32,9 @@ QString Output_Shortfall(const QString &name, const Output_Promise &promise, con
     if (promise.audio && !got.audio)
         return QStringLiteral("%1 holds no sound, though the video has sound there.").arg(name);
     const double sound_frame = 0.05; // an AAC or AC-3 frame, rounded up
-    if (promise.seconds > 0.0 && std::abs(got.seconds - promise.seconds) > promise.picture + sound_frame)
+    const bool longer_by_subtitles = got.subtitles && got.seconds > promise.seconds;
+    if (promise.seconds > 0.0 && !longer_by_subtitles
+        && std::abs(got.seconds - promise.seconds) > promise.picture + sound_frame)
         return QStringLiteral("%1 lasts %2 s instead of the %3 s asked for.")
             .arg(name, QString::number(got.seconds, 'f', 3), QString::number(promise.seconds, 'f', 3));
     return QString();

@@ -15,6 +15,7 @@ struct Report_Streams
 {
     bool video = false; // a video stream that is not a cover picture
     bool audio = false;
+    bool subtitles = false; // a subtitle line running on past the cut makes the file longer than asked
     double seconds = 0.0;
 };
 
