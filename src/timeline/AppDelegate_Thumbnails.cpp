@@ -77,6 +77,8 @@ void AppDelegate::Start_Strip_Pipe(const QList<quint64> &cells)
     connect(run, &Tool_Run::Output_Data, this, [stream](const QByteArray &chunk) { stream->append(chunk); });
     connect(run, &Tool_Run::Finished, this,
             [this, run, cells, generation, stream] { Strip_Pipe_Ended(run, cells, generation, *stream); });
+    // The time each of its cells would have alone: an ffmpeg that hangs must not hold the chain.
+    run->Set_Time_Limit(i_Probe_Time_Limit_Ms * int(cells.size()));
     run->Start(sffmpegPath, Strip_Pipe_Arguments(stamps, s_File_Path));
 }
 
@@ -102,7 +104,8 @@ void AppDelegate::Strip_Pipe_Ended(Tool_Run *run, const QList<quint64> &cells, q
                 array_Thumbnails.resize(index + 1);
             array_Thumbnails[index] = picture;
         }
-    } else {
+    } else if (!run->Result().timed_out) {
+        // A run that hung had its cells' whole time already: those are not tried again one by one.
         m_Thumbnail_Retry.append(cells);
     }
     timerGetThumbnail.start();
