@@ -1,7 +1,16 @@
 #include "Test_Support.h"
 #include "batch/Batch_Plan.h"
+#include "batch/Window_Batch.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -58,10 +67,12 @@ private slots:
     void Three_Files_One_Truncated();
     void One_File_Exits_Zero();
     void Stopped_Mid_Batch_Leaves_No_Part();
+    void Window_Cuts_Each_File_And_Tells();
+    void Window_Cancel_Leaves_No_Partial_Output();
 
 private:
     QTemporaryDir media;
-    QString first, truncated, third, list;
+    QString first, truncated, third, whole, list;
 };
 
 void Tst_Batch::initTestCase()
@@ -69,7 +80,7 @@ void Tst_Batch::initTestCase()
     first = Make_Clip(media.path(), QStringLiteral("first.mp4"), 6, true);
     third = Make_Clip(media.path(), QStringLiteral("third.mkv"), 5, true);
     // A recording cut off half way: its index (at the end of an mp4) is missing.
-    const QString whole = Make_Clip(media.path(), QStringLiteral("whole.mp4"), 6, true);
+    whole = Make_Clip(media.path(), QStringLiteral("whole.mp4"), 6, true);
     truncated = media.filePath(QStringLiteral("truncated.mp4"));
     QFile in(whole), out(truncated);
     QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
@@ -272,6 +283,82 @@ void Tst_Batch::Stopped_Mid_Batch_Leaves_No_Part()
     QCOMPARE(kestrana.exitCode(), 1);
     QVERIFY(QString::fromUtf8(kestrana.readAllStandardError())
                 .contains(QStringLiteral("stopped before every file was cut; 1 saved")));
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList {QStringLiteral("first trimmed.mp4")});
+}
+
+void Tst_Batch::Window_Cuts_Each_File_And_Tells()
+{
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    const QString out = t.home.filePath(QStringLiteral("batch"));
+    QDir().mkpath(out);
+    auto *action = app.mainWindow()->findChild<QAction *>(QStringLiteral("actionBatch"));
+    QVERIFY(action);
+    action->trigger();
+    Window_Batch *sheet = app.batchWindow();
+    QVERIFY(sheet);
+    t.dialogs->open_answers << QStringList {first, truncated, third} << QStringList {list};
+    t.dialogs->folder_answers << out;
+    emit sheet->Add_Files_Requested();
+    emit sheet->Choose_List_Requested();
+    emit sheet->Choose_Folder_Requested();
+    QCOMPARE(sheet->Files(), (QStringList {first, truncated, third}));
+    sheet->commandBox->setCurrentIndex(1); // Trim
+    sheet->startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->startButton->isEnabled(), 120000);
+    QCOMPARE(sheet->results->rowCount(), 3);
+    QVERIFY(sheet->results->item(0, 1)->text().startsWith(QStringLiteral("Saved: ")));
+    QVERIFY(sheet->results->item(1, 1)->text().startsWith(QStringLiteral("Failed: ")));
+    QVERIFY(sheet->results->item(2, 1)->text().startsWith(QStringLiteral("Saved: ")));
+    QCOMPARE(QDir(out).entryList(QDir::Files),
+             (QStringList {QStringLiteral("first trimmed.mp4"), QStringLiteral("third trimmed.mp4")}));
+    QVERIFY(std::abs(Probe_Duration(QDir(out).filePath(QStringLiteral("third trimmed.mp4"))) - 2.5) < 0.1);
+    // The window's own questions are the user's again.
+    QVERIFY(t.dialogs->alerts.isEmpty());
+    app.Show_Validation_Alert(QStringLiteral("back"));
+    QCOMPARE(t.dialogs->Messages(), QStringList {QStringLiteral("back")});
+}
+
+void Tst_Batch::Window_Cancel_Leaves_No_Partial_Output()
+{
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    const QString out = t.home.filePath(QStringLiteral("batch"));
+    QDir().mkpath(out);
+    qputenv("FAKE_TOOL_FFMPEG", QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).toLocal8Bit());
+    Set_Fake_Mode("slow-real");
+    app.setSffmpegPath(QStringLiteral(FAKE_TOOL_PATH));
+    app.Show_Batch_Window();
+    Window_Batch *sheet = app.batchWindow();
+    sheet->Add_Files({first, third, whole});
+    sheet->Set_Segment_List(list);
+    sheet->Set_Folder(out);
+    sheet->commandBox->setCurrentIndex(1);
+    // The commands turn their own loops: a timer, which fires inside them, presses Cancel while the second
+    // file is being cut.
+    QTimer watch;
+    QElapsedTimer since_first;
+    connect(&watch, &QTimer::timeout, &app, [&] {
+        if (sheet->results->rowCount() < 1)
+            return;
+        if (!since_first.isValid())
+            since_first.start();
+        if (since_first.elapsed() > 700 && app.Command_Running()) {
+            watch.stop();
+            app.Cancel_Current_Run();
+        }
+    });
+    watch.start(50);
+    QTimer::singleShot(0, sheet->startButton, &QPushButton::click);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->results->rowCount() == 3 && sheet->startButton->isEnabled(), 120000);
+    Set_Fake_Mode("");
+    QCOMPARE(sheet->results->rowCount(), 3);
+    QVERIFY2(sheet->results->item(1, 1)->text().contains(QStringLiteral("cancelled")),
+             qPrintable(sheet->results->item(0, 1)->text() + u'|' + sheet->results->item(1, 1)->text() + u'|'
+                        + sheet->results->item(2, 1)->text()));
     QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList {QStringLiteral("first trimmed.mp4")});
 }

@@ -51,6 +51,8 @@ class View_Video_Timeline;
 class Window_Concatenate_Dimension;
 class Window_Export_To_Photos;
 class Window_Find_Cuts;
+class Window_Batch;
+class Object_Batch_Cut;
 struct Find_Cuts_Job;
 struct Frame_Series_Request;
 class Window_Order_Concatenate;
@@ -437,6 +439,11 @@ public:
     void Show_Export_Settings();
 
 public:
+    // ---- File > Batch…: one segment list on many files (batch/AppDelegate_Batch.cpp) ----
+    void Show_Batch_Window();
+    Window_Batch *batchWindow() const;
+
+public:
     // ---- Segment export (export/) ----
     struct Cut_Stage_Result
     {
@@ -631,6 +638,9 @@ private:
     void Add_Chapter_Actions();
     void Add_Preview_Action();
     void Add_Export_Settings_Action();
+    void Add_Batch_Action();
+    void Start_Batch();
+    void End_Batch();
     void Next_Preview_Span();
     void Preview_Tick();
     void Add_Segment_Tool_Actions();
@@ -688,4 +698,8 @@ private:
     QList<QPair<double, double>> m_Preview_Spans;
     int i_Preview_Span = -1;
     bool b_Preview_Seeking = false;
+    QPointer<Window_Batch> m_Batch_Window;
+    Object_Batch_Cut *m_Batch = nullptr;
+    std::unique_ptr<Dialogs> m_Batch_Dialogs; // the user's, while the batch answers for itself
+    QString s_Batch_Return; // the video that was open before the batch
 };

@@ -112,6 +112,9 @@ void Object_Batch_Cut::Cut_Current()
     if (!m_dialogs.success) {
         if (m_command.slice)
             QDir().rmdir(output); // only when still empty
+        // Neither success nor a failure said: the user cancelled, and the rest of the batch is not cut.
+        if (m_dialogs.problems.isEmpty())
+            return Cancel_Rest();
         return End_Current(m_dialogs.problems.isEmpty() ? QStringLiteral("the cut did not finish")
                                                         : m_dialogs.problems.join(QStringLiteral("; ")));
     }
@@ -139,6 +142,18 @@ QString Object_Batch_Cut::Check_Output(const QString &output)
             return QStringLiteral("%1 holds no media").arg(file);
     }
     return QString();
+}
+
+void Object_Batch_Cut::Cancel_Rest()
+{
+    for (int i = i_Index; i < m_command.files.size(); ++i) {
+        ++i_Failed;
+        emit Item_Ended(i, false,
+                        QStringLiteral("%1: not cut, the batch was cancelled").arg(m_command.files.at(i)));
+    }
+    i_Index = int(m_command.files.size());
+    b_Finished = true;
+    emit All_Ended();
 }
 
 void Object_Batch_Cut::End_Current(const QString &problem, const QString &saved)

@@ -30,6 +30,7 @@ signals:
 private:
     void Next();
     void Cut_Current();
+    void Cancel_Rest();
     void End_Current(const QString &problem, const QString &saved_text = QString());
     QString Check_Output(const QString &output);
 

@@ -17,6 +17,7 @@ void AppDelegate::Add_Segment_Tool_Actions()
     Add_Chapter_Actions();
     Add_Preview_Action();
     Add_Export_Settings_Action();
+    Add_Batch_Action();
     segment->addSeparator();
     const QList<std::tuple<QString, const char *, Cut_Detector>> finders = {
         {QStringLiteral("Detect Scenes…"), "actionDetectScenes", Cut_Detector::Scenes},
