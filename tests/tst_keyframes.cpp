@@ -3,6 +3,7 @@
 #include "media/Keyframe_Index.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +20,7 @@ private slots:
     void Reads_A_File_In_The_Background();
     void Missing_Probe_Ends_With_No_List();
     void Same_File_Read_Once_Changed_File_Again();
+    void Stalled_Probe_Ends_With_No_List();
     void Controller_Reads_The_Edited_Video();
 };
 
@@ -183,6 +185,26 @@ void Tst_Keyframes::Missing_Probe_Ends_With_No_List()
     QCOMPARE(ready.count(), 1);
     QVERIFY(!index.List().valid);
     QVERIFY(!index.Error().isEmpty());
+}
+
+// A probe that hangs writing nothing is stopped, so a fast cut waiting on the list is not held forever.
+void Tst_Keyframes::Stalled_Probe_Ends_With_No_List()
+{
+    QTemporaryDir dir;
+    qputenv("FAKE_TOOL_MODE", "hang");
+    Keyframe_Index index;
+    index.Set_Stall_Limit_Ms(500);
+    QSignalSpy ready(&index, &Keyframe_Index::Ready);
+    QElapsedTimer clock;
+    clock.start();
+    index.Read(QStringLiteral(FAKE_TOOL_PATH), dir.filePath(QStringLiteral("x.mp4")));
+    QVERIFY(index.Wait_Until_Ready(10000));
+    qunsetenv("FAKE_TOOL_MODE");
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(!index.List().valid);
+    QVERIFY(!index.Is_Reading());
+    QVERIFY2(index.Error().contains(QStringLiteral("wrote nothing")), qPrintable(index.Error()));
 }
 
 void Tst_Keyframes::Same_File_Read_Once_Changed_File_Again()

@@ -163,6 +163,8 @@ public:
     // The sheet's or the status bar's Cancel: stops what runs now and every later run of the command.
     void Cancel_Current_Run();
     bool Cancel_Requested() const { return m_Waiting_Runs.Cancel_Requested(); }
+    // Runs of one command side by side: Cancel and quitting stop them as they stop the watched run.
+    Object_Waiting_Runs &waitingRuns() { return m_Waiting_Runs; }
     // A short run whose output is its result. The window keeps turning meanwhile: the command counts as
     // running (others are refused, the status bar shows Working… with Cancel). On cancel or time-out the
     // listed outputs are removed. 0 ms: no time limit.

@@ -114,8 +114,11 @@ bool Fast_Cut_Runner::Run_Side_By_Side(const QList<Fast_Part> &parts)
             const qsizetype index = next++;
             auto *run = new Tool_Run;
             running << run;
+            // Registered as the watched run is, so that quitting stops it and removes what it half wrote.
+            m_app.waitingRuns().Add(run);
             QObject::connect(run, &Tool_Run::Finished, &loop, [&, run, index] {
                 running.removeOne(run);
+                m_app.waitingRuns().Remove(run);
                 const Fast_Part &part = parts.at(index);
                 const Run_Result result = run->Result();
                 Run_Result probed = result;

@@ -158,6 +158,8 @@ Keyframe_Index::~Keyframe_Index()
 
 void Keyframe_Index::Stop_Process()
 {
+    if (m_stall_timer)
+        m_stall_timer->stop();
     if (!m_process)
         return;
     QProcess *process = m_process;
@@ -193,8 +195,16 @@ void Keyframe_Index::Read(const QString &ffprobe, const QString &video)
     m_process = new QProcess(this);
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    connect(m_process, &QProcess::readyReadStandardOutput, this,
-            [this] { m_output += m_process->readAllStandardOutput(); });
+    if (!m_stall_timer) {
+        m_stall_timer = new QTimer(this);
+        m_stall_timer->setSingleShot(true);
+        connect(m_stall_timer, &QTimer::timeout, this, &Keyframe_Index::On_Stalled);
+    }
+    m_stall_timer->start(m_stall_limit_ms);
+    connect(m_process, &QProcess::readyReadStandardOutput, this, [this] {
+        m_output += m_process->readAllStandardOutput();
+        m_stall_timer->start(m_stall_limit_ms);
+    });
     connect(m_process, &QProcess::finished, this, &Keyframe_Index::On_Finished);
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -203,8 +213,24 @@ void Keyframe_Index::Read(const QString &ffprobe, const QString &video)
     Start_In_Box(*m_process, ffprobe, Keyframe_Probe_Arguments(video), {});
 }
 
+void Keyframe_Index::On_Stalled()
+{
+    if (!m_process)
+        return;
+    Stop_Process();
+    m_output.clear();
+    m_list = Keyframe_List();
+    m_error = QStringLiteral("Reading the keyframes of %1 stopped: ffprobe wrote nothing for %2 s.")
+                  .arg(QFileInfo(m_video).fileName())
+                  .arg(m_stall_limit_ms / 1000);
+    m_ready = true;
+    emit Ready();
+}
+
 void Keyframe_Index::On_Finished()
 {
+    if (m_stall_timer)
+        m_stall_timer->stop();
     if (!m_process)
         return;
     QProcess *process = m_process;

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 // Where the pictures of a video's first video stream lie, read from ffprobe's packet list.
 // Times are presentation times in seconds from the file's start (the file's start_time subtracted),
@@ -61,6 +62,9 @@ public:
     const Keyframe_List &List() const { return m_list; }
     QList<double> Keyframe_Times() const { return m_list.keyframes; }
     QString Error() const { return m_error; } // why the last read gave no list
+    // A read that writes nothing for this long is stopped and ends without a list (a stalled mount, a
+    // hanging ffprobe), so that nothing waits on it forever.
+    void Set_Stall_Limit_Ms(int ms) { m_stall_limit_ms = ms; }
     // Turns a local event loop until the read has ended or timeout_ms passed; true when ready.
     bool Wait_Until_Ready(int timeout_ms);
 
@@ -70,6 +74,7 @@ signals:
 
 private:
     void On_Finished();
+    void On_Stalled();
     void Stop_Process();
 
     QProcess *m_process = nullptr;
@@ -80,4 +85,6 @@ private:
     QString m_error;
     Keyframe_List m_list;
     bool m_ready = false;
+    QTimer *m_stall_timer = nullptr;
+    int m_stall_limit_ms = 30000;
 };

@@ -349,6 +349,9 @@ void View_Video_Timeline::Press_At(double x, double y_up)
         return;
     }
     Move_Playhead_To(x);
+    // While a command works from the segments, their handles stay where they are.
+    if (m_app->Command_Running())
+        return;
     for (Object_Segment &segment : m_app->array_Segments) {
         if (Timeline::Hit(segment.rectStart, x, y_up)) {
             m_app->segmentEditor()->Begin_Drag();
