@@ -80,6 +80,8 @@ AppDelegate::AppDelegate(std::unique_ptr<Dialogs> dialogs, QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    if (m_Peaks_Stop)
+        m_Peaks_Stop->store(true);
     for (Tool_Run *run : std::as_const(m_Thumbnail_Runs))
         delete run;
     m_Thumbnail_Runs.clear();

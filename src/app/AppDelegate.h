@@ -14,9 +14,11 @@
 #include "media/Time_Model.h"
 #include "project/Project_Store.h"
 #include "timeline/Segments.h"
+#include "timeline/Sound_Peaks.h"
 #include "tools/Tool_Run.h"
 #include "tools/Waiting_Runs.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -348,6 +350,10 @@ public:
     static QImage Resize_Image_To_Fit_Size(const QImage &picture, const QSize &size);
     QImage Thumbnail_From_File(const QString &path);
     void TimerCreateSpectrumThumbnailRoutine();
+    // The loudness of the prepared sound for the timeline's waveform lane, read off the event loop once
+    // per prepared video; empty until read, and for a video without sound.
+    const Sound_Peaks &soundPeaks() const { return m_Sound_Peaks; }
+    void Read_Sound_Peaks();
     void openFileWithFilePathURL(const QUrl &url);
     void Redraw_Timeline(bool dont_load_thumbnails);
 
@@ -632,6 +638,7 @@ public slots:
 signals:
     void Preparation_Finished();
     void Thumbnails_Complete();
+    void Sound_Peaks_Ready();
 
 private:
     void Build_Main_Window();
@@ -696,6 +703,7 @@ private:
     QList<Tool_Run *> m_Thumbnail_Runs;
     quint64 i_Thumbnail_Single_Runs = 0; // children started for one cell each, since the start
     QList<quint64> m_Thumbnail_Retry; // cells of this set a pipe did not bring, to be made one by one
+    QHash<quint64, int> m_Thumbnail_Retries; // a cell whose picture did not come, tried earlier
     QList<QPointer<QAction>> m_Work_Actions;
     QWidget *m_Busy_Box = nullptr;
     QLabel *m_Busy_Label = nullptr;
@@ -717,6 +725,9 @@ private:
     mutable Time_Model_Source m_Time_Model_Source;
     mutable Time_Model m_Time_Model;
     std::unique_ptr<Remembered> m_Remembered;
+    Sound_Peaks m_Sound_Peaks;
+    std::shared_ptr<std::atomic_bool> m_Peaks_Stop;
+    quint64 i_Peaks_Generation = 0;
     QMenu *m_Recent_Menu = nullptr;
     std::unique_ptr<Project_Store> m_Project_Store;
     Video_Identity m_Project_Video; // valid while its segments are being kept

@@ -97,6 +97,7 @@ void AppDelegate::Build_Layout_Parts()
             window->resizeDocks({dock}, {230}, Qt::Horizontal);
     }
     connect(this, &AppDelegate::Preparation_Finished, this, &AppDelegate::Show_File_Info);
+    connect(this, &AppDelegate::Preparation_Finished, this, &AppDelegate::Read_Sound_Peaks);
     Group_Toolbar();
     Give_Mnemonics();
     Update_Command_States();

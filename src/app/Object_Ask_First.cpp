@@ -17,7 +17,7 @@ QString Object_Ask_First::Ask_File(const QString &title, const QString &source, 
                                    const QString &extension)
 {
     Remembered &memory = m_app.remembered();
-    QString offered =
+    const QString offered =
         Ask_First_Path(source, suffix, extension, memory.Last_Folder(Remembered::Folder_Kind::Asked_First));
     const QString chosen = m_app.Choose_Save_Path(title, offered);
     if (!chosen.isEmpty()) {
