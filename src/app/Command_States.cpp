@@ -28,6 +28,8 @@ const QList<QPair<const char *, Needs>> &Rules()
         {"actionSetEnd", Needs::Video},
         {"actionRemoveSegment", Needs::Segments},
         {"actionGoToTime", Needs::Video},
+        {"actionPreviousKeyframe", Needs::Video},
+        {"actionNextKeyframe", Needs::Video},
         {"actionZoomIn", Needs::Video},
         {"actionZoomOut", Needs::Video},
         {"actionQuit", Needs::Nothing},
