@@ -80,12 +80,6 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QByteArray mode = qgetenv("FAKE_TOOL_MODE");
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[argc - 1]) : QString();
-    // Every run leaves a line in FAKE_TOOL_RECORD, so that a test can tell what came before it.
-    if (const QString record = qEnvironmentVariable("FAKE_TOOL_RECORD"); !record.isEmpty()) {
-        QFile file(record);
-        if (file.open(QIODevice::Append))
-            file.write("run " + output.toLocal8Bit() + '\n');
-    }
     if (mode == "fail") {
         std::fprintf(stderr, "Input #0, lavfi\nsegment.mp4: Invalid argument\nConversion failed!\n");
         return 1;

@@ -7,6 +7,7 @@
 #include "app/Qt_Dialogs.h"
 #include "app/Save_Names.h"
 #include "timeline/Object_Segment_Editor.h"
+#include "tools/Tool_Run.h"
 
 #include <QAction>
 #include <QApplication>
@@ -303,32 +304,27 @@ private slots:
         Test_App t;
         t.Start();
         AppDelegate &app = *t.app;
-        const QString record = t.home.filePath(QStringLiteral("runs.txt"));
-        qputenv("FAKE_TOOL_RECORD", record.toLocal8Bit());
-        Set_Fake_Mode("slow-real");
         Use_Video(app, m_loud, true);
-        app.setSffmpegPath(QStringLiteral(FAKE_TOOL_PATH));
         Object_Segment segment;
         segment.f_Start = 10;
         segment.f_End = 60;
         app.array_Segments << segment;
-        QFile::remove(record);
+        // When the question comes, nothing runs yet and the work folder holds no part of the work.
+        int live = -1;
+        bool running = true;
+        QStringList work_files;
         t.dialogs->on_destination = [&](const QString &) {
-            QFile file(record);
-            QVERIFY(file.open(QIODevice::Append));
-            file.write("asked\n");
+            live = Tool_Run::Live_Count();
+            running = app.Command_Running() || app.windowProgress;
+            work_files = QDir(app.s_Output_Folder).entryList(QDir::Files);
         };
         const QString destination = t.home.filePath(QStringLiteral("chosen.mp4"));
         t.dialogs->save_answers << destination;
         t.dialogs->alert_answers << 0; // Show in Folder
         app.OnToolbarFastTrim();
-        qunsetenv("FAKE_TOOL_RECORD");
-        Set_Fake_Mode("");
-        QFile file(record);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        QVERIFY2(lines.size() > 2, "no run recorded");
-        QCOMPARE(lines.first(), QByteArray("asked"));
+        QCOMPARE(live, 0);
+        QVERIFY(!running);
+        QVERIFY2(work_files.isEmpty(), qPrintable(work_files.join(u' ')));
         QCOMPARE(t.dialogs->save_requests.size(), 1);
         QCOMPARE(t.dialogs->save_requests.first().second,
                  QDir(m_media.path()).filePath(QStringLiteral("loud clip-trim.mp4")));
