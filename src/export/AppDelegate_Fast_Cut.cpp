@@ -19,9 +19,7 @@ QString More_Text(const QString &finding, const QString &slow_way)
         if (!more.isEmpty())
             parts << more;
     }
-    return parts.join(QStringLiteral("
-
-"));
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 } // namespace
