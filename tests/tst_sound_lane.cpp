@@ -174,31 +174,6 @@ private slots:
         QVERIFY2(height >= 20, qPrintable(QString::number(height))); // -40 dB shows as more than dots
     }
 
-    // A cell whose picture does not come (a time too late for the file) takes one from a little earlier.
-    void Every_Cell_Gets_A_Picture()
-    {
-        Test_App t;
-        t.Start();
-        AppDelegate &app = *t.app;
-        Use_Video(app, m_video, false);
-        app.f_Frame_Rate = 25;
-        app.setSffmpegPath(QStringLiteral(FAKE_TOOL_PATH));
-        Set_Fake_Mode("fail-when:00:00:03.960"); // the last cell's time, a frame before the end
-        QSignalSpy complete(&app, &AppDelegate::Thumbnails_Complete);
-        app.viewTimeline->setFixedSize(850, 130); // ten cells and a partial eleventh
-        app.mainWindow()->resize(1300, 700);
-        app.mainWindow()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
-        app.b_Dont_Load_Thumbnails = false;
-        app.b_Draw_Thumbnails = false;
-        app.viewTimeline->repaint();
-        QCOMPARE(app.array_Time_Stamps.size(), 11);
-        QVERIFY(complete.wait(90000));
-        Set_Fake_Mode("");
-        QCOMPARE(app.array_Thumbnails.size(), 11);
-        for (int k = 0; k < 11; ++k)
-            QVERIFY2(!app.array_Thumbnails.at(k).isNull(), qPrintable(QString::number(k)));
-    }
 };
 
 QTEST_MAIN(Tst_Sound_Lane)

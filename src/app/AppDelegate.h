@@ -703,7 +703,6 @@ private:
     QList<Tool_Run *> m_Thumbnail_Runs;
     quint64 i_Thumbnail_Single_Runs = 0; // children started for one cell each, since the start
     QList<quint64> m_Thumbnail_Retry; // cells of this set a pipe did not bring, to be made one by one
-    QHash<quint64, int> m_Thumbnail_Retries; // a cell whose picture did not come, tried earlier
     QList<QPointer<QAction>> m_Work_Actions;
     QWidget *m_Busy_Box = nullptr;
     QLabel *m_Busy_Label = nullptr;

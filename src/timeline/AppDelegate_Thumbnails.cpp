@@ -3,8 +3,6 @@
 #include "app/Files.h"
 #include "timeline/Strip_Pictures.h"
 #include "timeline/Timeline_Geometry.h"
-#include "media/Frame_Time.h"
-#include "tools/Clock_Strings.h"
 #include "timeline/View_Video_Timeline.h"
 
 #include <QFileInfo>
@@ -29,7 +27,6 @@ void AppDelegate::Cancel_Thumbnail_Chain()
     // still write during the grace after terminate, under their own set's names; each removes its
     // file when it ends (Thumbnail_Run_Ended).
     ++i_Thumbnail_Generation;
-    m_Thumbnail_Retries.clear();
     for (Tool_Run *run : std::as_const(m_Thumbnail_Runs))
         run->Cancel();
     m_Thumbnail_Runs.clear();
@@ -155,26 +152,7 @@ void AppDelegate::Thumbnail_Run_Ended(Tool_Run *run, quint64 index, quint64 gene
     }
     const QImage picture = run->Result().ok() ? Thumbnail_From_File(file) : QImage();
     Remove_File(file);
-    if (picture.isNull()) {
-        // Near the end some files give no picture for a late time (the last frames of a joined MPEG
-        // stream, a sound that outlasts the picture): an earlier one stands for the cell, and at last
-        // its neighbour's picture, so that no cell stays empty.
-        const int tries = m_Thumbnail_Retries.value(index, 0);
-        if (tries < 2 && index < quint64(array_Time_Stamps.size())) {
-            m_Thumbnail_Retries[index] = tries + 1;
-            const double at = Seconds_From_Time_Text(array_Time_Stamps.at(qsizetype(index))).value_or(0.0);
-            array_Time_Stamps[qsizetype(index)] =
-                Clock_String_From_Exact_Seconds(qMax(0.0, at - (tries == 0 ? 0.5 : 2.0)));
-            Start_Thumbnail_Run(index);
-            return;
-        }
-        if (index > 0 && qsizetype(index) <= array_Thumbnails.size()
-            && !array_Thumbnails.at(qsizetype(index) - 1).isNull()) {
-            if (array_Thumbnails.size() <= qsizetype(index))
-                array_Thumbnails.resize(qsizetype(index) + 1);
-            array_Thumbnails[qsizetype(index)] = array_Thumbnails.at(qsizetype(index) - 1);
-        }
-    } else {
+    if (!picture.isNull()) {
         if (array_Thumbnails.size() <= qsizetype(index))
             array_Thumbnails.resize(qsizetype(index) + 1);
         array_Thumbnails[qsizetype(index)] = picture;
