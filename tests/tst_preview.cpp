@@ -1,10 +1,14 @@
 #include "Test_Support.h"
+#include "media/Keyframe_Index.h"
 #include "preview/Preview_Plan.h"
+#include "preview/Window_Preview_Render.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMediaPlayer>
+#include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,6 +34,41 @@ QString Text(const QList<Preview_Span> &spans)
         parts << QStringLiteral("%1-%2").arg(s.start, 0, 'f', 1).arg(s.end, 0, 'f', 1);
     return parts.join(u' ');
 }
+QString Text(const QList<Fast_Preview_Piece> &pieces)
+{
+    QStringList parts;
+    for (const Fast_Preview_Piece &p : pieces)
+        parts << QStringLiteral("%1%2-%3")
+                     .arg(QLatin1Char("HTW"[p.kind]))
+                     .arg(p.start, 0, 'f', 1)
+                     .arg(p.end, 0, 'f', 1);
+    return parts.join(u' ');
+}
+
+Keyframe_List Keyframes_At(const QList<double> &times)
+{
+    Keyframe_List list;
+    list.keyframes = times;
+    list.clean_keyframes = times;
+    list.valid = true;
+    return list;
+}
+
+// The picture hashes of a file's video, in order.
+QStringList Picture_Hashes(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"});
+    ffmpeg.waitForFinished(60000);
+    QStringList hashes;
+    for (const QString &line : QString::fromUtf8(ffmpeg.readAllStandardOutput()).split(u'\n')) {
+        if (!line.startsWith(u'#') && line.contains(u','))
+            hashes << line.section(u',', -1).trimmed();
+    }
+    return hashes;
+}
 } // namespace
 
 class Tst_Preview : public QObject
@@ -39,6 +78,11 @@ private slots:
     void Spans_data();
     void Spans();
     void Plays_Each_Seam_In_Order_And_Escape_Stops();
+    void Fast_Pieces_data();
+    void Fast_Pieces();
+    void Fast_Render_Spans_data();
+    void Fast_Render_Spans();
+    void Fast_Seams_Render_The_Exported_Pictures();
 };
 
 void Tst_Preview::Spans_data()
@@ -98,6 +142,148 @@ void Tst_Preview::Plays_Each_Seam_In_Order_And_Escape_Stops()
     // The menu carries it with its key.
     auto *action = app.mainWindow()->findChild<QAction *>(QStringLiteral("actionPreviewCuts"));
     QVERIFY(action && action->text().endsWith(QStringLiteral("\tP")));
+}
+
+void Tst_Preview::Fast_Pieces_data()
+{
+    QTest::addColumn<QList<double>>("keyframes");
+    QTest::addColumn<bool>("copies");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<QString>("pieces");
+    const QList<double> every_second = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    QTest::newRow("long: to the first keyframe 2 s in, from the last 2 s before the end")
+        << every_second << true << 1.5 << 7.5 << "H1.5-4.0 T5.0-7.5";
+    QTest::newRow("cut on keyframes") << every_second << true << 1.0 << 7.0 << "H1.0-3.0 T5.0-7.0";
+    QTest::newRow("short: whole") << every_second << true << 1.5 << 5.5 << "W1.5-5.5";
+    QTest::newRow("pieces that would meet: whole")
+        << QList<double> {0, 5} << true << 1.0 << 7.0 << "W1.0-7.0";
+    QTest::newRow("no keyframe after the start: whole")
+        << QList<double> {0} << true << 1.0 << 8.0 << "W1.0-8.0";
+    QTest::newRow("encoded whole: plain seconds")
+        << QList<double> {0} << false << 1.5 << 7.5 << "H1.5-3.5 T5.5-7.5";
+}
+
+void Tst_Preview::Fast_Pieces()
+{
+    QFETCH(QList<double>, keyframes);
+    QFETCH(bool, copies);
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(QString, pieces);
+    QCOMPARE(Text(Fast_Preview_Pieces({{start, end}}, Keyframes_At(keyframes), copies)), pieces);
+}
+
+void Tst_Preview::Fast_Render_Spans_data()
+{
+    QTest::addColumn<QString>("pieces"); // kind and length of each
+    QTest::addColumn<QString>("spans");
+    QTest::newRow("a seam is one span across the join: tail into the next head")
+        << "H2.5 T2.5 H3 T4"
+        << "0.0-2.0 3.0-7.0 10.0-12.0";
+    QTest::newRow("short whole pieces play whole and join their neighbours") << "H2.5 T2.5 W3"
+                                                                             << "0.0-2.0 3.0-8.0";
+    QTest::newRow("long whole piece: both ends") << "W10"
+                                                 << "0.0-2.0 8.0-10.0";
+    QTest::newRow("pieces shorter than 2 s") << "H1 T1"
+                                             << "0.0-2.0";
+}
+
+void Tst_Preview::Fast_Render_Spans()
+{
+    QFETCH(QString, pieces);
+    QFETCH(QString, spans);
+    QList<Fast_Preview_Piece> list;
+    QList<double> lengths;
+    for (const QString &piece : pieces.split(u' ')) {
+        list.append({Fast_Preview_Piece::Kind(QStringLiteral("HTW").indexOf(piece.at(0))), 0, 0});
+        lengths << piece.mid(1).toDouble();
+    }
+    QCOMPARE(Text(Fast_Preview_Render_Spans(list, lengths)), spans);
+}
+
+void Tst_Preview::Fast_Seams_Render_The_Exported_Pictures()
+{
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    QTemporaryDir media;
+    const QString clip = QDir(media.path()).filePath(QStringLiteral("keyed.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v",
+                  "error",
+                  "-y",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "testsrc2=size=320x240:rate=25:duration=10",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "sine=frequency=440:duration=10",
+                  "-pix_fmt",
+                  "yuv420p",
+                  "-c:v",
+                  "libx264",
+                  "-preset",
+                  "veryfast",
+                  "-g",
+                  "25",
+                  "-sc_threshold",
+                  "0",
+                  "-bf",
+                  "2",
+                  "-c:a",
+                  "aac",
+                  clip});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    Use_Video(app, clip, true);
+    app.Read_Keyframes();
+    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(30000));
+    // 1.6-7.6 s and 8-9.6 s: a head 1.6-4, a tail 5-7.6 and a short whole piece 8-9.6 are rendered.
+    app.array_Segments = Segments({{16, 76}, {80, 96}});
+    const QString exported = t.home.filePath(QStringLiteral("trimmed.mp4"));
+    t.dialogs->save_answers << exported;
+    app.OnToolbarFastTrim();
+    QCOMPARE(t.dialogs->Messages().last(), QStringLiteral("Success"));
+
+    app.Preview_Fast_Cuts();
+    QPointer<Window_Preview_Render> player = app.mainWindow()->findChild<Window_Preview_Render *>();
+    QVERIFY(player);
+    const QString render = QDir(app.s_Output_Folder).filePath(QStringLiteral("preview_cuts.mp4"));
+    QVERIFY2(std::abs(Probe_Duration(render) - 6.6) < 0.1,
+             qPrintable(QString::number(Probe_Duration(render))));
+    // The render's pictures are the export's own, but for the second between the pieces (4-5 s of the source,
+    // 2.4-3.4 s of the export): what it re-encodes at the seams it re-encodes alike.
+    const QStringList cut = Picture_Hashes(exported);
+    const QStringList rendered = Picture_Hashes(render);
+    QVERIFY2(cut.size() > 180, qPrintable(QString::number(cut.size())));
+    QCOMPARE(rendered, cut.mid(0, 60) + cut.mid(85));
+
+    // It plays the start, then the seam from the first segment's end into the second, and closes itself.
+    QSignalSpy started(player.data(), &Window_Preview_Render::Span_Started);
+    QSignalSpy finished(player.data(), &QDialog::finished);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+    QTRY_VERIFY(!player);
+    QVERIFY(!QFileInfo::exists(render));
+
+    // Shift+P again; Escape stops it and removes the render.
+    app.mainWindow()->activateWindow();
+    QTRY_VERIFY(app.mainWindow()->isActiveWindow());
+    QTest::keyClick(app.mainWindow(), Qt::Key_P, Qt::ShiftModifier);
+    player = app.mainWindow()->findChild<Window_Preview_Render *>();
+    QVERIFY(player);
+    QSignalSpy first(player.data(), &Window_Preview_Render::Span_Started);
+    QVERIFY(first.wait(20000));
+    QTest::keyClick(player.data(), Qt::Key_Escape);
+    QTRY_VERIFY(!player);
+    QVERIFY(!QFileInfo::exists(render));
+    auto *action = app.mainWindow()->findChild<QAction *>(QStringLiteral("actionPreviewFastCuts"));
+    QVERIFY(action && action->text().endsWith(QStringLiteral("\tShift+P")));
 }
 
 QTEST_MAIN(Tst_Preview)

@@ -424,6 +424,8 @@ public:
 public:
     // ---- Preview Cuts: the seams of the export played in timeline order (preview/AppDelegate_Preview.cpp) ----
     void Preview_Cuts();
+    // The fast cut's seams from a quick render of the pictures it re-encodes, in a player of their own.
+    void Preview_Fast_Cuts();
     bool Preview_Running() const;
     void Stop_Preview();
     QTimer timerPreviewCuts;

@@ -15,6 +15,9 @@ void AppDelegate::Add_Preview_Action()
     QAction *preview =
         m_ui->menuSegment->addAction(QStringLiteral("Preview Cuts\tP"), this, [this] { Preview_Cuts(); });
     preview->setObjectName(QStringLiteral("actionPreviewCuts"));
+    QAction *fast = m_ui->menuSegment->addAction(QStringLiteral("Preview Fast Cuts\tShift+P"), this,
+                                                 [this] { Preview_Fast_Cuts(); });
+    fast->setObjectName(QStringLiteral("actionPreviewFastCuts"));
     // The player's position is looked at often enough to leave a span within a picture or two of its end.
     timerPreviewCuts.setInterval(20);
     connect(&timerPreviewCuts, &QTimer::timeout, this, &AppDelegate::Preview_Tick);

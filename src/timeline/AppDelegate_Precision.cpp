@@ -207,7 +207,7 @@ bool AppDelegate::Edit_Key_Pressed(int key, Qt::KeyboardModifiers modifiers)
             return Stop_Preview(), true;
         return plain && m_Segment_Editor->Selected() >= 0 ? (Select_Segment(-1), true) : false;
     case Qt::Key_P:
-        return plain ? (Preview_Cuts(), true) : false;
+        return plain ? (Preview_Cuts(), true) : shift ? (Preview_Fast_Cuts(), true) : false;
     case Qt::Key_Z:
         if (ctrl)
             return Undo_Segments(), true;
