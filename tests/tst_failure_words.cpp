@@ -58,6 +58,11 @@ void Tst_Failure_Words::From_Tool_Text_data()
     QTest::newRow("full disk")
         << "av_interleaved_write_frame(): No space left on device\nError writing trailer" << qint64(-1)
         << -1.0 << Failure_Cause::No_Space << "There is no space left on the disk that holds /home/u.";
+    QTest::newRow("file too large for the disk")
+        << "[image2 @ 0x5] av_interleaved_write_frame(): File too large\nConversion failed!" << qint64(-1)
+        << -1.0 << Failure_Cause::Too_Large
+        << "/home/u/clip.mp4 grew larger than one file may be on the disk that holds it (a FAT32 disk, as on "
+           "many USB sticks, takes at most 4 GB a file).";
     QTest::newRow("read-only destination")
         << "/home/u/clip.mp4: Read-only file system" << qint64(-1) << -1.0 << Failure_Cause::No_Permission
         << "Kestrana has no permission to use /home/u/clip.mp4.";
@@ -95,6 +100,9 @@ void Tst_Failure_Words::From_Errno_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("sentence");
     QTest::newRow("ENOSPC") << ENOSPC << "There is no space left on the disk that holds /media/usb.";
+    QTest::newRow("EFBIG") << EFBIG
+                           << "/media/usb/x.mp4 grew larger than one file may be on the disk that holds it (a "
+                              "FAT32 disk, as on many USB sticks, takes at most 4 GB a file).";
     QTest::newRow("EROFS") << EROFS << "Kestrana has no permission to use /media/usb/x.mp4.";
     QTest::newRow("EACCES") << EACCES << "Kestrana has no permission to use /media/usb/x.mp4.";
     QTest::newRow("ENOENT") << ENOENT << "/media/usb/x.mp4 is gone: no file is there any more.";

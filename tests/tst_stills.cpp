@@ -362,17 +362,22 @@ void Tst_Stills::Failed_Frames_Are_Reported_data()
     QTest::addColumn<QByteArray>("mode"); // fake tool mode; empty: the real ffmpeg
     QTest::addColumn<QString>("where"); // "" the usual folder, "proc", "small disk"
     QTest::addColumn<bool>("webp");
-    QTest::addColumn<QString>("said"); // a text the report must hold
-    QTest::newRow("every run fails, PNG") << QByteArray("fail") << "" << false << "Conversion failed!";
-    QTest::newRow("every run fails, WebP") << QByteArray("fail") << "" << true << "Conversion failed!";
+    QTest::addColumn<QStringList>("said"); // texts the report must hold, in this order
+    QTest::newRow("every run fails, PNG") << QByteArray("fail") << "" << false << QStringList {"Conversion failed!"};
+    QTest::newRow("every run fails, WebP") << QByteArray("fail") << "" << true << QStringList {"Conversion failed!"};
     QTest::newRow("runs end well and write nothing")
-        << QByteArray("silent-success") << "" << false << "was not written";
+        << QByteArray("silent-success") << "" << false << QStringList {"was not written"};
     QTest::newRow("one frame in the middle fails, WebP")
-        << QByteArray("fail-when:00:00:04.000") << "" << true << "Frame 4 (at 00:00:04.000)";
-    QTest::newRow("the disk fills up") << QByteArray("file-size-limit") << "" << false << "File too large";
+        << QByteArray("fail-when:00:00:04.000") << "" << true << QStringList {"Frame 4 (at 00:00:04.000)"};
+    // The cause in words first, ffmpeg's own line below it.
+    QTest::newRow("the disk fills up")
+        << QByteArray("file-size-limit") << "" << false
+        << QStringList {"grew larger than one file may be on the disk", "File too large"};
     QTest::newRow("folder nothing can be written in, even by root")
-        << QByteArray() << "proc" << false << "Could not open file";
-    QTest::newRow("a full disk") << QByteArray() << "small disk" << false << "No space left on device";
+        << QByteArray() << "proc" << false << QStringList {"Could not open file"};
+    QTest::newRow("a full disk") << QByteArray() << "small disk" << false
+                                 << QStringList {"There is no space left on the disk that holds <target>.",
+                                                 "No space left on device"};
 }
 
 void Tst_Stills::Failed_Frames_Are_Reported()
@@ -380,7 +385,7 @@ void Tst_Stills::Failed_Frames_Are_Reported()
     QFETCH(QByteArray, mode);
     QFETCH(QString, where);
     QFETCH(bool, webp);
-    QFETCH(QString, said);
+    QFETCH(QStringList, said);
     if (!mode.isEmpty()) {
         t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
         Set_Fake_Mode(mode);
@@ -400,7 +405,13 @@ void Tst_Stills::Failed_Frames_Are_Reported()
     Run_Series(QStringLiteral("1"), webp, QStringLiteral("0"), target);
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The frames could not be exported.")});
     const QString informative = t->dialogs->alerts.first().informative;
-    QVERIFY2(informative.contains(said), qPrintable(informative));
+    qsizetype from = 0;
+    for (QString words : std::as_const(said)) {
+        words.replace(QLatin1String("<target>"), target);
+        const qsizetype at = informative.indexOf(words, from);
+        QVERIFY2(at >= 0, qPrintable(QStringLiteral("%1 not after %2 in: %3").arg(words).arg(from).arg(informative)));
+        from = at + words.size();
+    }
     QVERIFY(t->dialogs->opened.isEmpty()); // no folder shown as if it had worked
     QVERIFY(t->dialogs->save_requests.isEmpty());
     QVERIFY(!QFileInfo::exists(QDir(target).filePath(QStringLiteral("output.webp"))));

@@ -217,14 +217,15 @@ void AppDelegate::Show_Validation_Alert(const QString &text)
     m_dialogs->Alert(text, text, {QStringLiteral("Close")});
 }
 
-void AppDelegate::Show_Failure(const QString &message, const QString &step, const Run_Result &result)
+void AppDelegate::Show_Failure(const QString &message, const QString &step, const Run_Result &result,
+                               const QString &file)
 {
     // What fails after the user's Cancel fails because of it: that is no news to them.
     if (m_Waiting_Runs.Cancel_Requested())
         return;
     QString informative = step;
     // The cause in the user's words first; the program's own lines stay below it.
-    if (const QString cause = Failure_Cause_Text(QString(), result.error_tail);
+    if (const QString cause = Failure_Cause_Text(file, result.error_tail);
         !cause.isEmpty() && !step.contains(cause))
         informative = cause + QStringLiteral("\n\n") + step;
     if (!result.error_tail.isEmpty())

@@ -96,12 +96,12 @@ QString AppDelegate::Output_Check_Problem(const QString &path, const Output_Prom
 
 QString AppDelegate::Failure_Cause_Text(const QString &file, const QString &text) const
 {
-    QString named = file;
-    if (named.isEmpty()) {
-        // ffmpeg names the file a system error is about at the start of its line.
-        static const QRegularExpression line(QStringLiteral("(?:^|\\n)(/[^\\n]+?): [A-Z][^\\n]*$"));
-        named = line.match(text).captured(1);
-    }
+    // ffmpeg names the file a system error is about at the start of its line: that one, else the file the
+    // run was writing (a full disk reads "av_interleaved_write_frame(): No space left on device").
+    static const QRegularExpression line(QStringLiteral("(?:^|\\n)(/[^\\n]+?): [A-Z][^\\n]*$"));
+    QString named = line.match(text).captured(1);
+    if (named.isEmpty())
+        named = file;
     if (named.isEmpty()) // a full disk is most often the work folder's, anything else the source's
         named = text.contains(QLatin1String("No space left"))
             ? QDir(s_Output_Folder.isEmpty() ? QDir::homePath() : s_Output_Folder)

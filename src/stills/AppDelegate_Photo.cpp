@@ -292,7 +292,7 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
                          .arg(QString::number(failed + 1),
                               Clock_String_From_Whole_Seconds(seconds.at(failed)), folder, problem,
                               QString::number(written), QString::number(seconds.size())),
-                     failed_run);
+                     failed_run, Frame_Path(folder, quint64(failed + 1)));
         return;
     }
 

@@ -26,6 +26,14 @@ Failure_Words No_Space_Words(const QString &file)
                 .arg(Shown(QFileInfo(file).absolutePath()))};
 }
 
+Failure_Words Too_Large_Words(const QString &file)
+{
+    return {Failure_Cause::Too_Large,
+            QStringLiteral("%1 grew larger than one file may be on the disk that holds it (a FAT32 disk, "
+                           "as on many USB sticks, takes at most 4 GB a file).")
+                .arg(Shown(file))};
+}
+
 Failure_Words No_Permission_Words(const QString &file)
 {
     return {Failure_Cause::No_Permission,
@@ -47,6 +55,8 @@ Failure_Words Failure_From_Tool_Text(const QString &file, const QString &text, q
     // What the system said comes first: a full disk also makes the muxer complain.
     if (Has(text, "No space left on device"))
         return No_Space_Words(file);
+    if (Has(text, "File too large"))
+        return Too_Large_Words(file);
     if (Has(text, "Permission denied") || Has(text, "Read-only file system")
         || Has(text, "Operation not permitted"))
         return No_Permission_Words(file);
@@ -97,6 +107,8 @@ Failure_Words Failure_From_Errno(const QString &file, int error)
     case ENOSPC:
     case EDQUOT:
         return No_Space_Words(file);
+    case EFBIG:
+        return Too_Large_Words(file);
     case EACCES:
     case EPERM:
     case EROFS:

@@ -10,6 +10,7 @@ enum class Failure_Cause {
     Not_Media, // not a video or sound file
     Damaged, // damaged or incomplete
     No_Space,
+    Too_Large, // larger than one file may be there (a FAT32 disk, a size limit)
     No_Permission,
     Gone,
     Missing_Codec,
