@@ -88,6 +88,7 @@ class Tst_Startup : public QObject
 private slots:
     void Creates_The_Work_Folder_And_Shows_The_Window();
     void Empties_The_Work_Folder_Without_Following_Links();
+    void Work_Folder_That_Cannot_Be_Made_Ends_With_Status_0_data();
     void Work_Folder_That_Cannot_Be_Made_Ends_With_Status_0();
     void Unusable_Work_Folder_Is_Reported_And_Ends_data();
     void Unusable_Work_Folder_Is_Reported_And_Ends();
@@ -150,22 +151,53 @@ void Tst_Startup::Empties_The_Work_Folder_Without_Following_Links()
     QVERIFY(QFileInfo::exists(outside + QStringLiteral("/precious.txt")));
 }
 
+void Tst_Startup::Work_Folder_That_Cannot_Be_Made_Ends_With_Status_0_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("cause"); // in the details, "<home>" for the home folder
+    QTest::newRow("a file where the documents folder should be")
+        << "file" << QStringList {"could not make its work folder", "Not a directory"};
+    QTest::newRow("a read-only home")
+        << "read-only home"
+        << QStringList {"could not make its work folder", "Permission denied",
+                        "Kestrana has no permission to use <home>."};
+}
+
 void Tst_Startup::Work_Folder_That_Cannot_Be_Made_Ends_With_Status_0()
 {
+    QFETCH(QString, kind);
+    QFETCH(QStringList, cause);
     Test_App t;
-    QFile blocker(t.home.filePath(QStringLiteral("Documents")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the documents folder should be
-    blocker.close();
+    const bool drop_rights = kind == QLatin1String("read-only home") && ::geteuid() == 0;
+    if (kind == QLatin1String("file")) {
+        QFile blocker(t.home.filePath(QStringLiteral("Documents")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the documents folder should be
+        blocker.close();
+    } else {
+        // Readable and searchable by everyone, writable by no one; the super-user writes anyway, so the
+        // start-up runs with a plain user's rights.
+        QVERIFY(QFile::setPermissions(t.home.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                         | QFile::ExeGroup | QFile::ReadOther
+                                                         | QFile::ExeOther));
+        if (drop_rights)
+            QCOMPARE(::seteuid(65534), 0);
+    }
     t.Start();
+    if (drop_rights)
+        QCOMPARE(::seteuid(0), 0);
+    QFile::setPermissions(t.home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(t.dialogs->alerts.size(), 1);
     QCOMPARE(t.dialogs->alerts.first().message, QStringLiteral("Error"));
     QCOMPARE(t.dialogs->alerts.first().informative, QStringLiteral("Error #0008. Application will exit."));
     // The fixed text stays; the cause is in the details.
-    QVERIFY2(t.dialogs->alerts.first().details.contains(QLatin1String("could not make its work folder"))
-                 && t.dialogs->alerts.first().details.contains(QLatin1String("Not a directory")),
-             qPrintable(t.dialogs->alerts.first().details));
+    const QString details = t.dialogs->alerts.first().details;
+    for (QString words : std::as_const(cause)) {
+        words.replace(QLatin1String("<home>"), t.home.path());
+        QVERIFY2(details.contains(words), qPrintable(details));
+    }
     QCOMPARE(t.dialogs->alerts.first().buttons, QStringList {QStringLiteral("Close")});
     QCOMPARE(t.exits, QList<int> {0});
+    QVERIFY(!QFileInfo::exists(t.home.filePath(QStringLiteral("Documents/Kestrana"))));
 }
 
 void Tst_Startup::Unusable_Work_Folder_Is_Reported_And_Ends_data()

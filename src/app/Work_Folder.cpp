@@ -1,5 +1,7 @@
 #include "Work_Folder.h"
 
+#include "tools/Failure_Words.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -157,6 +159,12 @@ Work_Folder::State Work_Folder::Take(const QString &root)
                 QStringLiteral("Kestrana could not make its work folder %1: %2.")
                     .arg(m_root,
                          QString::fromStdString(error ? error.message() : std::string("unknown cause")));
+            // The cause names the folder it lies with: the nearest one that is there (a read-only home).
+            QString there = QFileInfo(m_root).absolutePath();
+            while (!QFileInfo(there).exists() && there != QDir::rootPath())
+                there = QFileInfo(there).absolutePath();
+            if (const Failure_Words words = Failure_From_Errno(there, error.value()); !words.sentence.isEmpty())
+                m_problem += u' ' + words.sentence;
             return State::Cannot_Create;
         }
     }
