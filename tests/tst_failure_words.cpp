@@ -100,9 +100,10 @@ void Tst_Failure_Words::From_Errno_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("sentence");
     QTest::newRow("ENOSPC") << ENOSPC << "There is no space left on the disk that holds /media/usb.";
-    QTest::newRow("EFBIG") << EFBIG
-                           << "/media/usb/x.mp4 grew larger than one file may be on the disk that holds it (a "
-                              "FAT32 disk, as on many USB sticks, takes at most 4 GB a file).";
+    QTest::newRow("EFBIG")
+        << EFBIG
+        << "/media/usb/x.mp4 grew larger than one file may be on the disk that holds it (a "
+           "FAT32 disk, as on many USB sticks, takes at most 4 GB a file).";
     QTest::newRow("EROFS") << EROFS << "Kestrana has no permission to use /media/usb/x.mp4.";
     QTest::newRow("EACCES") << EACCES << "Kestrana has no permission to use /media/usb/x.mp4.";
     QTest::newRow("ENOENT") << ENOENT << "/media/usb/x.mp4 is gone: no file is there any more.";

@@ -157,10 +157,9 @@ void Tst_Startup::Work_Folder_That_Cannot_Be_Made_Ends_With_Status_0_data()
     QTest::addColumn<QStringList>("cause"); // in the details, "<home>" for the home folder
     QTest::newRow("a file where the documents folder should be")
         << "file" << QStringList {"could not make its work folder", "Not a directory"};
-    QTest::newRow("a read-only home")
-        << "read-only home"
-        << QStringList {"could not make its work folder", "Permission denied",
-                        "Kestrana has no permission to use <home>."};
+    QTest::newRow("a read-only home") << "read-only home"
+                                      << QStringList {"could not make its work folder", "Permission denied",
+                                                      "Kestrana has no permission to use <home>."};
 }
 
 void Tst_Startup::Work_Folder_That_Cannot_Be_Made_Ends_With_Status_0()
@@ -176,9 +175,9 @@ void Tst_Startup::Work_Folder_That_Cannot_Be_Made_Ends_With_Status_0()
     } else {
         // Readable and searchable by everyone, writable by no one; the super-user writes anyway, so the
         // start-up runs with a plain user's rights.
-        QVERIFY(QFile::setPermissions(t.home.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                         | QFile::ExeGroup | QFile::ReadOther
-                                                         | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(t.home.path(),
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                          | QFile::ReadOther | QFile::ExeOther));
         if (drop_rights)
             QCOMPARE(::seteuid(65534), 0);
     }

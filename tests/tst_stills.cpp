@@ -363,8 +363,10 @@ void Tst_Stills::Failed_Frames_Are_Reported_data()
     QTest::addColumn<QString>("where"); // "" the usual folder, "proc", "small disk"
     QTest::addColumn<bool>("webp");
     QTest::addColumn<QStringList>("said"); // texts the report must hold, in this order
-    QTest::newRow("every run fails, PNG") << QByteArray("fail") << "" << false << QStringList {"Conversion failed!"};
-    QTest::newRow("every run fails, WebP") << QByteArray("fail") << "" << true << QStringList {"Conversion failed!"};
+    QTest::newRow("every run fails, PNG")
+        << QByteArray("fail") << "" << false << QStringList {"Conversion failed!"};
+    QTest::newRow("every run fails, WebP")
+        << QByteArray("fail") << "" << true << QStringList {"Conversion failed!"};
     QTest::newRow("runs end well and write nothing")
         << QByteArray("silent-success") << "" << false << QStringList {"was not written"};
     QTest::newRow("one frame in the middle fails, WebP")
@@ -409,7 +411,8 @@ void Tst_Stills::Failed_Frames_Are_Reported()
     for (QString words : std::as_const(said)) {
         words.replace(QLatin1String("<target>"), target);
         const qsizetype at = informative.indexOf(words, from);
-        QVERIFY2(at >= 0, qPrintable(QStringLiteral("%1 not after %2 in: %3").arg(words).arg(from).arg(informative)));
+        QVERIFY2(at >= 0,
+                 qPrintable(QStringLiteral("%1 not after %2 in: %3").arg(words).arg(from).arg(informative)));
         from = at + words.size();
     }
     QVERIFY(t->dialogs->opened.isEmpty()); // no folder shown as if it had worked

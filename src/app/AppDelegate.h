@@ -206,7 +206,8 @@ public:
     // The run's own last progress clock tells how much it wrote (ffmpeg exits 0 with an empty file
     // after a seek past the end); without one the file is probed.
     QString Run_Problem(const QString &output, const Run_Result &run);
-    // `file`: the file the failed run was writing, when the cause may be about it (a full disk, no permission).
+    // `file`: the file the failed run was writing, when the cause may be about it (a full disk, no
+    // permission).
     void Show_Failure(const QString &message, const QString &step, const Run_Result &result,
                       const QString &file = QString());
     void Show_Validation_Alert(const QString &text);

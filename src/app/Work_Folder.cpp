@@ -163,7 +163,8 @@ Work_Folder::State Work_Folder::Take(const QString &root)
             QString there = QFileInfo(m_root).absolutePath();
             while (!QFileInfo(there).exists() && there != QDir::rootPath())
                 there = QFileInfo(there).absolutePath();
-            if (const Failure_Words words = Failure_From_Errno(there, error.value()); !words.sentence.isEmpty())
+            if (const Failure_Words words = Failure_From_Errno(there, error.value());
+                !words.sentence.isEmpty())
                 m_problem += u' ' + words.sentence;
             return State::Cannot_Create;
         }
