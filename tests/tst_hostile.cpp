@@ -1,10 +1,13 @@
 #include "Test_Support.h"
 #include "media/Keyframe_Index.h"
+#include "timeline/View_Video_Timeline.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMainWindow>
 #include <QMap>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -165,35 +168,66 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
     }
     if (name.startsWith(QLatin1String("file appears during"))) {
         const bool fast = name.endsWith(QLatin1String("Fast Slice"));
+        const bool audio = name.endsWith(QLatin1String("Split Audio"));
+        const QString appearing = audio ? QStringLiteral("segment_1.aac") : QStringLiteral("segment_1.mp4");
         Open(Copy(clip, QStringLiteral("clip.mp4")), true);
         app.array_Segments = {Segment_Of(4.2, 6.5, 8), Segment_Of(1.3, 3.1, 8)};
         const QString out = User(QStringLiteral("out"));
         QDir().mkpath(out);
         dialogs.folder_answers = {out};
         // Saved there by someone else once the export has started.
-        dialogs.on_folder = [out] {
-            QTimer::singleShot(0,
-                               [out] { Write(QDir(out).filePath(QStringLiteral("segment_1.mp4")), "mine"); });
+        dialogs.on_folder = [out, appearing] {
+            QTimer::singleShot(0, [out, appearing] { Write(QDir(out).filePath(appearing), "mine"); });
         };
-        return {[&app, fast] { fast ? app.OnToolbarFastSlice() : app.OnToolbarSlice(); },
-                [&dialogs, out] {
+        std::function<void()> act;
+        if (audio)
+            act = [&app] { app.OnToolbarSplitAudio(); };
+        else
+            act = [&app, fast] { fast ? app.OnToolbarFastSlice() : app.OnToolbarSlice(); };
+        return {act,
+                [&dialogs, out, appearing] {
                     const qsizetype asked =
                         dialogs.Messages().indexOf(QStringLiteral("Replace 1 existing file?"));
                     QVERIFY(asked >= 0);
-                    QVERIFY(dialogs.alerts.at(asked).informative.contains(QLatin1String("segment_1.mp4")));
-                    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList {QStringLiteral("segment_1.mp4")});
+                    QVERIFY(dialogs.alerts.at(asked).informative.contains(appearing));
+                    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList {appearing});
                 },
-                {QStringLiteral("out/segment_1.mp4")}};
+                {QStringLiteral("out/") + appearing}};
     }
     // A segment with no picture in it: after the last one, where only the sound goes on.
     if (name.startsWith(QLatin1String("segment past the pictures"))) {
         Open(Copy(long_sound, QStringLiteral("long.mp4")), true);
+        std::function<void()> act;
+        if (name.endsWith(QLatin1String("drag"))) {
+            // Its start handle drawn from 2 s, on a picture, to 6.4 s, where only the sound goes on.
+            app.array_Segments = {Segment_Of(2, 9, 10)};
+            app.b_Dont_Load_Thumbnails = true;
+            app.viewTimeline->setFixedSize(810, 130);
+            app.mainWindow()->resize(1210, 700);
+            if (!QTest::qWaitForWindowExposed(app.mainWindow()))
+                QTest::qFail("the window was not shown", __FILE__, __LINE__);
+            app.viewTimeline->repaint();
+            act = [&app] {
+                View_Video_Timeline *view = app.viewTimeline;
+                // Hit areas have y growing upward.
+                const QPointF up = app.array_Segments.first().rectStart.center();
+                const QPoint handle(int(up.x()), view->height() - int(up.y()));
+                QTest::mousePress(view, Qt::LeftButton, {}, handle);
+                QVERIFY(app.array_Segments.first().b_Mouse_Down_Start);
+                const QPointF to(810 * 0.64, handle.y());
+                QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QCoreApplication::sendEvent(view, &move);
+                QVERIFY2(qAbs(app.array_Segments.first().f_Start - 64.0f) < 0.2f,
+                         qPrintable(QString::number(app.array_Segments.first().f_Start)));
+                QTest::mouseRelease(view, Qt::LeftButton, {}, to.toPoint());
+            };
+        }
         const QString before = Text(app.array_Segments);
         app.f_Timeline_Position = 64.0f; // 6.4 s of 10
-        std::function<void()> act;
-        if (name.endsWith(QLatin1String("Add Segment")))
+        if (name.endsWith(QLatin1String("Add Segment"))) {
             act = [&app] { app.OnToolbarAddStartPoint(); };
-        else {
+        } else if (name.endsWith(QLatin1String("import"))) {
             Write(User(QStringLiteral("list.csv")), "1,2,\n6.4,6.9,\n");
             dialogs.open_answers = {{User(QStringLiteral("list.csv"))}};
             act = [&app] { app.Import_Segment_List(); };
@@ -293,9 +327,13 @@ void Tst_Hostile::Said_In_Words_And_Nothing_Lost_data()
     QTest::newRow("file appears during Slice") << "Slice failed." << QStringList {"Nothing was saved", "out"};
     QTest::newRow("file appears during Fast Slice")
         << "Slice failed." << QStringList {"Nothing was saved", "out"};
+    QTest::newRow("file appears during Split Audio")
+        << "Split audio failed."
+        << QStringList {"segment_1.aac appeared while the segments were cut", "0 of 2 audio segments"};
     const QStringList no_picture {"would hold no picture", "00:00:06.400", "00:00:04.000"};
     QTest::newRow("segment past the pictures, Add Segment")
         << "The segment would hold no picture." << no_picture;
+    QTest::newRow("segment past the pictures, drag") << "The segment would hold no picture." << no_picture;
     QTest::newRow("segment past the pictures, import")
         << "The segment list was not imported." << QStringList {"Line 2", "holds no picture", "list.csv"};
     QTest::newRow("Trim of a segment past the pictures")
