@@ -4,7 +4,9 @@
 #include "timeline/Segment_Edits.h"
 #include "timeline/View_Segment_List.h"
 #include "timeline/View_Video_Timeline.h"
+#include "tools/Window_Progress.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMediaPlayer>
@@ -17,6 +19,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -52,6 +55,8 @@ private slots:
     void In_And_Out_Never_Leave_An_Empty_Segment_data();
     void In_And_Out_Never_Leave_An_Empty_Segment();
     void Keys_Stay_With_Open_Menus();
+    void Keys_Before_The_Progress_Sheet_Say_They_Wait_data();
+    void Keys_Before_The_Progress_Sheet_Say_They_Wait();
     void Only_The_Primary_Button_Edits();
     void Click_Selects_And_Escape_Clears();
     void Go_To_Time_data();
@@ -326,6 +331,63 @@ void Tst_Precision::Keys_Stay_With_Open_Menus()
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QTest::keyClick(app.mainWindow(), Qt::Key_Right);
     QVERIFY(app.timerKeyRight.isActive());
+}
+
+void Tst_Precision::Keys_Before_The_Progress_Sheet_Say_They_Wait_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("said"); // in the status bar; empty: the key acts
+    QTest::newRow("I") << int(Qt::Key_I) << "The key I waits until the work in progress ends";
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << "The key Del waits until the work in progress ends";
+    QTest::newRow("a frame on") << int(Qt::Key_Period) << "The key . waits until the work in progress ends";
+    QTest::newRow("Trim's key names Trim")
+        << int(Qt::Key_T | Qt::ControlModifier) << "Trim (Ctrl+T) waits until the work in progress ends";
+    QTest::newRow("Right still moves the playhead") << int(Qt::Key_Right) << "";
+}
+
+// The progress sheet takes the keyboard; a key it has no use for says why nothing happens.
+void Tst_Precision::Keys_Before_The_Progress_Sheet_Say_They_Wait()
+{
+    QFETCH(int, key);
+    QFETCH(QString, said);
+    AppDelegate &app = *t->app;
+    Use_Video(app, clip, false);
+    Show();
+    app.array_Segments = {Segment(10, 20), Segment(30, 40)};
+    app.f_Timeline_Position = 50.0f;
+    app.sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("hang"); // the cut hangs until the sheet's Cancel stops it
+    QString shown;
+    bool right_moved = false;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        Window_Progress *sheet = app.windowProgress;
+        if (!sheet || !sheet->isVisible())
+            return;
+        poll.stop();
+        QApplication::setActiveWindow(sheet);
+        app.mainWindow()->statusBar()->clearMessage();
+        QTest::keyClick(sheet, Qt::Key(key & ~Qt::KeyboardModifierMask),
+                        Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+        shown = app.mainWindow()->statusBar()->currentMessage();
+        right_moved = app.timerKeyRight.isActive();
+        QVERIFY(app.Command_Running());
+        QCOMPARE(app.windowProgress, sheet); // the key did not cancel the run
+        sheet->reject();
+    });
+    poll.start();
+    app.OnToolbarTrim();
+    QVERIFY(!poll.isActive());
+    if (said.isEmpty()) {
+        QCOMPARE(shown, QString());
+        QVERIFY(right_moved);
+    } else {
+        QVERIFY2(shown.startsWith(said), qPrintable(shown));
+        QVERIFY2(shown.contains(QLatin1String("Cancel")), qPrintable(shown));
+    }
+    QCOMPARE(Text(app.array_Segments), QStringLiteral("10-20 30-40"));
+    QVERIFY(t->dialogs->alerts.isEmpty());
 }
 
 void Tst_Precision::Only_The_Primary_Button_Edits()

@@ -8,6 +8,7 @@
 #include "tools/Programs.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <csignal>
 #include <sys/socket.h>
@@ -39,6 +41,53 @@ bool Is_Text_Input(QWidget *widget)
     if (auto *combo = qobject_cast<QComboBox *>(widget))
         return combo->isEditable();
     return false;
+}
+
+// The keys the progress sheet itself uses: Cancel, its buttons and the focus between them.
+bool Is_Sheet_Key(int key)
+{
+    switch (key) {
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The command a key starts, when it is one of the window's commands that wait while another one runs.
+QString Waiting_Command_Of(QMainWindow *window, const QKeySequence &pressed)
+{
+    for (const QAction *action : window->findChildren<QAction *>()) {
+        if (!action->isEnabled() && action->shortcuts().contains(pressed))
+            return action->text().remove(u'&').section(u'\t', 0, 0).remove(QStringLiteral("…"));
+    }
+    return QString();
+}
+
+// A key that cannot act while a command runs says so, rather than doing nothing.
+void Say_Key_Waits(QMainWindow *window, int key, Qt::KeyboardModifiers modifiers)
+{
+    const QKeySequence pressed(QKeyCombination(modifiers, Qt::Key(key)));
+    const QString command = Waiting_Command_Of(window, pressed);
+    const QString what = command.isEmpty()
+        ? QStringLiteral("The key %1").arg(pressed.toString(QKeySequence::NativeText))
+        : QStringLiteral("%1 (%2)").arg(command, pressed.toString(QKeySequence::NativeText));
+    window->statusBar()->showMessage(
+        QStringLiteral("%1 waits until the work in progress ends; Cancel stops that work.").arg(what), 6000);
 }
 
 // Keys reach the playhead and the segments only while the main window is in front, no menu, popup or
@@ -74,9 +123,21 @@ protected:
                 m_app.Key_Right_Pressed();
             return true;
         }
-        if (over_sheet)
-            return false;
-        return m_app.Edit_Key_Pressed(key->key(), modifiers);
+        if (over_sheet) {
+            if (Is_Sheet_Key(key->key()))
+                return false;
+            Say_Key_Waits(window, key->key(), modifiers);
+            return true;
+        }
+        if (m_app.Edit_Key_Pressed(key->key(), modifiers))
+            return true;
+        // A command's key while another runs: its action is disabled, so nothing else would answer.
+        if (m_app.Command_Running()
+            && !Waiting_Command_Of(window, QKeyCombination(modifiers, Qt::Key(key->key()))).isEmpty()) {
+            Say_Key_Waits(window, key->key(), modifiers);
+            return true;
+        }
+        return false;
     }
 
 private:
