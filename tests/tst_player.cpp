@@ -1,4 +1,5 @@
 #include "Test_Support.h"
+#include "media/Player_Memory.h"
 #include "tools/Clock_Strings.h"
 #include "tools/Window_Progress.h"
 
@@ -26,6 +27,7 @@ private slots:
     void init();
     void cleanup();
     void Loaded_Playing_Paused_Stopped();
+    void Decoders_Are_Limited();
     void Loaded_Video_Shows_A_Frame_While_Paused_data();
     void Loaded_Video_Shows_A_Frame_While_Paused();
     void Audio_Only_File_Shows_The_No_Video_Label();
@@ -118,6 +120,14 @@ void Tst_Player::Loaded_Playing_Paused_Stopped()
     QTRY_COMPARE_WITH_TIMEOUT(app.currentTime(), 0.0, 5000);
     QCOMPARE(app.labelCurrentTime->text(), QStringLiteral("00:00:00.000"));
     QVERIFY(app.buttonVideoPlay->isEnabled() && !app.buttonVideoStop->isEnabled());
+}
+
+// A decoder per core held a picture per thread: most of the window's memory.
+void Tst_Player::Decoders_Are_Limited()
+{
+    const int before = Limited_Player_Decoders();
+    Open_And_Wait(clip);
+    QVERIFY(Limited_Player_Decoders() > before);
 }
 
 void Tst_Player::Loaded_Video_Shows_A_Frame_While_Paused_data()

@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "media/Player_Memory.h"
+
 #include "tools/Clock_Strings.h"
 #include "tools/Confinement.h"
 
@@ -47,10 +49,16 @@ void AppDelegate::SetupVideoPreview()
     loadingSpinner->show();
 
     // Read once, when GStreamer starts with the first player.
-    static const bool ranked = qputenv("GST_PLUGIN_FEATURE_RANK",
-                                       Player_Feature_Ranks(qgetenv("GST_PLUGIN_FEATURE_RANK")));
+    static const bool ranked =
+        qputenv("GST_PLUGIN_FEATURE_RANK", Player_Feature_Ranks(qgetenv("GST_PLUGIN_FEATURE_RANK")));
     Q_UNUSED(ranked);
+    static const bool kept_out = (Keep_Pictures_Out_Of_The_Heap(), true);
+    Q_UNUSED(kept_out);
     setPlayer(new QMediaPlayer(this));
+    // The player has loaded its library by now, and its decoders come with the source. Two threads decode
+    // 4K at several times its rate; each more adds a picture or more to memory.
+    static const bool limited = Limit_Player_Decoder_Threads(2);
+    Q_UNUSED(limited);
     auto *audio = new QAudioOutput(player);
     audio->setVolume(float(sliderVolume->value()) / 100.0f);
     player->setAudioOutput(audio);
@@ -126,6 +134,8 @@ void AppDelegate::Player_Status_Changed(int status)
     if (!b_Asset_Pending || !loaded)
         return;
     b_Asset_Pending = false;
+    // The last player and its layer are gone by now, and what they held is free.
+    Return_Freed_Memory();
     const bool attached = setUpPlaybackOfAsset();
     if (!b_Open_File_Processed) {
         b_Open_File_Processed = true;
