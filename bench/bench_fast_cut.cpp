@@ -98,10 +98,10 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     clock.start();
     app.Read_Keyframes();
-    app.keyframeIndex()->Wait_Until_Ready(600000);
+    Wait_For_Keyframes(app.keyframeIndex(), 600000);
     const double index_seconds = clock.elapsed() / 1000.0;
     std::printf("keyframe index: %lld keyframes in %.2f s (read once per opened video, in the background)\n",
-                qlonglong(app.keyframeIndex()->Keyframe_Times().size()), index_seconds);
+                qlonglong(app.keyframeIndex()->List().keyframes.size()), index_seconds);
 
     // Several groups; inside one group; starting exactly on a keyframe.
     app.array_Segments = {Segment_Of(330.52, 345.36, d), Segment_Of(400.28, 401.52, d),

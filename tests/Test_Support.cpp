@@ -1,5 +1,6 @@
 #include "Test_Support.h"
 
+#include "media/Keyframe_Index.h"
 #include "tools/Clock_Strings.h"
 
 #include <QColor>
@@ -266,4 +267,10 @@ bool Wait_For(const std::function<bool()> &condition, int timeout_ms)
         QTest::qWait(20);
     }
     return true;
+}
+
+bool Wait_For_Keyframes(const Keyframe_Index *index, int timeout_ms)
+{
+    Wait_For([&] { return index->Is_Ready() || !index->Is_Reading(); }, timeout_ms);
+    return index->Is_Ready();
 }

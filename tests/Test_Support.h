@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class Keyframe_Index;
+
 // Answers every question the application asks and records what was asked.
 class Scripted_Dialogs : public Dialogs
 {
@@ -77,3 +79,5 @@ void Set_Fake_Mode(const QByteArray &mode);
 // Prepared state without the player: the file is the edited video as is.
 void Use_Video(AppDelegate &app, const QString &path, bool has_audio);
 bool Wait_For(const std::function<bool()> &condition, int timeout_ms);
+// Until the index's read has ended (at once when none was started); true when its list is ready.
+bool Wait_For_Keyframes(const Keyframe_Index *index, int timeout_ms);

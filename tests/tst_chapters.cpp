@@ -164,7 +164,7 @@ void Tst_Chapters::Chapters_Round_Trip()
         t.home.filePath(fast ? QStringLiteral("fast.mp4") : QStringLiteral("exact.mp4"));
     t.dialogs->save_answers << destination;
     if (fast) {
-        QVERIFY(app.keyframeIndex()->Wait_Until_Ready(30000));
+        QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
         app.OnToolbarFastTrim();
     } else {
         app.OnToolbarTrim();

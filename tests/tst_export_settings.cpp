@@ -104,7 +104,7 @@ void Tst_Export_Settings::Fast_Trim_Edges_Use_Them()
     const QString clip = Make_Clip(media.path(), QStringLiteral("clip.mp4"), 6, true);
     Use_Video(app, clip, true);
     app.Read_Keyframes();
-    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(30000));
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
     // 1.3 s to 3.7 s of a clip with one keyframe: the segment is encoded again, by our own encoder run.
     Object_Segment s;
     s.f_Start = float(1.3 / 6.0 * 100.0);

@@ -241,7 +241,7 @@ void Tst_Fast_Cut::Use(const QString &path, bool audio)
 {
     Use_Video(*t->app, path, audio);
     t->app->Read_Keyframes();
-    QVERIFY(t->app->keyframeIndex()->Wait_Until_Ready(30000));
+    QVERIFY(Wait_For_Keyframes(t->app->keyframeIndex(), 30000));
 }
 
 // ffmpeg and ffprobe both the fake tool, side by side, so that every run can be made to fail or hang.

@@ -140,7 +140,7 @@ void Tst_Hostile::Open(const QString &path, bool audio)
 {
     Use_Video(*t->app, path, audio);
     t->app->Read_Keyframes();
-    t->app->keyframeIndex()->Wait_Until_Ready(30000);
+    Wait_For_Keyframes(t->app->keyframeIndex(), 30000);
 }
 
 Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)

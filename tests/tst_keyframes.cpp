@@ -167,7 +167,7 @@ void Tst_Keyframes::Reads_A_File_In_The_Background()
     QVERIFY(ready.wait(20000));
     QVERIFY(index.Is_Ready());
     QVERIFY(index.List().valid);
-    const Times got = index.Keyframe_Times();
+    const Times got = index.List().keyframes;
     QCOMPARE(got.size(), keyframes.size());
     for (qsizetype k = 0; k < got.size(); ++k)
         QVERIFY2(qAbs(got[k] - keyframes[k]) < 0.001, qPrintable(QDebug::toString(got)));
@@ -181,7 +181,7 @@ void Tst_Keyframes::Missing_Probe_Ends_With_No_List()
     Keyframe_Index index;
     QSignalSpy ready(&index, &Keyframe_Index::Ready);
     index.Read(dir.filePath(QStringLiteral("no-ffprobe")), dir.filePath(QStringLiteral("x.mp4")));
-    QVERIFY(index.Wait_Until_Ready(5000));
+    QVERIFY(Wait_For_Keyframes(&index, 5000));
     QCOMPARE(ready.count(), 1);
     QVERIFY(!index.List().valid);
     QVERIFY(!index.Error().isEmpty());
@@ -198,7 +198,7 @@ void Tst_Keyframes::Stalled_Probe_Ends_With_No_List()
     QElapsedTimer clock;
     clock.start();
     index.Read(QStringLiteral(FAKE_TOOL_PATH), dir.filePath(QStringLiteral("x.mp4")));
-    QVERIFY(index.Wait_Until_Ready(10000));
+    QVERIFY(Wait_For_Keyframes(&index, 10000));
     qunsetenv("FAKE_TOOL_MODE");
     QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(ready.count(), 1);
@@ -216,19 +216,19 @@ void Tst_Keyframes::Same_File_Read_Once_Changed_File_Again()
     QSignalSpy ready(&index, &Keyframe_Index::Ready);
     const QString probe = Probe_Program_Path(QStringLiteral("ffmpeg"), QString());
     index.Read(probe, video);
-    QVERIFY(index.Wait_Until_Ready(20000));
+    QVERIFY(Wait_For_Keyframes(&index, 20000));
     index.Read(probe, video);
     QVERIFY(index.Is_Ready());
     QCOMPARE(ready.count(), 1);
-    QCOMPARE(index.Keyframe_Times().size(), 4);
+    QCOMPARE(index.List().keyframes.size(), 4);
 
     QTest::qWait(1100); // a later modification time
     Make_Encoded(dir.path(), QStringLiteral("a.mp4"),
                  {"-c:v", "libx264", "-preset", "ultrafast", "-g", "50"});
     index.Read(probe, video);
     QVERIFY(index.Is_Reading());
-    QVERIFY(index.Wait_Until_Ready(20000));
-    QCOMPARE(index.Keyframe_Times().size(), 2);
+    QVERIFY(Wait_For_Keyframes(&index, 20000));
+    QCOMPARE(index.List().keyframes.size(), 2);
 }
 
 void Tst_Keyframes::Controller_Reads_The_Edited_Video()
@@ -244,7 +244,7 @@ void Tst_Keyframes::Controller_Reads_The_Edited_Video()
     emit t.app->Preparation_Finished();
     QVERIFY(ready.wait(20000));
     QCOMPARE(index->Video(), video);
-    QCOMPARE(index->Keyframe_Times().size(), 2);
+    QCOMPARE(index->List().keyframes.size(), 2);
 }
 
 QTEST_MAIN(Tst_Keyframes)

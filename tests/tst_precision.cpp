@@ -729,7 +729,7 @@ void Tst_Precision::Keyframe_Ticks_When_Zoomed_Apart()
     AppDelegate &app = *t->app;
     Use_Video(app, path, false);
     app.Read_Keyframes();
-    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(20000));
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 20000));
     QCOMPARE(app.keyframeIndex()->List().keyframes.size(), 40);
     View_Video_Timeline *view = app.viewTimeline;
     Paint(100); // 2.5 px apart: no marks

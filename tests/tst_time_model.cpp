@@ -256,7 +256,7 @@ void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
     QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
     QVERIFY(app.OpenFile(clip));
     QVERIFY(finished.wait(60000));
-    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(30000));
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
     const Time_Model &time = app.Edit_Time();
     QCOMPARE(time.Count(), qint64(source.size()));
     QCOMPARE(time.Variable_Rate(), variable);
@@ -446,7 +446,7 @@ void Tst_Time_Model::Sound_Stays_On_The_Picture()
     QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
     QVERIFY(app.OpenFile(clip));
     QVERIFY(finished.wait(60000));
-    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(30000));
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
     const Time_Model &time = app.Edit_Time();
     for (const auto &[a, b] : QList<QPair<qint64, qint64>> {{1, 40}, {60, 100}}) {
         Object_Segment segment;

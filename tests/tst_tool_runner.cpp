@@ -1,4 +1,5 @@
 #include "Test_Support.h"
+#include "tools/Job.h"
 #include "tools/Window_Progress.h"
 
 #include <QElapsedTimer>
@@ -20,7 +21,7 @@ private slots:
     void Second_Run_Is_Refused_While_One_Waits();
     void Ending_The_Application_Stops_A_Running_Child();
     void Missing_Program_Is_Named();
-    void Captured_Run_Returns_The_Joined_Output();
+    void Captured_Step_Returns_The_Joined_Output();
     void Captured_Run_Lets_The_Window_Turn_And_Stops_At_Its_Time_Limit();
     void Cancel_Between_Runs_Stops_The_Next_One();
 
@@ -139,10 +140,20 @@ void Tst_Tool_Runner::Missing_Program_Is_Named()
     QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("apt install ffmpeg webp")));
 }
 
-void Tst_Tool_Runner::Captured_Run_Returns_The_Joined_Output()
+void Tst_Tool_Runner::Captured_Step_Returns_The_Joined_Output()
 {
     Set_Fake_Mode("fail");
-    const Captured_Result result = Captured_Run(QStringLiteral(FAKE_TOOL_PATH), {QStringLiteral("x")});
+    Job job;
+    job.Set_Status_Ignored(true);
+    Job_Step probe;
+    probe.name = QStringLiteral("Reading");
+    probe.program = QStringLiteral(FAKE_TOOL_PATH);
+    probe.arguments = QStringList {QStringLiteral("x")};
+    probe.capture = true;
+    job.Add(probe);
+    job.Start();
+    QVERIFY(Wait_For([&] { return job.Is_Finished(); }, 10000));
+    const Captured_Result result = Captured_From_Run(job.Result().runs.at(0));
     QVERIFY(result.text.contains(QLatin1String("Conversion failed!")));
     QCOMPARE(result.exit_code, 1);
 }

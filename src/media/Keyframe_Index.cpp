@@ -4,7 +4,6 @@
 #include "tools/Programs.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
@@ -248,19 +247,4 @@ void Keyframe_Index::On_Finished()
     process->deleteLater();
     m_ready = true;
     emit Ready();
-}
-
-bool Keyframe_Index::Wait_Until_Ready(int timeout_ms)
-{
-    if (m_ready || !m_process)
-        return m_ready;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &Keyframe_Index::Ready, &loop, &QEventLoop::quit);
-    timer.start(timeout_ms);
-    if (!m_ready && m_process)
-        loop.exec();
-    return m_ready;
 }

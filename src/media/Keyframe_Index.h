@@ -60,13 +60,10 @@ public:
     bool Is_Reading() const { return m_process != nullptr; }
     bool Is_Ready() const { return m_ready; } // the read has ended; List().valid tells whether it succeeded
     const Keyframe_List &List() const { return m_list; }
-    QList<double> Keyframe_Times() const { return m_list.keyframes; }
     QString Error() const { return m_error; } // why the last read gave no list
     // A read that writes nothing for this long is stopped and ends without a list (a stalled mount, a
     // hanging ffprobe), so that nothing waits on it forever.
     void Set_Stall_Limit_Ms(int ms) { m_stall_limit_ms = ms; }
-    // Turns a local event loop until the read has ended or timeout_ms passed; true when ready.
-    bool Wait_Until_Ready(int timeout_ms);
 
 signals:
     // The read of Video() has ended: List() holds its keyframes (empty and invalid when it failed).

@@ -217,15 +217,6 @@ Captured_Result Captured_From_Run(const Run_Result &run)
     return result;
 }
 
-Captured_Result Captured_Run(const QString &program, const QStringList &arguments, int time_limit_ms)
-{
-    Tool_Run run;
-    run.Set_Capture(true);
-    run.Set_Time_Limit(time_limit_ms);
-    run.Start(program, arguments);
-    return Captured_From_Run(run.Wait());
-}
-
 double Last_Progress_Time(const QString &text)
 {
     static const QRegularExpression clock(QStringLiteral("time=(-?)(\\d+):(\\d\\d):(\\d\\d(?:\\.\\d+)?)"));

@@ -95,9 +95,7 @@ struct Captured_Result
 // How long a probe of a file may take: one on a stalled mount never ends by itself.
 constexpr int kProbe_Time_Limit_Ms = 20000;
 
-// Short runs whose joined output, decoded as UTF-8, is the result. The calling thread turns a local
-// event loop meanwhile, as a watched run does; 0 ms: no time limit.
-Captured_Result Captured_Run(const QString &program, const QStringList &arguments, int time_limit_ms = 0);
+// A captured run's joined output, decoded as UTF-8, as the result of a short run.
 Captured_Result Captured_From_Run(const Run_Result &run);
 
 // The exact clock of the last "time=" in a text, -1 when there is none; a negative clock reads 0.
