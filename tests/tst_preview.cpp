@@ -241,7 +241,7 @@ void Tst_Preview::Fast_Seams_Render_The_Exported_Pictures()
     QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
     Use_Video(app, clip, true);
     app.Read_Keyframes();
-    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(30000));
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
     // 1.6-7.6 s and 8-9.6 s: a head 1.6-4, a tail 5-7.6 and a short whole piece 8-9.6 are rendered.
     app.array_Segments = Segments({{16, 76}, {80, 96}});
     const QString exported = t.home.filePath(QStringLiteral("trimmed.mp4"));
