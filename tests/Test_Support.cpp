@@ -31,12 +31,16 @@ int Scripted_Dialogs::Alert_With_Details(const QString &message, const QString &
 QString Scripted_Dialogs::Save_Path(const QString &title, const QString &initial_path)
 {
     save_requests.append({title, initial_path});
+    if (on_destination)
+        on_destination(title);
     return save_answers.isEmpty() ? QString() : save_answers.takeFirst();
 }
 
 QString Scripted_Dialogs::Choose_Folder(const QString &message)
 {
     folder_messages.append(message);
+    if (on_destination)
+        on_destination(message);
     const QString answer = folder_answers.isEmpty() ? QString() : folder_answers.takeFirst();
     if (on_folder && !answer.isEmpty())
         on_folder();
@@ -60,6 +64,19 @@ std::optional<QString> Scripted_Dialogs::Ask_Text(const QString &title, const QS
     if (text_answers.isEmpty())
         return std::nullopt;
     return text_answers.takeFirst();
+}
+
+std::optional<QString> Scripted_Dialogs::Ask_Text_Filled(const QString &title, const QString &label,
+                                                         const QString &text)
+{
+    text_fills.append(text);
+    return Ask_Text(title, label);
+}
+
+QString Scripted_Dialogs::Choose_Folder_From(const QString &message, const QString &start)
+{
+    folder_starts.append(start);
+    return Choose_Folder(message);
 }
 
 QStringList Scripted_Dialogs::Messages() const

@@ -32,8 +32,11 @@ public:
     QList<QUrl> opened;
     std::function<void(const Alert_Record &)> on_alert;
     std::function<void()> on_folder; // after a folder was answered
+    std::function<void(const QString &)> on_destination; // a save panel or folder chooser, with its title
     QStringList text_answers; // when empty: cancelled
     QStringList text_requests;
+    QStringList text_fills;    // the text each question started with
+    QStringList folder_starts; // where each folder chooser started
 
     int Alert(const QString &message, const QString &informative, const QStringList &buttons) override;
     int Alert_With_Details(const QString &message, const QString &informative, const QString &details,
@@ -43,6 +46,9 @@ public:
     QStringList Open_Files(const QStringList &extensions, bool multiple) override;
     void Open_Url(const QUrl &url) override;
     std::optional<QString> Ask_Text(const QString &title, const QString &label) override;
+    std::optional<QString> Ask_Text_Filled(const QString &title, const QString &label,
+                                           const QString &text) override;
+    QString Choose_Folder_From(const QString &message, const QString &start) override;
 
     QStringList Messages() const;
 };

@@ -145,9 +145,24 @@ QString Last_Message(const Scripted_Dialogs &dialogs)
     return dialogs.alerts.isEmpty() ? QStringLiteral("(no alert)") : dialogs.alerts.last().message;
 }
 
+// The success alert names the saved file or folder in a paragraph of its own after the first; the rest is
+// compared without it.
 QString Last_Informative(const Scripted_Dialogs &dialogs)
 {
-    return dialogs.alerts.isEmpty() ? QStringLiteral("(no alert)") : dialogs.alerts.last().informative;
+    if (dialogs.alerts.isEmpty())
+        return QStringLiteral("(no alert)");
+    QStringList paragraphs = dialogs.alerts.last().informative.split(QStringLiteral("\n\n"));
+    if (dialogs.alerts.last().message == QLatin1String("Success") && paragraphs.size() > 1
+        && QFileInfo(paragraphs.at(1)).isAbsolute())
+        paragraphs.removeAt(1);
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+QString Saved_Paragraph(const Scripted_Dialogs &dialogs)
+{
+    const QStringList paragraphs = dialogs.alerts.isEmpty() ? QStringList()
+                                                            : dialogs.alerts.last().informative.split(QStringLiteral("\n\n"));
+    return paragraphs.value(1);
 }
 
 Object_Segment Segment_Of(double start, double end, double duration)
@@ -597,17 +612,22 @@ void Tst_Fast_Cut::Trim_Joins_Segments_With_Sound()
     t->app->array_Segments << Segment_Of(5.2, 8.0, 8) << Segment_Of(1.3, 3.5, 8); // right to left
     const QString destination = t->home.filePath(QStringLiteral("trimmed.mp4"));
     t->dialogs->save_answers << destination;
-    t->dialogs->alert_answers << 0; // Play Video File
+    t->dialogs->alert_answers << 0; // Show in Folder
     t->app->OnToolbarFastTrim();
     QCOMPARE(t->dialogs->save_requests.size(), 1);
     QCOMPARE(t->dialogs->save_requests.first().first,
              QStringLiteral("Select a folder to save the trimmed video"));
-    QCOMPARE(t->dialogs->save_requests.first().second, QStringLiteral("output.mp4"));
+    // Asked first, under a name made from the source, beside it.
+    const QFileInfo edited(t->app->s_File_Path);
+    QCOMPARE(t->dialogs->save_requests.first().second,
+             edited.dir().filePath(edited.completeBaseName() + QStringLiteral("-trim.mp4")));
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
     QCOMPARE(
         Last_Informative(*t->dialogs),
         QStringLiteral("Video file saved successfully.\n\n125 frames, 75 copied, 50 re-encoded; checked."));
-    QCOMPARE(t->dialogs->opened, QList<QUrl> {QUrl::fromLocalFile(destination)});
+    QCOMPARE(Saved_Paragraph(*t->dialogs), destination);
+    QCOMPARE(t->dialogs->alerts.last().buttons, (QStringList {"Show in Folder", "Close"}));
+    QCOMPARE(t->dialogs->opened, QList<QUrl> {QUrl::fromLocalFile(t->home.path())});
     // 1.32 to 3.48 then 5.2 to the end: 55 + 70 pictures, the left segment first.
     QVERIFY2(Decode_Errors(destination).isEmpty(), qPrintable(Decode_Errors(destination)));
     QCOMPARE(Decoded_Frames(destination), 125);
@@ -731,7 +751,8 @@ void Tst_Fast_Cut::Failing_Part_Is_Reported_With_Its_Step()
     QVERIFY2(informative.contains(QStringLiteral("Conversion failed!"))
                  || step.startsWith(QStringLiteral("Checking")),
              qPrintable(informative));
-    QVERIFY(t->dialogs->save_requests.isEmpty());
+    QCOMPARE(t->dialogs->save_requests.size(), 1); // asked before the work
+    QVERIFY(!QFileInfo::exists(t->home.filePath(QStringLiteral("never.mp4"))));
     QVERIFY2(Fast_Files(t->app->s_Output_Folder).isEmpty(),
              qPrintable(Fast_Files(t->app->s_Output_Folder).join(u' ')));
     QVERIFY(!t->app->windowProgress);
@@ -798,7 +819,7 @@ void Tst_Fast_Cut::Cancel_In_Every_Stage_Removes_Every_Part()
         t->app->OnToolbarFastTrim();
     QVERIFY(cancelled);
     QVERIFY2(t->dialogs->alerts.isEmpty(), qPrintable(t->dialogs->Messages().join(u'|')));
-    QVERIFY(t->dialogs->save_requests.isEmpty());
+    QVERIFY(!QFileInfo::exists(t->home.filePath(QStringLiteral("never.mp4"))));
     QVERIFY2(Fast_Files(t->app->s_Output_Folder).isEmpty(),
              qPrintable(Fast_Files(t->app->s_Output_Folder).join(u' ')));
     QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
@@ -837,8 +858,8 @@ void Tst_Fast_Cut::Checks_And_Texts_Are_The_Trims()
     QAction *fast_trim = t->app->mainWindow()->findChild<QAction *>(QStringLiteral("actionFastTrim"));
     QAction *fast_slice = t->app->mainWindow()->findChild<QAction *>(QStringLiteral("actionFastSlice"));
     QVERIFY(fast_trim && fast_slice);
-    QCOMPARE(fast_trim->text(), QStringLiteral("Fast Trim…"));
-    QCOMPARE(fast_slice->text(), QStringLiteral("Fast Slice…"));
+    QCOMPARE(fast_trim->iconText(), QStringLiteral("Fast Trim…"));
+    QCOMPARE(fast_slice->iconText(), QStringLiteral("Fast Slice…"));
     QCOMPARE(keys.count(fast_trim->shortcut()), 1);
     QCOMPARE(keys.count(fast_slice->shortcut()), 1);
     QVERIFY(fast_trim->shortcut() != QKeySequence(QStringLiteral("Ctrl+Alt+T")));

@@ -551,16 +551,16 @@ void Tst_Precision::Zoomed_Paint_Labels_Handles_And_One_Frame_Drag()
     view->Set_Range(Timeline_View_Range(40, 50));
     app.array_Segments = {Segment(45, 48)};
     const QImage image = Paint(810);
+    // Labels at round times: 1012.5 px a second, so every five frames (0.2 s, 202.5 px) leaves room for
+    // the widest label.
     const QStringList labels = view->Last_Labels();
-    QCOMPARE(labels.size(), 10);
-    QCOMPARE(labels.first(), QStringLiteral("00:00:03.280"));
-    QCOMPARE(labels.last(), QStringLiteral("00:00:04.000"));
+    QCOMPARE(labels, (QStringList {"00:00:03.200", "00:00:03.400", "00:00:03.600", "00:00:03.800", "00:00:04.000"}));
     QVERIFY(!view->Drawn_Labels().isEmpty());
     // The labels, wider than a cell here, stand clear of the ruler's ticks: every tick (a black column
     // from the ruler line 6 px up) has no ink of a label within 3 px beside it or above it.
     const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 160; };
     int ticks = 0;
-    for (int x = 0; x < 810; x += 81) {
+    for (const int x : {0, 203, 405, 608}) {
         bool tick = true;
         for (int y = 10; y < 15; ++y)
             tick = tick && dark(x, y);

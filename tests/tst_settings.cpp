@@ -133,7 +133,9 @@ private slots:
         emit recent->aboutToShow();
         qInstallMessageHandler(previous);
         QCOMPARE(t.app->sliderVolume->value(), 100);
-        QCOMPARE(t.app->mainWindow()->size(), size);
+        // The first start's size applies, as with no settings at all.
+        Q_UNUSED(size);
+        QCOMPARE(t.app->mainWindow()->size(), t.app->First_Start_Geometry().size());
         QCOMPARE(t.app->remembered().Last_Folder(Remembered::Folder_Kind::Open_Panel), QString());
         QCOMPARE(recent->actions().size(), 2); // the separator and a disabled Clear
         QVERIFY2(!g_warnings.filter(QStringLiteral("is ignored")).isEmpty(), qPrintable(g_warnings.join('\n')));

@@ -322,6 +322,12 @@ void Tst_Startup::Menu_Commands_Forward_And_Carry_Key_Equivalents()
     QCOMPARE(window->findChild<QAction *>(QStringLiteral("actionQuit"))->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+Q")));
 
+    // The segment commands act once a video is open (they are disabled before).
+    QVERIFY(!window->findChild<QAction *>(QStringLiteral("actionAddSegment"))->isEnabled());
+    t.app->s_File_Path = t.home.filePath(QStringLiteral("clip.mp4"));
+    t.app->f_Exact_Duration_in_Seconds = 10.0;
+    t.app->i_Duration_in_Seconds = 10;
+    t.app->Update_Command_States();
     window->findChild<QAction *>(QStringLiteral("actionAddSegment"))->trigger();
     QCOMPARE(t.app->array_Segments.size(), 1);
     window->findChild<QAction *>(QStringLiteral("actionRemoveAllSegments"))->trigger();

@@ -71,6 +71,8 @@ private slots:
     {
         auto *bar = t->app->mainWindow()->findChild<QToolBar *>(QStringLiteral("toolBar"));
         QVERIFY(bar);
+        // Words under the icons where they fit (80 % of a 1366 px screen); icons alone below that.
+        t->app->mainWindow()->resize(1093, 614);
         QVERIFY(bar->toolButtonStyle() != Qt::ToolButtonIconOnly && bar->toolButtonStyle() != Qt::ToolButtonTextOnly);
         for (QAction *action : bar->actions()) {
             if (action->isSeparator() || action->shortcut().isEmpty())
@@ -81,6 +83,35 @@ private slots:
         }
         for (QPushButton *button : {t->app->buttonVideoPlay, t->app->buttonVideoPause, t->app->buttonVideoStop})
             QVERIFY(!button->icon().isNull());
+    }
+
+    // No command hides behind the toolbar's overflow button, from the smallest window up.
+    void No_Command_Behind_The_Overflow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("smallest window") << 800;
+        QTest::newRow("80 % of 1366") << 1093;
+        QTest::newRow("80 % of 1920") << 1536;
+    }
+    void No_Command_Behind_The_Overflow()
+    {
+        QFETCH(int, width);
+        QMainWindow *window = t->app->mainWindow();
+        window->show();
+        window->resize(width, 600);
+        QApplication::processEvents();
+        auto *bar = window->findChild<QToolBar *>(QStringLiteral("toolBar"));
+        QVERIFY2(bar->sizeHint().width() <= window->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(bar->sizeHint().width()).arg(window->width())));
+        auto *overflow = bar->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(!overflow || !overflow->isVisible());
+        for (QAction *action : bar->actions()) {
+            if (QWidget *button = bar->widgetForAction(action); button && !action->isSeparator())
+                QVERIFY2(button->isVisible() && button->geometry().right() <= bar->width(),
+                         qPrintable(action->iconText()));
+        }
+        if (width >= 1093)
+            QVERIFY(bar->toolButtonStyle() != Qt::ToolButtonIconOnly);
     }
 
     // Timeline, waveform and drop strip all take part of the room a wider window gives.

@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include "app/Command_States.h"
+
 #include "app/Qt_Dialogs.h"
 #include "media/ImageView_Drop_Files.h"
 #include "media/Keyframe_Index.h"
@@ -78,6 +80,8 @@ AppDelegate::AppDelegate(std::unique_ptr<Dialogs> dialogs, QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    if (m_Peaks_Stop)
+        m_Peaks_Stop->store(true);
     for (Tool_Run *run : std::as_const(m_Thumbnail_Runs))
         delete run;
     m_Thumbnail_Runs.clear();
@@ -114,6 +118,8 @@ void AppDelegate::Build_Main_Window()
     auto *busy_layout = new QHBoxLayout(m_Busy_Box);
     busy_layout->setContentsMargins(0, 0, 0, 0);
     auto *busy_label = new QLabel(QStringLiteral("Working…"), m_Busy_Box);
+    busy_label->setObjectName(QStringLiteral("labelBusy"));
+    m_Busy_Label = busy_label;
     auto *busy_bar = new QProgressBar(m_Busy_Box);
     busy_bar->setRange(0, 0);
     busy_bar->setMaximumSize(80, 12);
@@ -121,6 +127,8 @@ void AppDelegate::Build_Main_Window()
     auto *busy_cancel = new QPushButton(QStringLiteral("Cancel"), m_Busy_Box);
     busy_cancel->setObjectName(QStringLiteral("buttonBusyCancel"));
     connect(busy_cancel, &QPushButton::clicked, this, &AppDelegate::Cancel_Current_Run);
+    m_Busy_Bar = busy_bar;
+    m_Busy_Cancel = busy_cancel;
     busy_layout->addWidget(busy_label);
     busy_layout->addWidget(busy_bar);
     busy_layout->addWidget(busy_cancel);
@@ -175,31 +183,83 @@ void AppDelegate::Connect_Actions()
             [this](int value) { setVolume(float(value) / 100.0f); });
 }
 
-AppDelegate::Command_Scope::Command_Scope(AppDelegate &app)
+AppDelegate::Command_Scope::Command_Scope(AppDelegate &app, const QString &what)
     : m_app(app)
 {
     ++m_app.i_Commands_Running;
+    const QString outer = m_app.m_Busy_Texts.isEmpty() ? QStringLiteral("Working…") : m_app.m_Busy_Texts.last();
+    m_app.m_Busy_Texts << (what.isEmpty() ? outer : what);
     m_app.Update_Busy_State();
 }
 
 AppDelegate::Command_Scope::~Command_Scope()
 {
     --m_app.i_Commands_Running;
+    if (!m_app.m_Busy_Texts.isEmpty())
+        m_app.m_Busy_Texts.removeLast();
     // The command is over: a Cancel it received must not stop the next one.
     if (m_app.i_Commands_Running == 0)
         m_app.m_Waiting_Runs.Clear_Request();
     m_app.Update_Busy_State();
 }
 
+AppDelegate::Asking_Scope::Asking_Scope(AppDelegate &app, const QString &question)
+    : m_app(app)
+{
+    m_app.m_Questions << question;
+    m_app.Update_Busy_State();
+}
+
+AppDelegate::Asking_Scope::~Asking_Scope()
+{
+    m_app.m_Questions.removeLast();
+    m_app.Update_Busy_State();
+}
+
+QString AppDelegate::Status_Text() const
+{
+    if (i_Commands_Running <= 0)
+        return QString();
+    if (!m_Questions.isEmpty()) {
+        // "Trim: cutting…" asking becomes "Trim: choose where to save the file".
+        const QString running = m_Busy_Texts.value(m_Busy_Texts.size() - 1);
+        const qsizetype colon = running.indexOf(QStringLiteral(": "));
+        return colon > 0 ? running.left(colon + 2) + m_Questions.last() : m_Questions.last();
+    }
+    return m_Busy_Texts.isEmpty() ? QStringLiteral("Working…") : m_Busy_Texts.last();
+}
+
 void AppDelegate::Update_Busy_State()
 {
     const bool busy = i_Commands_Running > 0;
-    for (const QPointer<QAction> &action : std::as_const(m_Work_Actions)) {
-        if (action)
-            action->setEnabled(!busy);
-    }
-    if (m_Busy_Box)
+    Update_Command_States();
+    if (m_Busy_Box) {
+        m_Busy_Label->setText(Status_Text());
+        const bool asking = !m_Questions.isEmpty();
+        m_Busy_Bar->setVisible(!asking);
+        m_Busy_Cancel->setVisible(!asking);
         m_Busy_Box->setVisible(busy);
+    }
+}
+
+void AppDelegate::Update_Command_States()
+{
+    if (!window)
+        return;
+    Window_Situation now;
+    now.has_video = f_Exact_Duration_in_Seconds > 0.0 && !s_File_Path.isEmpty();
+    now.has_segments = !array_Segments.isEmpty();
+    now.has_sound = bHasAudio != 0;
+    now.busy = i_Commands_Running > 0;
+    for (const QString &name : Stateful_Commands()) {
+        if (auto *action = window->findChild<QAction *>(name))
+            action->setEnabled(Command_Enabled(name, now));
+    }
+    // Work actions added without a name of their own still follow the running command.
+    for (const QPointer<QAction> &action : std::as_const(m_Work_Actions)) {
+        if (action && !Stateful_Commands().contains(action->objectName()))
+            action->setEnabled(!now.busy);
+    }
 }
 
 bool AppDelegate::Refuse_If_Busy()

@@ -14,9 +14,11 @@
 #include "media/Time_Model.h"
 #include "project/Project_Store.h"
 #include "timeline/Segments.h"
+#include "timeline/Sound_Peaks.h"
 #include "tools/Tool_Run.h"
 #include "tools/Waiting_Runs.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -142,6 +144,11 @@ public:
     void Open_Recent_Video(const QString &path);
     // Icons from the theme with bundled fallbacks, tooltips that name the key; also for actions added later.
     void Dress_Actions();
+    // The size and place of the window at the very first start: most of the screen, centred.
+    QRect First_Start_Geometry() const;
+    // The open file's name, codec, size, rate and length over the timeline; empty without a video.
+    void Show_File_Info();
+    QString s_Opened_Probe_Report; // ffmpeg's report of the file opened last
 
 public:
     // ---- Media tool execution (tools/) ----
@@ -194,12 +201,29 @@ public:
     class Command_Scope
     {
     public:
-        explicit Command_Scope(AppDelegate &app);
+        // `what` is said in the status bar while the command runs ("Trim: cutting…"); a scope inside
+        // another keeps the outer one's words unless it names its own.
+        explicit Command_Scope(AppDelegate &app, const QString &what = QString());
         ~Command_Scope();
 
     private:
         AppDelegate &m_app;
     };
+    // While a running command waits for the user's answer in a panel, the status bar says so and offers
+    // no Cancel: nothing runs that could be stopped.
+    class Asking_Scope
+    {
+    public:
+        explicit Asking_Scope(AppDelegate &app, const QString &question);
+        ~Asking_Scope();
+
+    private:
+        AppDelegate &m_app;
+    };
+    // What the status bar says now; empty when nothing runs.
+    QString Status_Text() const;
+    // Enables each command by what the window holds now (a video, segments, sound, a running command).
+    void Update_Command_States();
     // A missing program is named with how to install it; true when it is there.
     bool Require_Program(const QString &path, const QString &name);
     // Empty when the run succeeded and its output exists and holds media, else what went wrong.
@@ -329,6 +353,10 @@ public:
     static QImage Resize_Image_To_Fit_Size(const QImage &picture, const QSize &size);
     QImage Thumbnail_From_File(const QString &path);
     void TimerCreateSpectrumThumbnailRoutine();
+    // The loudness of the prepared sound for the timeline's waveform lane, read off the event loop once
+    // per prepared video; empty until read, and for a video without sound.
+    const Sound_Peaks &soundPeaks() const { return m_Sound_Peaks; }
+    void Read_Sound_Peaks();
     void openFileWithFilePathURL(const QUrl &url);
     void Redraw_Timeline(bool dont_load_thumbnails);
 
@@ -477,7 +505,8 @@ public:
     // Saves a finished work file where the user picks; false when cancelled or failed.
     bool Save_Work_File(const QString &path, const QString &title, QString *saved_path);
     // Asks for a folder that is to receive files of these names, until one may; empty: cancelled.
-    QString Choose_Destination_Folder(const QString &message, const QStringList &names);
+    QString Choose_Destination_Folder(const QString &message, const QStringList &names,
+                                      const QString &start = QString());
     bool Move_Into_Folder(const QStringList &paths, const QString &folder, const QString &command);
     // Not enough space in the folder for copies of these files from another disk, in words; empty when
     // they fit or are moved on the same disk.
@@ -614,10 +643,14 @@ public slots:
 signals:
     void Preparation_Finished();
     void Thumbnails_Complete();
+    void Sound_Peaks_Ready();
 
 private:
     void Build_Main_Window();
     void Build_Desktop_Parts();
+    void Build_Layout_Parts();
+    void Group_Toolbar();
+    void Give_Mnemonics();
     void Connect_Actions();
     void Add_Fast_Cut_Actions();
     void Add_Join_Actions();
@@ -677,6 +710,11 @@ private:
     QList<quint64> m_Thumbnail_Retry; // cells of this set a pipe did not bring, to be made one by one
     QList<QPointer<QAction>> m_Work_Actions;
     QWidget *m_Busy_Box = nullptr;
+    QLabel *m_Busy_Label = nullptr;
+    QWidget *m_Busy_Bar = nullptr;
+    QWidget *m_Busy_Cancel = nullptr;
+    QStringList m_Busy_Texts; // one per running Command_Scope
+    QStringList m_Questions;  // one per Asking_Scope
     Object_Segment_Editor *m_Segment_Editor = nullptr;
     View_Segment_List *m_Segment_List_View = nullptr;
     QLabel *labelCurrentFrame = nullptr;
@@ -691,6 +729,9 @@ private:
     mutable Time_Model_Source m_Time_Model_Source;
     mutable Time_Model m_Time_Model;
     std::unique_ptr<Remembered> m_Remembered;
+    Sound_Peaks m_Sound_Peaks;
+    std::shared_ptr<std::atomic_bool> m_Peaks_Stop;
+    quint64 i_Peaks_Generation = 0;
     QMenu *m_Recent_Menu = nullptr;
     std::unique_ptr<Project_Store> m_Project_Store;
     Video_Identity m_Project_Video; // valid while its segments are being kept

@@ -71,6 +71,7 @@ void AppDelegate::Build_Desktop_Parts()
         m_Remembered->Add_Recent_Video(s_File_Path);
         m_Remembered->Save();
     });
+    connect(this, &AppDelegate::Preparation_Finished, this, &AppDelegate::Update_Command_States);
     connect(this, &AppDelegate::Preparation_Finished, this, [this] {
         ViewSpectrumThumbnail->update(); // a video without sound says so there
         if (f_Exact_Duration_in_Seconds > 0.0)
@@ -88,6 +89,7 @@ void AppDelegate::Build_Desktop_Parts()
         }
     }
     Dress_Actions();
+    Build_Layout_Parts();
 }
 
 void AppDelegate::Dress_Actions()
@@ -147,9 +149,14 @@ void AppDelegate::Use_Settings_File(const QString &file)
 void AppDelegate::Restore_Remembered()
 {
     const QByteArray geometry = m_Remembered->Window_Geometry();
-    if (!geometry.isEmpty() && !window->restoreGeometry(geometry))
+    const bool restored = !geometry.isEmpty() && window->restoreGeometry(geometry);
+    if (!geometry.isEmpty() && !restored)
         qWarning("Settings %s: the window geometry is ignored; the default applies.",
                  qPrintable(m_Remembered->File()));
+    if (!restored)
+        window->setGeometry(First_Start_Geometry());
+    qCInfo(lcTrace, "geometry %d %d %d %d %s", window->x(), window->y(), window->width(), window->height(),
+           restored ? "restored" : "first start");
     const QByteArray state = m_Remembered->Window_State();
     if (!state.isEmpty() && !window->restoreState(state))
         qWarning("Settings %s: the window state is ignored; the default applies.",

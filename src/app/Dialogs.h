@@ -28,4 +28,11 @@ public:
     virtual void Open_Url(const QUrl &url) = 0;
     // One line of text typed by the user; none when cancelled.
     virtual std::optional<QString> Ask_Text(const QString &title, const QString &label) = 0;
+    // The same with a text already filled in and selected, so that typing replaces it.
+    virtual std::optional<QString> Ask_Text_Filled(const QString &title, const QString &label, const QString &)
+    {
+        return Ask_Text(title, label);
+    }
+    // A folder chooser that starts in `start`.
+    virtual QString Choose_Folder_From(const QString &message, const QString &) { return Choose_Folder(message); }
 };

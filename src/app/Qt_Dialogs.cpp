@@ -44,14 +44,21 @@ int Qt_Dialogs::Alert_With_Details(const QString &message, const QString &inform
     box.setText(message);
     box.setInformativeText(informative);
     // The box wraps its texts at a narrow width, which breaks file names and ffmpeg's lines apart: make
-    // it as wide as the longest line (within reason), so that only long prose wraps.
-    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    // it as wide as the longest line (within reason), so that only long prose wraps. The box never grows
+    // past its own limit (the screen less 480, at most 1000), so a wider label would run past its edge.
+    const QRect screen =
+        m_parent && m_parent->screen() ? m_parent->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    const int box_limit = screen.width() <= 1024 ? screen.width() : qMin(screen.width() - 480, 1000);
+    const int widest = qMax(300, qMin(screen.width() * 2 / 3, box_limit - 120));
+    for (const char *name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        auto *label = box.findChild<QLabel *>(QLatin1String(name));
+        if (!label)
+            continue;
+        label->setWordWrap(true);
         int longest = 0;
-        for (const QString &line : informative.split(u'\n'))
+        for (const QString &line : label->text().split(u'\n'))
             longest = qMax(longest, label->fontMetrics().horizontalAdvance(line));
-        const QRect screen =
-            m_parent && m_parent->screen() ? m_parent->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
-        label->setMinimumWidth(qMin(longest + 8, qMax(420, screen.width() * 2 / 3)));
+        label->setMinimumWidth(qMin(longest + 8, widest));
     }
     qCInfo(lcTrace, "alert: %s", qPrintable(message));
     QList<QAbstractButton *> added;
@@ -137,6 +144,13 @@ QString Qt_Dialogs::Choose_Folder(const QString &message)
     return chosen;
 }
 
+QString Qt_Dialogs::Choose_Folder_From(const QString &message, const QString &start)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(m_parent, message, start);
+    Remember(Remembered::Folder_Kind::Folder_Chooser, chosen);
+    return chosen;
+}
+
 QStringList Qt_Dialogs::Open_Files(const QStringList &extensions, bool multiple)
 {
     const QString filter = Open_Panel_Filters(extensions).join(QStringLiteral(";;"));
@@ -165,4 +179,14 @@ std::optional<QString> Qt_Dialogs::Ask_Text(const QString &title, const QString 
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> Qt_Dialogs::Ask_Text_Filled(const QString &title, const QString &label, const QString &text)
+{
+    // QInputDialog selects its initial text, so that typing replaces it.
+    bool ok = false;
+    const QString typed = QInputDialog::getText(m_parent, title, label, QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return typed;
 }

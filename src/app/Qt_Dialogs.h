@@ -26,6 +26,9 @@ public:
     QStringList Open_Files(const QStringList &extensions, bool multiple) override;
     void Open_Url(const QUrl &url) override;
     std::optional<QString> Ask_Text(const QString &title, const QString &label) override;
+    std::optional<QString> Ask_Text_Filled(const QString &title, const QString &label,
+                                           const QString &text) override;
+    QString Choose_Folder_From(const QString &message, const QString &start) override;
 
 private:
     QString Start_Folder(Remembered::Folder_Kind kind) const;

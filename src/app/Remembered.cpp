@@ -18,6 +18,8 @@ QString Folder_Key(Remembered::Folder_Kind kind)
         return QStringLiteral("folders/save");
     case Remembered::Folder_Kind::Folder_Chooser:
         return QStringLiteral("folders/choose");
+    case Remembered::Folder_Kind::Asked_First:
+        return QStringLiteral("folders/asked-first");
     }
     return QString();
 }

@@ -13,7 +13,7 @@ class Remembered
 {
 public:
     // Each kind of panel starts in the folder it was last used in.
-    enum class Folder_Kind { Open_Panel, Save_Panel, Folder_Chooser };
+    enum class Folder_Kind { Open_Panel, Save_Panel, Folder_Chooser, Asked_First };
     static constexpr int Recent_Limit = 10;
 
     explicit Remembered(const QString &file = Default_File());

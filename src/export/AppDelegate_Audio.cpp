@@ -10,7 +10,7 @@ void AppDelegate::OnToolbarTrimAudio(QObject *)
 {
     if (!Export_Checks(true))
         return;
-    std::optional<Command_Scope> busy(std::in_place, *this);
+    std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Trim Audio: cutting…"));
     const QString command = QStringLiteral("Trim audio failed.");
     const QString joined = Cut_And_Join(command);
     if (joined.isEmpty())
@@ -45,7 +45,7 @@ void AppDelegate::OnToolbarSplitAudio(QObject *)
                                   Segment_File_Names(array_Segments.size(), 1, QStringLiteral("aac")));
     if (folder.isEmpty())
         return;
-    std::optional<Command_Scope> busy(std::in_place, *this);
+    std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Split Audio: cutting…"));
     const QString command = QStringLiteral("Split audio failed.");
     Begin_Progress_Sheet();
     const Cut_Stage_Result cut = Cut_Segments(command, 4, 1);

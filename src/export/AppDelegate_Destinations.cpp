@@ -42,11 +42,14 @@ Answer Refusal_Answer(Dialogs &dialogs, const Destination_Check &check)
 }
 } // namespace
 
-QString AppDelegate::Choose_Destination_Folder(const QString &message, const QStringList &names)
+QString AppDelegate::Choose_Destination_Folder(const QString &message, const QStringList &names,
+                                              const QString &start)
 {
     m_Agreed_Replacements.clear();
     for (;;) {
-        const QString folder = dialogs().Choose_Folder(message);
+        const Asking_Scope asking(*this, QStringLiteral("choose a folder for the files"));
+        const QString folder =
+            start.isEmpty() ? dialogs().Choose_Folder(message) : dialogs().Choose_Folder_From(message, start);
         if (folder.isEmpty())
             return QString();
         const Destination_Check check =
@@ -84,6 +87,7 @@ bool AppDelegate::Agree_To_Replace(const QString &folder, const QStringList &nam
 QString AppDelegate::Choose_Save_Path(const QString &title, const QString &initial_name)
 {
     for (;;) {
+        const Asking_Scope asking(*this, QStringLiteral("choose where to save the file"));
         const QString chosen = dialogs().Save_Path(title, initial_name);
         if (chosen.isEmpty())
             return QString();

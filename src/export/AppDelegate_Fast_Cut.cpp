@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/Object_Ask_First.h"
 #include "export/Export_Plan.h"
 #include "export/Fast_Cut_Runner.h"
 #include "ui_MainWindow.h"
@@ -10,14 +11,15 @@
 
 namespace {
 
-QString Success_Text(const QString &text, const QString &finding, const QString &slow_way)
+// What the runner found and which segments took the slow way, each its own paragraph.
+QString More_Text(const QString &finding, const QString &slow_way)
 {
-    QString full = text;
+    QStringList parts;
     for (const QString &more : {finding, slow_way}) {
         if (!more.isEmpty())
-            full += QStringLiteral("\n\n") + more;
+            parts << more;
     }
-    return full;
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 } // namespace
@@ -51,7 +53,13 @@ void AppDelegate::OnToolbarFastTrim(QObject *)
 {
     if (!Export_Checks(false))
         return;
-    std::optional<Command_Scope> busy(std::in_place, *this);
+    // Asked before the work, so that nobody waits for the cut to be asked where it goes.
+    Object_Ask_First ask(*this);
+    const QString destination = ask.Ask_File(QStringLiteral("Select a folder to save the trimmed video"),
+                                             s_File_Path, QStringLiteral("trim"), QStringLiteral("mp4"));
+    if (destination.isEmpty())
+        return;
+    std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Fast Trim: cutting…"));
     Begin_Progress_Sheet();
     Fast_Cut_Runner runner(*this, QStringLiteral("Trim failed."));
     const QString output = Trim_Output_Path(s_Output_Folder);
@@ -60,29 +68,25 @@ void AppDelegate::OnToolbarFastTrim(QObject *)
         || !runner.Join(output) || !Add_Segment_Chapters(output, QStringLiteral("Trim failed.")))
         return;
     End_Progress_Sheet();
-    QString saved;
-    if (!Save_Work_File(output, QStringLiteral("Select a folder to save the trimmed video"), &saved))
+    if (!ask.Deliver(output, destination))
         return;
     busy.reset(); // the work is done: the window is free again while the user reads the result
-    if (dialogs().Alert(QStringLiteral("Success"),
-                        Success_Text(QStringLiteral("Video file saved successfully."), runner.Check_Finding(),
-                                     runner.Slow_Way_Summary()),
-                        {QStringLiteral("Play Video File"), QStringLiteral("Close")})
-        == 0)
-        dialogs().Open_Url(QUrl::fromLocalFile(saved));
-    Reopen_If_Edited_Video_Replaced(saved);
+    ask.Tell_Saved(QStringLiteral("Video file saved successfully."), destination,
+                   More_Text(runner.Check_Finding(), runner.Slow_Way_Summary()));
+    Reopen_If_Edited_Video_Replaced(destination);
 }
 
 void AppDelegate::OnToolbarFastSlice(QObject *)
 {
     if (!Export_Checks(false))
         return;
+    Object_Ask_First ask(*this);
     const QString folder =
-        Choose_Destination_Folder(QStringLiteral("Select an output folder to save the video segment(s)."),
-                                  Segment_File_Names(array_Segments.size(), 1, QStringLiteral("mp4")));
+        ask.Ask_Folder(QStringLiteral("Select an output folder to save the video segment(s)."), s_File_Path,
+                       Segment_File_Names(array_Segments.size(), 1, QStringLiteral("mp4")));
     if (folder.isEmpty())
         return;
-    std::optional<Command_Scope> busy(std::in_place, *this);
+    std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Fast Slice: cutting…"));
     Begin_Progress_Sheet();
     Fast_Cut_Runner runner(*this, QStringLiteral("Slice failed."));
     if (!runner.Prepare() || !runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), true, 1))
@@ -91,10 +95,6 @@ void AppDelegate::OnToolbarFastSlice(QObject *)
     if (!Move_Into_Folder(runner.Segment_Paths(), folder, QStringLiteral("Slice failed.")))
         return;
     busy.reset(); // the work is done: the window is free again while the user reads the result
-    if (dialogs().Alert(QStringLiteral("Success"),
-                        Success_Text(QStringLiteral("Video segment(s) created successfully."),
-                                     runner.Check_Finding(), runner.Slow_Way_Summary()),
-                        {QStringLiteral("Open Output Folder"), QStringLiteral("Close")})
-        == 0)
-        dialogs().Open_Url(QUrl::fromLocalFile(folder));
+    ask.Tell_Saved(QStringLiteral("Video segment(s) created successfully."), folder,
+                   More_Text(runner.Check_Finding(), runner.Slow_Way_Summary()));
 }

@@ -11,7 +11,7 @@ void AppDelegate::OnToolbarSlice(QObject *)
                                   Segment_File_Names(array_Segments.size(), 1, QStringLiteral("mp4")));
     if (folder.isEmpty())
         return;
-    std::optional<Command_Scope> busy(std::in_place, *this);
+    std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Slice: cutting…"));
     Begin_Progress_Sheet();
     const Cut_Stage_Result cut = Cut_Segments(QStringLiteral("Slice failed."), 4, 1);
     if (!cut.ok)

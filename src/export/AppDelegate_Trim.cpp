@@ -173,7 +173,7 @@ void AppDelegate::OnToolbarTrim(QObject *)
 {
     if (!Export_Checks(false))
         return;
-    std::optional<Command_Scope> busy(std::in_place, *this);
+    std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Trim: cutting…"));
     const QString joined = Cut_And_Join(QStringLiteral("Trim failed."));
     if (joined.isEmpty() || !Add_Segment_Chapters(joined, QStringLiteral("Trim failed.")))
         return;

@@ -42,7 +42,7 @@ void AppDelegate::OK_Window_Concatenate()
     window_Concatenate_Dimension = nullptr;
     if (Refuse_If_Busy() || !Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
         return;
-    Command_Scope busy(*this);
+    Command_Scope busy(*this, QStringLiteral("Joining videos…"));
     if (!m_Join_Folder.Make(s_Output_Folder)) {
         dialogs().Alert(
             QStringLiteral("Join failed."),
@@ -93,7 +93,7 @@ bool AppDelegate::Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition()
     if (Refuse_If_Busy() || !Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
         return false;
     {
-        Command_Scope busy(*this);
+        Command_Scope busy(*this, QStringLiteral("Joining videos…"));
         Begin_Progress_Sheet();
         // A name nothing has: no earlier result, least of all the video being edited, is removed.
         const QString output = m_Join_Folder.New_Output_Path();

@@ -128,7 +128,7 @@ void AppDelegate::End_Preparation()
 
 void AppDelegate::TimerHandleVideoSelectedRoutine()
 {
-    Command_Scope busy(*this);
+    Command_Scope busy(*this, QStringLiteral("Preparing the video…"));
     if (!Require_Program(sffmpegPath, QStringLiteral("ffmpeg"))) {
         End_Progress_Sheet();
         return;

@@ -188,7 +188,7 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
         return;
     // img2webp takes the frame paths as bare arguments: an absolute one never reads as an option.
     const QString folder = QFileInfo(chosen_folder).absoluteFilePath();
-    Command_Scope busy(*this);
+    Command_Scope busy(*this, QStringLiteral("Exporting frames…"));
     sheet->Set_Running(true);
     const quint64 D = quint64(std::ceil(f_Exact_Duration_in_Seconds));
     const QList<quint64> seconds = Frame_Series_Seconds(interval);

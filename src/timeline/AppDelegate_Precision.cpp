@@ -98,7 +98,6 @@ void AppDelegate::Build_Precision_Controls()
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_Segment_List_View = new View_Segment_List(*this, dock);
     dock->setWidget(m_Segment_List_View);
-    m_Segment_List_View->setMinimumWidth(340);
     window->addDockWidget(Qt::RightDockWidgetArea, dock);
 
     // Edit menu after File.
@@ -135,17 +134,24 @@ void AppDelegate::Build_Precision_Controls()
     Menu_Action(edit, QStringLiteral("Next Keyframe"), QStringLiteral("Shift+."), this, [this] {
         Go_To_Keyframe(true);
     })->setObjectName(QStringLiteral("actionNextKeyframe"));
-    Menu_Action(edit, QStringLiteral("Zoom In"), QStringLiteral("+"), this, [this] { Zoom_Timeline(2.0); });
-    Menu_Action(edit, QStringLiteral("Zoom Out"), QStringLiteral("-"), this, [this] { Zoom_Timeline(0.5); });
+    Menu_Action(edit, QStringLiteral("Zoom In"), QStringLiteral("+"), this, [this] {
+        Zoom_Timeline(2.0);
+    })->setObjectName(QStringLiteral("actionZoomIn"));
+    Menu_Action(edit, QStringLiteral("Zoom Out"), QStringLiteral("-"), this, [this] {
+        Zoom_Timeline(0.5);
+    })->setObjectName(QStringLiteral("actionZoomOut"));
 
     QMenu *segment = m_ui->menuSegment;
     segment->addSeparator();
     Menu_Action(segment, QStringLiteral("Set Start at Playhead"), QStringLiteral("I"), this,
-                [this] { Set_Start_At_Playhead(); });
+                [this] { Set_Start_At_Playhead(); })
+        ->setObjectName(QStringLiteral("actionSetStart"));
     Menu_Action(segment, QStringLiteral("Set End at Playhead"), QStringLiteral("O"), this,
-                [this] { Set_End_At_Playhead(); });
+                [this] { Set_End_At_Playhead(); })
+        ->setObjectName(QStringLiteral("actionSetEnd"));
     Menu_Action(segment, QStringLiteral("Remove Segment"), QStringLiteral("Delete"), this,
-                [this] { Remove_Segment(); });
+                [this] { Remove_Segment(); })
+        ->setObjectName(QStringLiteral("actionRemoveSegment"));
 
     // File: the segment list as a file, before Quit.
     auto *export_list = new QAction(QStringLiteral("Export Segment List…"), window);
@@ -183,6 +189,7 @@ const Time_Model &AppDelegate::Edit_Time() const
 
 void AppDelegate::Segments_Changed()
 {
+    Update_Command_States();
     Redraw_Timeline(true);
     if (m_Segment_List_View)
         m_Segment_List_View->Refresh();
@@ -570,6 +577,7 @@ void AppDelegate::Update_Frame_Label(double seconds)
 void AppDelegate::Precision_Video_Opened(const QString &probe_report)
 {
     f_Frame_Rate = Frame_Rate_From_Report(probe_report);
+    s_Opened_Probe_Report = probe_report;
     m_Segment_Editor->Clear_History();
     viewTimeline->Forget_Whole_Strip();
     viewTimeline->Set_Range(Timeline_View_Range());

@@ -1,7 +1,11 @@
 #include "app/AppDelegate.h"
 
+#include "app/Qt_Dialogs.h"
 #include "timeline/Strip_Pictures.h"
 #include "timeline/Waveform_Views.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 void AppDelegate::TimerCreateSpectrumThumbnailRoutine()
 {
@@ -17,4 +21,37 @@ void AppDelegate::openFileWithFilePathURL(const QUrl &url)
     // A long film takes seconds: the window turns meanwhile and Cancel leaves the view empty.
     Captured(sffmpegPath, Waveform_Arguments(audio, picture), 0, {picture});
     ViewSpectrumThumbnail->update();
+}
+
+void AppDelegate::Read_Sound_Peaks()
+{
+    // An older read still under way is told to stop; its result is dropped by generation.
+    if (m_Peaks_Stop)
+        m_Peaks_Stop->store(true);
+    m_Sound_Peaks = Sound_Peaks();
+    const quint64 generation = ++i_Peaks_Generation;
+    if (!bHasAudio || s_Audio_File.isEmpty())
+        return;
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_Peaks_Stop = stop;
+    const QString wav = s_Audio_File;
+    QPointer<AppDelegate> self(this);
+    QThread *reader = QThread::create([self, stop, wav, generation] {
+        Sound_Peaks peaks = Read_Wav_Peaks(wav, stop.get());
+        if (stop->load())
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, peaks = std::move(peaks)]() mutable {
+                if (!self || generation != self->i_Peaks_Generation)
+                    return;
+                self->m_Sound_Peaks = std::move(peaks);
+                qCInfo(lcTrace, "sound lane %lld buckets", qlonglong(self->m_Sound_Peaks.buckets.size()));
+                emit self->Sound_Peaks_Ready();
+                self->Redraw_Timeline(true);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    reader->start(QThread::LowPriority);
 }

@@ -6,6 +6,7 @@
 #include "tools/Clock_Strings.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -28,6 +29,14 @@ View_Segment_List::View_Segment_List(AppDelegate &app, QWidget *parent)
     // The keys stay with the timeline; a cell's editor takes the keyboard while it is open.
     m_table->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_table);
+    // An empty list says how to fill it.
+    m_hint = new QLabel(QStringLiteral("No segments yet. Press I and O at the playhead, or Add Segment."), this);
+    m_hint->setObjectName(QStringLiteral("labelSegmentsHint"));
+    m_hint->setWordWrap(true);
+    m_hint->setMargin(6);
+    m_hint->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    layout->addWidget(m_hint);
+    m_table->hide();
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) { Cell_Clicked(row); });
     connect(m_table, &QTableWidget::cellChanged, this, &View_Segment_List::Cell_Edited);
 }
@@ -71,6 +80,8 @@ void View_Segment_List::Refresh()
     }
     if (selected < 0)
         m_table->clearSelection();
+    m_table->setVisible(!m_order.isEmpty());
+    m_hint->setVisible(m_order.isEmpty());
     b_Refreshing = false;
 }
 

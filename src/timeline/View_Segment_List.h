@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AppDelegate;
+class QLabel;
 class QTableWidget;
 
 // The segments in timeline order: number, start, end, length. A click selects a segment and moves
@@ -14,6 +15,7 @@ public:
     explicit View_Segment_List(AppDelegate &app, QWidget *parent = nullptr);
     void Refresh();
     QTableWidget *Table() const { return m_table; }
+    QLabel *Hint() const { return m_hint; }
     // The list index of a row; -1 when there is none.
     int Segment_Of_Row(int row) const;
 
@@ -22,6 +24,7 @@ private:
     void Cell_Edited(int row, int column);
     AppDelegate &m_app;
     QTableWidget *m_table = nullptr;
+    QLabel *m_hint = nullptr;
     QList<int> m_order;
     bool b_Refreshing = false;
 };

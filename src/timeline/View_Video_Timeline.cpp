@@ -3,7 +3,9 @@
 #include "app/AppDelegate.h"
 #include "media/Keyframe_Index.h"
 #include "timeline/Object_Segment_Editor.h"
+#include "timeline/Ruler_Steps.h"
 #include "timeline/Segment_Edits.h"
+#include "timeline/Sound_Peaks.h"
 #include "timeline/Timeline_Geometry.h"
 
 #include <QMouseEvent>
@@ -19,6 +21,10 @@ const QColor kBackground = QColor::fromRgbF(0.52f, 0.80f, 0.92f, 1.0f);
 const QColor kVeil = QColor::fromRgbF(0, 0, 0, 0.5f);
 const QColor kSelection = QColor(255, 214, 0);
 const QColor kKeyframe = QColor(0, 0, 140);
+// The waveform lane: under the film strip, y (upward) from 2 to 28.
+const QColor kLane = QColor(0x1c, 0x99, 0xd5);
+constexpr double kLane_Middle = 15;
+constexpr double kLane_Half = 12;
 // Scroll bar units per timeline percent.
 constexpr double kBar_Units = 100000.0;
 // Rate assumed for the narrowest zoom and the last picture when the video's is not known.
@@ -209,29 +215,57 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
     }
 
     // Where the labels go: each ends 5 px before its cell's right edge; one is left out where its text
-    // repeats the previous one, would not fit, or would touch the last one drawn.
+    // repeats the previous one, would not fit, or would touch the last one drawn. Zoomed, the labels
+    // and their ticks stand at round times instead, and none under the playhead's knob.
     const QFont font = Label_Font();
     const QFontMetricsF metrics(font);
     QList<QPair<int, QRectF>> label_boxes;
-    double drawn_right = -1e9;
-    for (int k = 0; k < m_labels.size(); ++k) {
-        const QString &label = m_labels.at(k);
-        const double right = Timeline::kCell_Width * (k + 1) - 5;
-        const double tw = metrics.horizontalAdvance(label);
-        const double th = metrics.height();
-        if ((k > 0 && label == m_labels.at(k - 1)) || right > W || right - tw < 0
-            || right - tw < drawn_right + 4)
-            continue;
-        label_boxes.append({k, QRectF(right - tw, H - (H - 15) - th, tw + 1, th)});
-        drawn_right = right;
+    QList<double> tick_xs;
+    if (m_Range.Is_Whole()) {
+        double drawn_right = -1e9;
+        for (int k = 0; k < m_labels.size(); ++k) {
+            const QString &label = m_labels.at(k);
+            const double right = Timeline::kCell_Width * (k + 1) - 5;
+            const double tw = metrics.horizontalAdvance(label);
+            const double th = metrics.height();
+            if ((k > 0 && label == m_labels.at(k - 1)) || right > W || right - tw < 0
+                || right - tw < drawn_right + 4)
+                continue;
+            label_boxes.append({k, QRectF(right - tw, H - (H - 15) - th, tw + 1, th)});
+            drawn_right = right;
+        }
+        for (int k = 0; k < times.size(); ++k)
+            tick_xs << Timeline::kCell_Width * k;
+    } else {
+        const double t0 = double(D) * m_Range.Start() / 100.0;
+        const double t1 = double(D) * (m_Range.Start() + m_Range.Span()) / 100.0;
+        const double per_second = W / qMax(1e-9, t1 - t0);
+        const double widest = metrics.horizontalAdvance(QStringLiteral("00:00:00.000")) + 14;
+        const double step = Ruler_Step(per_second, rate, widest);
+        const QList<Ruler_Mark> marks = Ruler_Marks(t0, t1 + step, step);
+        const bool knob = app.f_Exact_Duration_in_Seconds > 0.0;
+        const double knob_x = knob ? double(m_Range.X_Of(app.f_Timeline_Position, W)) : -1e9;
+        m_labels.clear();
+        for (const Ruler_Mark &mark : marks) {
+            const double x = (mark.seconds - t0) * per_second;
+            if (x > W + 1)
+                break;
+            tick_xs << std::round(x);
+            const double tw = metrics.horizontalAdvance(mark.label);
+            const double th = metrics.height();
+            const double right = x - 5;
+            m_labels << mark.label;
+            if (right > W || right - tw < 0 || (right + 1 > knob_x - 11 && right - tw < knob_x + 11))
+                continue;
+            label_boxes.append({int(m_labels.size() - 1), QRectF(right - tw, H - (H - 15) - th, tw + 1, th)});
+        }
     }
-    // A cell's tick, except where a label's text lies over it (fine labels are wider than a cell).
-    for (int k = 0; k < times.size(); ++k) {
-        const double left = Timeline::kCell_Width * k;
+    // A tick, except where a label's text lies over it.
+    for (const double left : std::as_const(tick_xs)) {
         const bool covered = std::any_of(label_boxes.begin(), label_boxes.end(), [&](const auto &box) {
             return left >= box.second.left() - 3 && left <= box.second.right() + 2;
         });
-        if (!covered)
+        if (!covered && left >= 0 && left < W)
             fill_up(left, H - 16, 1, H - 10, Qt::black);
     }
 
@@ -266,6 +300,18 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
             fill_up(0, Y + P - 6, W, Y + P, Qt::white);
             for (int j = 0; W > 2 && 2 + 6 * j < W; ++j)
                 fill_up(2 + 6 * j, Y + P - 4, 4, Y + P - 2, Qt::black);
+        }
+
+        // The sound under the pictures, on the same time axis as the ruler and the strip.
+        if (const Sound_Peaks &peaks = app.soundPeaks(); !peaks.Is_Empty() && app.bHasAudio) {
+            const double t0 = app.Edit_Duration() * m_Range.Start() / 100.0;
+            const double t1 = app.Edit_Duration() * (m_Range.Start() + m_Range.Span()) / 100.0;
+            const QList<float> columns = peaks.Columns(t0, t1, int(W));
+            for (int x = 0; x < columns.size(); ++x) {
+                const double half = std::round(double(columns.at(x)) * kLane_Half);
+                if (half > 0)
+                    fill_up(x, kLane_Middle - half, 1, kLane_Middle + half + 1, kLane);
+            }
         }
 
         const float px = m_Range.X_Of(app.f_Timeline_Position, W);
