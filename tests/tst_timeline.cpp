@@ -97,6 +97,8 @@ private slots:
     void Thumbnail_Chain_Fills_The_Strip();
     void Hanging_Thumbnail_Runs_Are_Stopped();
     void Restart_Mid_Chain_Keeps_Old_Pictures_Out();
+    void Redraw_Meanwhile_Keeps_The_New_Strip_data();
+    void Redraw_Meanwhile_Keeps_The_New_Strip();
     void Cancelled_Set_Leaves_No_Late_Pictures();
     void Missing_Video_Leaves_The_Strip_Empty();
     void Missing_Program_Still_Completes_The_Chain();
@@ -543,6 +545,41 @@ void Tst_Timeline::Restart_Mid_Chain_Keeps_Old_Pictures_Out()
     QTest::qWait(300);
     QVERIFY(t->app->array_Thumbnails.size() <= 4);
     Check_Pictures_Of_Their_Stamps(3);
+}
+
+void Tst_Timeline::Redraw_Meanwhile_Keeps_The_New_Strip_data()
+{
+    QTest::addColumn<bool>("zoom");
+    QTest::newRow("a video opened") << false;
+    QTest::newRow("a zoom settled") << true;
+}
+
+void Tst_Timeline::Redraw_Meanwhile_Keeps_The_New_Strip()
+{
+    // A redraw that reuses the pictures (the sound lane landing, a pipe's pictures, a playhead step) is
+    // asked for before the paint that is to make the new strip: both requests become one paint.
+    QFETCH(bool, zoom);
+    QSignalSpy complete(t->app.get(), &AppDelegate::Thumbnails_Complete);
+    QSignalSpy prepared(t->app.get(), &AppDelegate::Preparation_Finished);
+    Show_Timeline(810);
+    const auto meanwhile = [this] { t->app->Redraw_Timeline(true); };
+    if (!zoom)
+        connect(t->app.get(), &AppDelegate::Preparation_Finished, t->app.get(), meanwhile);
+    t->app->Open_Command_Line_File(clip);
+    QVERIFY(prepared.wait(60000));
+    if (zoom) {
+        QVERIFY(complete.count() > 0 || complete.wait(60000));
+        complete.clear();
+        connect(&t->app->viewTimeline->Settle_Timer(), &QTimer::timeout, t->app.get(), meanwhile);
+        t->app->viewTimeline->Zoom(4.0, 50.0f);
+        QVERIFY(!t->app->viewTimeline->Range().Is_Whole());
+    }
+    QVERIFY(complete.count() > 0 || complete.wait(60000));
+    QCOMPARE(t->app->array_Thumbnails.size(), 10);
+    QVERIFY(std::none_of(t->app->array_Thumbnails.cbegin(), t->app->array_Thumbnails.cend(),
+                         [](const QImage &picture) { return picture.isNull(); }));
+    if (zoom) // the zoomed range's own stamps: 3.75 s to 6.25 s
+        QCOMPARE(t->app->array_Time_Stamps.first().left(8), QStringLiteral("00:00:03"));
 }
 
 void Tst_Timeline::Check_Pictures_Of_Their_Stamps(int at_least)

@@ -201,6 +201,6 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
                                .arg(QFileInfo(s_File_Path).fileName()),
                            Last_Probe());
     }
-    viewTimeline->update();
+    viewTimeline->Want_Strip();
     emit Preparation_Finished();
 }

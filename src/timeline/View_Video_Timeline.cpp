@@ -136,8 +136,12 @@ void View_Video_Timeline::Strip_Settled()
     if (!m_app || m_Strip_Range == m_Range)
         return;
     // A paint without flags gathers the time stamps of the visible cells and starts their pictures.
-    m_app->b_Dont_Load_Thumbnails = false;
-    m_app->b_Draw_Thumbnails = false;
+    Want_Strip();
+}
+
+void View_Video_Timeline::Want_Strip()
+{
+    b_Strip_Wanted = true;
     update();
 }
 
@@ -162,6 +166,11 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
     fill_up(0, H - 32, W, H - 31, Qt::black);
 
     const float D = Timeline::Ruler_Duration(app.f_Exact_Duration_in_Seconds);
+    if (b_Strip_Wanted && app.f_Exact_Duration_in_Seconds > 0.0) {
+        b_Strip_Wanted = false;
+        app.b_Dont_Load_Thumbnails = false;
+        app.b_Draw_Thumbnails = false;
+    }
     if (app.b_Dont_Load_Thumbnails)
         app.b_Draw_Thumbnails = true;
     else if (!app.b_Draw_Thumbnails) {

@@ -48,6 +48,9 @@ public:
     // The pictures of the whole view, kept while zoomed; forgotten when another video opens.
     void Forget_Whole_Strip();
     QTimer &Settle_Timer() { return m_Settle; }
+    // A new strip at the next paint. Requests to paint merge into one paint, so a redraw asked for
+    // meanwhile that reuses the pictures (a new sound lane, a step of the playhead) must not spend it.
+    void Want_Strip();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -75,4 +78,5 @@ private:
     QScrollBar *m_Bar = nullptr;
     QTimer m_Settle;
     bool b_Dragging_Edge = false;
+    bool b_Strip_Wanted = false;
 };
