@@ -235,6 +235,20 @@ int main(int argc, char *argv[])
         count.close();
         return Exec_Real_Ffmpeg(argv);
     }
+    if (mode == "no-av1") {
+        // An ffmpeg built without any AV1 encoder; its other runs are counted and done by the real one.
+        if (arguments.contains(QStringLiteral("-encoders"))) {
+            std::fputs("Encoders:\n V....D libx264              libx264 H.264\n"
+                       " V....D libx265              libx265 H.265 / HEVC\n",
+                       stdout);
+            return 0;
+        }
+        QFile count(qEnvironmentVariable("FAKE_TOOL_COUNT"));
+        if (count.open(QIODevice::Append))
+            count.write(arguments.join(u' ').toUtf8() + '\n');
+        count.close();
+        return Exec_Real_Ffmpeg(argv);
+    }
     if (mode == "slow-real") {
         QThread::msleep(600);
         return Exec_Real_Ffmpeg(argv);

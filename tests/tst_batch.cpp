@@ -140,30 +140,38 @@ void Tst_Batch::Outputs_data()
 {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<bool>("slice");
+    QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("outputs");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("one file: the output itself") << QStringList {"/v/a.mp4"} << false << "/o/x.mp4"
+    QTest::newRow("one file: the output itself") << QStringList {"/v/a.mp4"} << false << "mp4"
+                                                 << "/o/x.mp4"
                                                  << "";
-    QTest::newRow("several: named after each")
-        << QStringList {"/v/a.mp4", "/w/b.mkv"} << false << "/o/a trimmed.mp4,/o/b trimmed.mp4"
+    QTest::newRow("several: named after each") << QStringList {"/v/a.mp4", "/w/b.mkv"} << false << "mp4"
+                                               << "/o/a trimmed.mp4,/o/b trimmed.mp4"
+                                               << "";
+    QTest::newRow("several encoded again into Matroska")
+        << QStringList {"/v/a.mp4", "/w/b.mkv"} << false << "mkv"
+        << "/o/a trimmed.mkv,/o/b trimmed.mkv"
         << "";
-    QTest::newRow("several slices: a folder each")
-        << QStringList {"/v/a.mp4", "/w/b.mkv"} << true << "/o/a,/o/b"
-        << "";
-    QTest::newRow("one name for two files")
-        << QStringList {"/v/a.mp4", "/w/a.mkv"} << false << "/o/a trimmed.mp4,/o/a trimmed.mp4"
-        << "/o/a trimmed.mp4: two files would be saved under this name";
+    QTest::newRow("several slices: a folder each") << QStringList {"/v/a.mp4", "/w/b.mkv"} << true << "mp4"
+                                                   << "/o/a,/o/b"
+                                                   << "";
+    QTest::newRow("one name for two files") << QStringList {"/v/a.mp4", "/w/a.mkv"} << false << "mp4"
+                                            << "/o/a trimmed.mp4,/o/a trimmed.mp4"
+                                            << "/o/a trimmed.mp4: two files would be saved under this name";
 }
 
 void Tst_Batch::Outputs()
 {
     QFETCH(QStringList, files);
     QFETCH(bool, slice);
+    QFETCH(QString, extension);
     QFETCH(QString, outputs);
     QFETCH(QString, problem);
     Cut_Command command;
     command.files = files;
     command.slice = slice;
+    command.extension = extension;
     command.output = files.size() == 1 ? QStringLiteral("/o/x.mp4") : QStringLiteral("/o");
     QStringList made;
     for (int i = 0; i < files.size(); ++i)

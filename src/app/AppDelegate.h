@@ -472,6 +472,11 @@ public:
     // An encoding run of Fast Trim, Fast Slice or the join without re-encoding, with the settings applied.
     QStringList Our_Encoder_Arguments(const QStringList &arguments) const;
     void Show_Export_Settings();
+    // With a codec chosen, Fast Trim and Fast Slice encode everything again in it (settings/AppDelegate_Full_Encode.cpp).
+    bool Full_Encode_Chosen() const;
+    void Full_Encode_Export(bool slice);
+    // The settings' encoder that the ffmpeg in use has; empty when it has none (said, for that command).
+    QString Full_Encoder(const Export_Settings &settings, const QString &command);
 
 public:
     // ---- File > Batch…: one segment list on many files (batch/AppDelegate_Batch.cpp) ----

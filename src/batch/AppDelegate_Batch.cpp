@@ -70,10 +70,14 @@ void AppDelegate::Start_Batch()
     command.fast = sheet->commandBox->currentIndex() == 0;
     command.slice = sheet->sliceBox->isChecked();
     command.output = sheet->Folder();
+    // The fast cuts encode everything again when the settings name a codec, into its container.
+    if (command.fast && Full_Encode_Chosen())
+        command.extension = Container_Extension(Our_Export_Settings().container);
     if (command.files.size() == 1) {
         const QString name = QFileInfo(command.files.first()).completeBaseName();
         command.output =
-            QDir(sheet->Folder()).filePath(command.slice ? name : name + QStringLiteral(" trimmed.mp4"));
+            QDir(sheet->Folder())
+                .filePath(command.slice ? name : name + QStringLiteral(" trimmed.") + command.extension);
     }
     // The batch takes the controller's video over; the user's comes back at the end, with its segments.
     Leave_Project();

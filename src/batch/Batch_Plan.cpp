@@ -65,7 +65,7 @@ QString Batch_Output_For(const Cut_Command &command, int index)
         return QFileInfo(command.output).absoluteFilePath();
     const QString name = QFileInfo(command.files.value(index)).completeBaseName();
     return QDir(command.output)
-        .absoluteFilePath(command.slice ? name : name + QStringLiteral(" trimmed.mp4"));
+        .absoluteFilePath(command.slice ? name : name + QStringLiteral(" trimmed.") + command.extension);
 }
 
 QString Batch_Output_Problem(const Cut_Command &command)

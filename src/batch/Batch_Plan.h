@@ -18,6 +18,8 @@ struct Cut_Command
     QString output;
     bool fast = false;
     bool slice = false;
+    QString extension =
+        QStringLiteral("mp4"); // of the videos written: a full re-encode's container may differ
 };
 
 struct Cut_Command_Parse

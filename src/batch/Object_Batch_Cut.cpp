@@ -129,7 +129,7 @@ QString Object_Batch_Cut::Check_Output(const QString &output)
     // Said "Success", and so checked by the command; read once more, as the user will.
     QStringList files;
     if (m_command.slice) {
-        for (const QString &name : Segment_File_Names(m_app.array_Segments.size(), 1, QStringLiteral("mp4")))
+        for (const QString &name : Segment_File_Names(m_app.array_Segments.size(), 1, m_command.extension))
             files << QDir(output).filePath(name);
     } else {
         files << output;

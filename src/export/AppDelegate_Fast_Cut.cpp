@@ -51,6 +51,8 @@ void AppDelegate::Add_Fast_Cut_Actions()
 
 void AppDelegate::OnToolbarFastTrim(QObject *)
 {
+    if (Full_Encode_Chosen())
+        return Full_Encode_Export(false);
     if (!Export_Checks(false))
         return;
     // Asked before the work, so that nobody waits for the cut to be asked where it goes.
@@ -63,8 +65,7 @@ void AppDelegate::OnToolbarFastTrim(QObject *)
     Begin_Progress_Sheet();
     Fast_Cut_Runner runner(*this, QStringLiteral("Trim failed."));
     const QString output = Trim_Output_Path(s_Output_Folder);
-    if (!runner.Prepare()
-        || !runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), false, 0)
+    if (!runner.Prepare() || !runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), false, 0)
         || !runner.Join(output) || !Add_Segment_Chapters(output, QStringLiteral("Trim failed.")))
         return;
     End_Progress_Sheet();
@@ -78,6 +79,8 @@ void AppDelegate::OnToolbarFastTrim(QObject *)
 
 void AppDelegate::OnToolbarFastSlice(QObject *)
 {
+    if (Full_Encode_Chosen())
+        return Full_Encode_Export(true);
     if (!Export_Checks(false))
         return;
     Object_Ask_First ask(*this);

@@ -40,7 +40,19 @@ QStringList AppDelegate::Our_Encoder_Arguments(const QStringList &arguments) con
 
 void AppDelegate::Show_Export_Settings()
 {
-    auto *sheet = new Window_Export_Settings(Our_Export_Settings(), window);
+    // Only the codecs the ffmpeg in use can encode are offered.
+    QList<Export_Settings::Codec> codecs {Export_Settings::Codec::Source};
+    if (!sffmpegPath.isEmpty()) {
+        const Captured_Result listed =
+            Captured(sffmpegPath, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")},
+                     i_Probe_Time_Limit_Ms);
+        for (const auto codec :
+             {Export_Settings::Codec::H264, Export_Settings::Codec::H265, Export_Settings::Codec::Av1}) {
+            if (!Available_Encoder(codec, listed.text).isEmpty())
+                codecs << codec;
+        }
+    }
+    auto *sheet = new Window_Export_Settings(Our_Export_Settings(), codecs, window);
     connect(sheet, &QDialog::accepted, this, [this, sheet] { Set_Export_Settings(sheet->Settings()); });
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     Begin_Sheet(sheet);

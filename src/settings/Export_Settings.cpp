@@ -1,15 +1,24 @@
 #include "Export_Settings.h"
 
+#include <QRegularExpression>
+
+namespace {
+const char *const kCodec_Keys[] = {"source", "h264", "h265", "av1"};
+const Export_Settings::Container kContainers[] = {
+    Export_Settings::Container::Mp4, Export_Settings::Container::Matroska,
+    Export_Settings::Container::QuickTime, Export_Settings::Container::WebM};
+} // namespace
+
 QString Export_Settings::Text() const
 {
     const QString kind = quality == Quality::Crf ? QStringLiteral("crf")
         : quality == Quality::Bitrate            ? QStringLiteral("bitrate")
                                                  : QStringLiteral("default");
-    return QStringLiteral("quality=%1;crf=%2;bitrate=%3;preset=%4")
+    return QStringLiteral("quality=%1;crf=%2;bitrate=%3;preset=%4;codec=%5;container=%6")
         .arg(kind)
         .arg(crf)
         .arg(bitrate_kbps)
-        .arg(preset);
+        .arg(preset, kCodec_Keys[int(codec)], Container_Extension(container));
 }
 
 Export_Settings Export_Settings::From_Text(const QString &text)
@@ -34,8 +43,21 @@ Export_Settings Export_Settings::From_Text(const QString &text)
         } else if (key == QLatin1String("preset")) {
             if (value.isEmpty() || Encoder_Presets().contains(value))
                 settings.preset = value;
+        } else if (key == QLatin1String("codec")) {
+            for (int k = 0; k < 4; ++k) {
+                if (value == QLatin1String(kCodec_Keys[k]))
+                    settings.codec = Export_Settings::Codec(k);
+            }
+        } else if (key == QLatin1String("container")) {
+            for (const Export_Settings::Container container : kContainers) {
+                if (value == Container_Extension(container))
+                    settings.container = container;
+            }
         }
     }
+    // A pair that cannot be written (a WebM of H.264) falls back to the container that holds every codec.
+    if (!Container_Holds(settings.container, settings.codec))
+        settings.container = Export_Settings::Container::Matroska;
     return settings;
 }
 
@@ -62,4 +84,95 @@ QStringList With_Export_Settings(const QStringList &arguments, const Export_Sett
     if (preset >= 0 && preset + 1 < result.size() && !settings.preset.isEmpty())
         result[preset + 1] = settings.preset;
     return result;
+}
+
+QString Codec_Name(Export_Settings::Codec codec)
+{
+    switch (codec) {
+    case Export_Settings::Codec::Source:
+        return QStringLiteral("the source's");
+    case Export_Settings::Codec::H264:
+        return QStringLiteral("H.264");
+    case Export_Settings::Codec::H265:
+        return QStringLiteral("H.265");
+    case Export_Settings::Codec::Av1:
+        return QStringLiteral("AV1");
+    }
+    return QString();
+}
+
+QString Container_Name(Export_Settings::Container container)
+{
+    switch (container) {
+    case Export_Settings::Container::Mp4:
+        return QStringLiteral("MP4");
+    case Export_Settings::Container::Matroska:
+        return QStringLiteral("Matroska");
+    case Export_Settings::Container::QuickTime:
+        return QStringLiteral("QuickTime");
+    case Export_Settings::Container::WebM:
+        return QStringLiteral("WebM");
+    }
+    return QString();
+}
+
+QString Container_Extension(Export_Settings::Container container)
+{
+    switch (container) {
+    case Export_Settings::Container::Mp4:
+        return QStringLiteral("mp4");
+    case Export_Settings::Container::Matroska:
+        return QStringLiteral("mkv");
+    case Export_Settings::Container::QuickTime:
+        return QStringLiteral("mov");
+    case Export_Settings::Container::WebM:
+        return QStringLiteral("webm");
+    }
+    return QStringLiteral("mp4");
+}
+
+bool Container_Holds(Export_Settings::Container container, Export_Settings::Codec codec)
+{
+    using C = Export_Settings::Codec;
+    switch (container) {
+    case Export_Settings::Container::Mp4:
+    case Export_Settings::Container::Matroska:
+        return true;
+    case Export_Settings::Container::QuickTime:
+        // ffmpeg's QuickTime writer has no AV1 tag.
+        return codec != C::Av1;
+    case Export_Settings::Container::WebM:
+        return codec == C::Av1;
+    }
+    return false;
+}
+
+QStringList Codec_Encoders(Export_Settings::Codec codec)
+{
+    switch (codec) {
+    case Export_Settings::Codec::Source:
+        return {};
+    case Export_Settings::Codec::H264:
+        return {QStringLiteral("libx264")};
+    case Export_Settings::Codec::H265:
+        return {QStringLiteral("libx265")};
+    case Export_Settings::Codec::Av1:
+        return {QStringLiteral("libsvtav1"), QStringLiteral("libaom-av1"), QStringLiteral("librav1e")};
+    }
+    return {};
+}
+
+QString Available_Encoder(Export_Settings::Codec codec, const QString &encoders_output)
+{
+    // Lines as " V....D libx264              libx264 H.264 ...": the flags, then the encoder's name.
+    static const QRegularExpression line(QStringLiteral(R"(^\s*V[A-Z.]{5}\s+(\S+)\s)"),
+                                         QRegularExpression::MultilineOption);
+    QStringList listed;
+    for (auto match = line.globalMatch(encoders_output); match.hasNext();)
+        listed << match.next().captured(1);
+    for (const QString &encoder : Codec_Encoders(codec)) {
+        if (listed.contains(encoder))
+            return encoder;
+    }
+    return QString();
 }

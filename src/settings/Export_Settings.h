@@ -4,15 +4,21 @@
 #include <QStringList>
 
 // File > Export Settings…: the encoder's quality and preset for the pictures our own commands encode
-// (Fast Trim's and Fast Slice's edges and their slow way). The commands whose argument lists are fixed keep
-// them. Remembered as one line of text.
+// (Fast Trim's and Fast Slice's edges and their slow way), and whether those commands encode everything again
+// instead, in a codec and container of the user's. The commands whose argument lists are fixed keep them.
+// Remembered as one line of text.
 struct Export_Settings
 {
     enum class Quality { Near_Transparent, Crf, Bitrate };
+    // Source: copy the source's pictures between keyframes (the fast cut); else a full re-encode.
+    enum class Codec { Source, H264, H265, Av1 };
+    enum class Container { Mp4, Matroska, QuickTime, WebM };
     Quality quality = Quality::Near_Transparent; // each command's own CRF, chosen to be near-transparent
     int crf = 18; // 0 (lossless) to 51
     int bitrate_kbps = 8000; // of the video
     QString preset; // x264/x265 preset; empty: the command's own
+    Codec codec = Codec::Source;
+    Container container = Container::Mp4; // of a full re-encode
 
     QString Text() const;
     // A text that does not read gives the defaults.
@@ -26,3 +32,16 @@ QStringList Encoder_Presets();
 // An encoding run's arguments with the settings applied: "-crf N" set (or replaced by "-b:v Nk"),
 // "-preset" set; a run that names neither (a copy) is left as it is.
 QStringList With_Export_Settings(const QStringList &arguments, const Export_Settings &settings);
+
+// A full re-encode's codec in words ("H.265"), its container's ("Matroska") and the container's file
+// extension.
+QString Codec_Name(Export_Settings::Codec codec);
+QString Container_Name(Export_Settings::Container container);
+QString Container_Extension(Export_Settings::Container container);
+// Whether the container can hold the codec's pictures (and the sound it gets: AAC, Opus in WebM).
+bool Container_Holds(Export_Settings::Container container, Export_Settings::Codec codec);
+
+// The ffmpeg encoders of a codec, the preferred first (the fastest AV1 encoder first).
+QStringList Codec_Encoders(Export_Settings::Codec codec);
+// The first encoder of the codec that the output of "ffmpeg -encoders" lists; empty when it has none.
+QString Available_Encoder(Export_Settings::Codec codec, const QString &encoders_output);

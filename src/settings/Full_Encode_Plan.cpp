@@ -1,0 +1,96 @@
+#include "Full_Encode_Plan.h"
+
+#include <algorithm>
+
+namespace {
+
+QString Seconds_Text(double seconds)
+{
+    return QString::number(std::max(0.0, seconds), 'f', 6);
+}
+
+// 0 for ultrafast to 8 for veryslow; the command's own is medium.
+int Preset_Step(const QString &preset)
+{
+    const qsizetype step = Encoder_Presets().indexOf(preset);
+    return step < 0 ? int(Encoder_Presets().indexOf(QStringLiteral("medium"))) : int(step);
+}
+
+} // namespace
+
+QStringList Full_Encoder_Arguments(const Export_Settings &settings, const QString &encoder)
+{
+    using Q = Export_Settings::Quality;
+    const int step = Preset_Step(settings.preset);
+    QStringList arguments {QStringLiteral("-c:v"), encoder};
+    const QString bitrate = QStringLiteral("%1k").arg(settings.bitrate_kbps);
+    auto quality = [&](const char *option, int near_transparent) {
+        if (settings.quality == Q::Bitrate)
+            arguments << QStringLiteral("-b:v") << bitrate;
+        else
+            arguments << QLatin1String(option)
+                      << QString::number(settings.quality == Q::Crf ? settings.crf : near_transparent);
+    };
+    if (encoder == QLatin1String("libx264") || encoder == QLatin1String("libx265")) {
+        arguments << QStringLiteral("-preset") << Encoder_Presets().at(step);
+        quality("-crf", encoder == QLatin1String("libx264") ? 18 : 20);
+        if (encoder == QLatin1String("libx265"))
+            arguments << QStringLiteral("-x265-params") << QStringLiteral("log-level=error");
+    } else if (encoder == QLatin1String("libsvtav1")) {
+        arguments << QStringLiteral("-preset") << QString::number(12 - step);
+        quality("-crf", 28);
+    } else if (encoder == QLatin1String("libaom-av1")) {
+        arguments << QStringLiteral("-cpu-used") << QString::number(std::clamp(8 - step, 0, 8))
+                  << QStringLiteral("-row-mt") << QStringLiteral("1");
+        quality("-crf", 28);
+        // Constant quality in libaom needs its bitrate at zero.
+        if (settings.quality != Q::Bitrate)
+            arguments << QStringLiteral("-b:v") << QStringLiteral("0");
+    } else if (encoder == QLatin1String("librav1e")) {
+        arguments << QStringLiteral("-speed") << QString::number(std::clamp(10 - step, 0, 10));
+        // rav1e's quantizer runs to 255: the CRF scale stretched onto it.
+        if (settings.quality == Q::Bitrate)
+            arguments << QStringLiteral("-b:v") << bitrate;
+        else
+            arguments << QStringLiteral("-qp")
+                      << QString::number(((settings.quality == Q::Crf ? settings.crf : 28) * 255) / 63);
+    }
+    return arguments;
+}
+
+QStringList Full_Encode_Arguments(const QString &video, bool has_audio,
+                                  const QList<QPair<double, double>> &spans, const Export_Settings &settings,
+                                  const QString &encoder, const QString &output)
+{
+    QStringList arguments;
+    QString filter;
+    for (qsizetype k = 0; k < spans.size(); ++k) {
+        const auto &[start, end] = spans.at(k);
+        arguments << QStringLiteral("-ss") << Seconds_Text(start) << QStringLiteral("-t")
+                  << Seconds_Text(end - start) << QStringLiteral("-i") << video;
+        filter += has_audio ? QStringLiteral("[%1:v:0][%1:a:0]").arg(k) : QStringLiteral("[%1:v:0]").arg(k);
+    }
+    filter += QStringLiteral("concat=n=%1:v=1:a=%2[v]").arg(spans.size()).arg(has_audio ? 1 : 0);
+    if (has_audio)
+        filter += QStringLiteral("[a]");
+    arguments << QStringLiteral("-filter_complex") << filter << QStringLiteral("-map")
+              << QStringLiteral("[v]");
+    if (has_audio)
+        arguments << QStringLiteral("-map") << QStringLiteral("[a]");
+    arguments << Full_Encoder_Arguments(settings, encoder);
+    const Export_Settings::Container container = settings.container;
+    if (settings.codec == Export_Settings::Codec::H265 && container != Export_Settings::Container::Matroska)
+        arguments << QStringLiteral("-tag:v") << QStringLiteral("hvc1"); // the tag Apple's players read
+    if (has_audio) {
+        if (container == Export_Settings::Container::WebM)
+            arguments << QStringLiteral("-c:a") << QStringLiteral("libopus") << QStringLiteral("-b:a")
+                      << QStringLiteral("160k");
+        else
+            arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
+                      << QStringLiteral("192k");
+    }
+    if (container == Export_Settings::Container::Mp4 || container == Export_Settings::Container::QuickTime)
+        arguments << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    arguments << output;
+    return arguments;
+}
