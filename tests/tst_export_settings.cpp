@@ -339,7 +339,7 @@ void Tst_Export_Settings::Full_Encode_Exports()
     const QString clip = Make_Clip(media.path(), QStringLiteral("clip.mp4"), 6, true);
     Use_Video(app, clip, true);
     app.Read_Keyframes();
-    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(30000));
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
     // 1-2.2 s and 3-4.2 s.
     for (const auto &[start, end] : {std::pair {1.0, 2.2}, {3.0, 4.2}}) {
         Object_Segment s;

@@ -2,6 +2,7 @@
 #include "media/Keyframe_Index.h"
 #include "preview/Preview_Plan.h"
 #include "preview/Window_Preview_Render.h"
+#include "settings/Export_Settings.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -83,6 +84,7 @@ private slots:
     void Fast_Render_Spans_data();
     void Fast_Render_Spans();
     void Fast_Seams_Render_The_Exported_Pictures();
+    void Fast_Seams_Of_A_Full_Encode();
 };
 
 void Tst_Preview::Spans_data()
@@ -284,6 +286,41 @@ void Tst_Preview::Fast_Seams_Render_The_Exported_Pictures()
     QVERIFY(!QFileInfo::exists(render));
     auto *action = app.mainWindow()->findChild<QAction *>(QStringLiteral("actionPreviewFastCuts"));
     QVERIFY(action && action->text().endsWith(QStringLiteral("\tShift+P")));
+}
+
+void Tst_Preview::Fast_Seams_Of_A_Full_Encode()
+{
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    QTemporaryDir media;
+    const QString clip = Make_Clip(media.path(), QStringLiteral("clip.mp4"), 8, true);
+    Use_Video(app, clip, true);
+    app.Read_Keyframes();
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
+    // 1-6 s, encoded again as H.265 in Matroska: the pieces are 1-3 s and 4-6 s, encoded so.
+    app.array_Segments = Segments({{12.5, 75}});
+    Export_Settings settings;
+    settings.codec = Export_Settings::Codec::H265;
+    settings.container = Export_Settings::Container::Matroska;
+    app.Set_Export_Settings(settings);
+    app.Preview_Fast_Cuts();
+    QPointer<Window_Preview_Render> player = app.mainWindow()->findChild<Window_Preview_Render *>();
+    QVERIFY(player);
+    const QString render = QDir(app.s_Output_Folder).filePath(QStringLiteral("preview_cuts.mkv"));
+    QVERIFY2(std::abs(Probe_Duration(render) - 4.0) < 0.1,
+             qPrintable(QString::number(Probe_Duration(render))));
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name", "-of",
+                 "csv=p=0", render});
+    QVERIFY(probe.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("hevc"));
+    QSignalSpy first(player.data(), &Window_Preview_Render::Span_Started);
+    QVERIFY(first.wait(20000));
+    QTest::keyClick(player.data(), Qt::Key_Escape);
+    QTRY_VERIFY(!player);
+    QVERIFY(!QFileInfo::exists(render));
 }
 
 QTEST_MAIN(Tst_Preview)

@@ -81,7 +81,7 @@ void AppDelegate::Full_Encode_Export(bool slice)
                     QStringLiteral("Encoding %1 did not succeed. %2")
                         .arg(slice ? QStringLiteral("segment %1").arg(k + 1) : QStringLiteral("the video"),
                              problem),
-                    result);
+                    result, output);
             return;
         }
         outputs << output;
