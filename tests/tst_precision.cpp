@@ -340,6 +340,8 @@ void Tst_Precision::Keys_Before_The_Progress_Sheet_Say_They_Wait_data()
     QTest::newRow("I") << int(Qt::Key_I) << "The key I waits until the work in progress ends";
     QTest::newRow("Delete") << int(Qt::Key_Delete) << "The key Del waits until the work in progress ends";
     QTest::newRow("a frame on") << int(Qt::Key_Period) << "The key . waits until the work in progress ends";
+    QTest::newRow("Space plays, never presses Cancel")
+        << int(Qt::Key_Space) << "The key Space waits until the work in progress ends";
     QTest::newRow("Trim's key names Trim")
         << int(Qt::Key_T | Qt::ControlModifier) << "Trim (Ctrl+T) waits until the work in progress ends";
     QTest::newRow("Right still moves the playhead") << int(Qt::Key_Right) << "";

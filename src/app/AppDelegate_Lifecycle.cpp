@@ -43,12 +43,12 @@ bool Is_Text_Input(QWidget *widget)
     return false;
 }
 
-// The keys the progress sheet itself uses: Cancel, its buttons and the focus between them.
+// The keys the progress sheet itself uses: Cancel, its buttons and the focus between them. Space is not
+// one: it plays and pauses in the window, and pressed for that it must not press Cancel.
 bool Is_Sheet_Key(int key)
 {
     switch (key) {
     case Qt::Key_Escape:
-    case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Tab:
