@@ -83,6 +83,7 @@ private:
     QString other; // 6 s, another picture
     QString long_sound; // pictures for 4 s, sound for 10 s
     QString half; // the first half of clip's bytes: its index, at the end, is missing
+    QString half_indexed; // the first half of a copy with its index in front: it opens, its end is gone
     std::unique_ptr<Test_App> t;
     QString user; // the user's own folder: sources, lists and chosen destinations
 };
@@ -105,6 +106,15 @@ void Tst_Hostile::initTestCase()
     const QByteArray bytes = whole.readAll();
     half = media.filePath(QStringLiteral("half.mp4"));
     Write(half, bytes.left(bytes.size() / 2));
+    const QString indexed = media.filePath(QStringLiteral("indexed.mp4"));
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-i", clip, "-c", "copy", "-movflags", "+faststart", indexed});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    QFile front(indexed);
+    QVERIFY(front.open(QIODevice::ReadOnly));
+    const QByteArray front_bytes = front.readAll();
+    half_indexed = media.filePath(QStringLiteral("half_indexed.mp4"));
+    Write(half_indexed, front_bytes.left(front_bytes.size() / 2));
 }
 
 void Tst_Hostile::Open_Prepared(const QString &path)
@@ -240,6 +250,22 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
         dialogs.save_answers = {User(QStringLiteral("out.mp4"))};
         return {[&app] { app.OnToolbarTrim(); }, {}, {}};
     }
+    // Its index says 8 s; the pictures and the sound stop about half way.
+    if (name.startsWith(QLatin1String("segment in the missing half"))) {
+        Open(Copy(half_indexed, QStringLiteral("half.mp4")), true);
+        app.array_Segments = {Segment_Of(6, 7, 8)};
+        dialogs.save_answers = {User(QStringLiteral("out.mp4"))};
+        dialogs.folder_answers = {User(QStringLiteral("out"))};
+        QDir().mkpath(User(QStringLiteral("out")));
+        std::function<void()> act;
+        if (name.endsWith(QLatin1String("Fast Trim")))
+            act = [&app] { app.OnToolbarFastTrim(); };
+        else if (name.endsWith(QLatin1String("Split Audio")))
+            act = [&app] { app.OnToolbarSplitAudio(); };
+        else
+            act = [&app] { app.OnToolbarTrim(); };
+        return {act, [this] { QVERIFY(QDir(User(QStringLiteral("out"))).isEmpty()); }, {}};
+    }
     // The opened file changed or went away before the export.
     if (name.startsWith(QLatin1String("source "))) {
         const QString source = Copy(clip, QStringLiteral("clip.mp4"));
@@ -338,6 +364,10 @@ void Tst_Hostile::Said_In_Words_And_Nothing_Lost_data()
         << "The segment list was not imported." << QStringList {"Line 2", "holds no picture", "list.csv"};
     QTest::newRow("Trim of a segment past the pictures")
         << "Trim failed." << QStringList {"holds only sound"};
+    const QStringList incomplete {"half.mp4 is damaged or incomplete", "cannot be read from"};
+    QTest::newRow("segment in the missing half, Trim") << "Trim failed." << incomplete;
+    QTest::newRow("segment in the missing half, Fast Trim") << "Trim failed." << incomplete;
+    QTest::newRow("segment in the missing half, Split Audio") << "Split audio failed." << incomplete;
     const QStringList changed {"changed on disk since it was opened", "Open it again"};
     QTest::newRow("source replaced, Trim") << "The video has changed." << changed;
     QTest::newRow("source replaced, Fast Trim") << "The video has changed." << changed;

@@ -541,8 +541,11 @@ public:
     // The written file read back against its promise; empty when it keeps it, else what it lacks.
     QString Output_Check_Problem(const QString &path, const Output_Promise &promise);
     // The cause of a failure in one sentence naming the file, from what the program or system printed;
-    // empty when nothing in it can be named. Without `file`, the file the text names.
+    // empty when nothing in it can be named. It names the file the text names, else `file`.
     QString Failure_Cause_Text(const QString &file, const QString &text) const;
+    // Why a cut from `start` on came out empty or short when the source is to blame (it is damaged or
+    // incomplete there); empty when reading it from there goes well.
+    QString Source_Read_Cause(const QString &start);
     // Free bytes where a folder lies; tests replace it to act a full disk.
     std::function<qint64(const QString &)> Free_Bytes_Of;
     qint64 Free_Bytes(const QString &folder) const;

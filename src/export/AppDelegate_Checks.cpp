@@ -116,6 +116,21 @@ QString AppDelegate::Failure_Cause_Text(const QString &file, const QString &text
     return Failure_From_Tool_Text(named, text, -1, readable_until).sentence;
 }
 
+QString AppDelegate::Source_Read_Cause(const QString &start)
+{
+    // A cut seeks before its input, and past a file's missing end ffmpeg writes nothing and says nothing;
+    // reading the packets from there, without decoding, makes it say what is wrong.
+    const Captured_Result read = Captured(
+        sffmpegPath,
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), start, QStringLiteral("-i"),
+         s_File_Path, QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-c"),
+         QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+        i_Probe_Time_Limit_Ms);
+    if (read.cancelled || read.timed_out)
+        return QString();
+    return Failure_Cause_Text(s_File_Path, read.text);
+}
+
 qint64 AppDelegate::Free_Bytes(const QString &folder) const
 {
     if (Free_Bytes_Of)

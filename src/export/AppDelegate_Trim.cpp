@@ -101,13 +101,15 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
                                             : Seconds_From_Time_Text(cut.length).value_or(0.0)));
         if (!problem.isEmpty()) {
             End_Progress_Sheet();
-            if (!result.cancelled)
-                Show_Failure(command,
-                             QStringLiteral("Cutting segment %1 of %2 did not succeed. %3")
-                                 .arg(k + 1)
-                                 .arg(cuts.size())
-                                 .arg(problem),
-                             result);
+            if (!result.cancelled) {
+                QString step = QStringLiteral("Cutting segment %1 of %2 did not succeed. %3")
+                                   .arg(k + 1)
+                                   .arg(cuts.size())
+                                   .arg(problem);
+                if (const QString cause = Source_Read_Cause(cut.start); !cause.isEmpty())
+                    step = cause + QStringLiteral("\n\n") + step;
+                Show_Failure(command, step, result);
+            }
             return stage;
         }
         stage.paths << cut.path;
