@@ -333,6 +333,8 @@ void Tst_Trim::Cuts_Use_The_Exact_Length_data()
     // The clip's container says 1.72 s; whole seconds would make these 0.5 s and 0.9 s to 1 s.
     QTest::newRow("first half of a 1.7 s clip") << 0.0f << 50.0f << "00:00:00.000" << 0.86;
     QTest::newRow("last tenth is reachable") << 90.0f << 100.0f << "00:00:01.548" << 0.172;
+    // 0.86 s to 0.8686 s lies within one picture (25 fps): the cut keeps that picture.
+    QTest::newRow("shorter than one picture keeps it") << 50.0f << 50.5f << "00:00:00.860" << 0.04;
 }
 
 void Tst_Trim::Cuts_Use_The_Exact_Length()
