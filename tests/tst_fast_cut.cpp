@@ -95,6 +95,7 @@ int Decoded_Frames(const QString &path)
     return Run(QStringLiteral("ffprobe"),
                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                 "stream=nb_read_frames", "-of", "csv=p=0", path})
+        .section(u',', 0, 0) // a turned picture's side data follows
         .trimmed()
         .toInt();
 }
@@ -236,7 +237,16 @@ void Tst_Fast_Cut::initTestCase()
     open_gop = Make_Source(media.path(), QStringLiteral("open gop.mp4"),
                            {"-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-sc_threshold", "0", "-bf",
                             "3", "-x264-params", "open-gop=1"});
-    for (const QString &path : {b_frames, no_b_frames, mpeg4, h265, open_gop})
+    // A phone's 10-bit H.265, stored turned a quarter; the same H.264 in Matroska and in a transport stream.
+    // A phone's 10-bit H.265, turned a quarter by its display matrix (which only a copy can set).
+    const QString h265_10 =
+        Make_Source(media.path(), QStringLiteral("upright 10.mov"),
+                    {"-c:v", "libx265", "-preset", "veryfast", "-pix_fmt", "yuv420p10le", "-x265-params",
+                     "log-level=error:keyint=25:min-keyint=25:scenecut=0:open-gop=0", "-tag:v", "hvc1"});
+    Run(QStringLiteral("ffmpeg"),
+        {"-v", "error", "-y", "-i", h265_10, "-map", "0", "-c", "copy", "-metadata:s:v:0", "rotate=90",
+         media.filePath(QStringLiteral("h265 10.mov"))});
+    for (const QString &path : {b_frames, no_b_frames, mpeg4, h265, open_gop, media.filePath("h265 10.mov")})
         QVERIFY(QFileInfo(path).size() > 0);
 }
 
@@ -302,7 +312,7 @@ void Tst_Fast_Cut::Plans_Parts()
     QFETCH(Kinds, kinds);
     QFETCH(QList<int>, frames);
     QFETCH(QString, reason);
-    Fast_Source source {QStringLiteral("/v/in.mp4"), Synthetic_List(8), true, 8.0};
+    Fast_Source source {QStringLiteral("/v/in.mp4"), Synthetic_List(8), true, 8.0, {}};
     const Fast_Segment segment = Plan_Fast_Segment(source, start, end, 2, QStringLiteral("/w/segment_2.mp4"),
                                                    QStringLiteral("/w"), true);
     Kinds got;
@@ -381,7 +391,7 @@ void Tst_Fast_Cut::Refuses_What_It_Cannot_Match()
     if (!refusal.isEmpty()) {
         // Such a video is cut as the trim cuts, seeking on the input.
         const Fast_Segment segment =
-            Plan_Fast_Segment({QStringLiteral("/v/in.avi"), list, true, 8.0}, 1.3, 5.5, 1,
+            Plan_Fast_Segment({QStringLiteral("/v/in.avi"), list, true, 8.0, {}}, 1.3, 5.5, 1,
                               QStringLiteral("/w/segment_1.mp4"), QStringLiteral("/w"), true);
         QCOMPARE(segment.slow_reason, refusal);
         QCOMPARE(segment.parts.size(), 1);
@@ -504,6 +514,7 @@ void Tst_Fast_Cut::Slice_Is_Exact_data()
     QTest::newRow("H.264 High with B-frames") << QStringLiteral("b frames.mp4");
     QTest::newRow("H.264 Baseline") << QStringLiteral("baseline.mp4");
     QTest::newRow("H.265 Main with B-frames, closed groups") << QStringLiteral("h265.mp4");
+    QTest::newRow("H.265 Main 10 in MOV, turned a quarter") << QStringLiteral("h265 10.mov");
 }
 
 // Each segment of a clip with a keyframe every second, sliced: the copied pictures equal the source's, the
@@ -542,7 +553,15 @@ void Tst_Fast_Cut::Slice_Is_Exact()
     QCOMPARE(source_hashes.size(), 200);
     for (int k = 0; k < expected.size(); ++k) {
         const Expect &e = expected.at(k);
-        const QString path = QDir(folder).filePath(QStringLiteral("segment_%1.mp4").arg(k + 1));
+        // In the source's own container, turned as it is.
+        const QString path =
+            QDir(folder).filePath(QStringLiteral("segment_%1.%2").arg(k + 1).arg(QFileInfo(source).suffix()));
+        if (source.endsWith(QLatin1String(".mov")))
+            QVERIFY2(
+                Run(QStringLiteral("ffprobe"),
+                    {"-v", "error", "-show_entries", "stream_side_data=rotation", "-of", "csv=p=0", path})
+                    .contains(QLatin1String("90")),
+                qPrintable(path));
         QVERIFY2(Decode_Errors(path).isEmpty(), qPrintable(Decode_Errors(path)));
         const QStringList hashes = Decoded_Hashes(path);
         QCOMPARE(hashes.size(), e.frames);

@@ -1,6 +1,7 @@
 // What people bring to a cutter, made at test time: each opens, shows its pictures and goes through the
 // exports, and ffprobe checks that every output holds the user's own pictures and tracks.
 #include "Test_Support.h"
+#include "export/Fast_Tracks.h"
 #include "export/Track_Plan.h"
 #include "media/Media_Names.h"
 
@@ -159,6 +160,48 @@ QJsonObject First_Video(const QJsonObject &probe)
     return {};
 }
 
+// Pictures of the first video stream, counted from its packets.
+int Picture_Count(const QString &path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                   "stream=nb_read_packets", "-of", "csv=p=0", path});
+    ffprobe.waitForFinished(30000);
+    return ffprobe.readAllStandardOutput().trimmed().split('\n').first().split(',').first().toInt();
+}
+
+// The side data of the first picture ("Mastering display metadata", ...).
+QStringList First_Frame_Side_Data(const QString &path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), Hdr_Probe_Arguments(path));
+    ffprobe.waitForFinished(30000);
+    QStringList types;
+    const QJsonArray frames =
+        QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object().value("frames").toArray();
+    for (const QJsonValue &data : frames.first().toObject().value("side_data_list").toArray())
+        types << data.toObject().value("side_data_type").toString();
+    return types;
+}
+
+int Rotation(const QJsonObject &video)
+{
+    for (const QJsonValue &data : video.value("side_data_list").toArray())
+        if (data.toObject().contains("rotation"))
+            return data.toObject().value("rotation").toInt();
+    return 0;
+}
+
+QStringList Codecs(const QJsonObject &probe, const QString &kind)
+{
+    QStringList codecs;
+    for (const QJsonValue &stream : probe.value("streams").toArray())
+        if (stream.toObject().value("codec_type").toString() == kind)
+            codecs << stream.toObject().value("codec_name").toString();
+    return codecs;
+}
+
 double Rate(const QString &fraction)
 {
     const QStringList parts = fraction.split(u'/');
@@ -220,6 +263,8 @@ private slots:
     void Probe_Reports();
     void Panel_Filters();
     void Tracks_Kept_In_Mp4();
+    void Fast_Way_Keeps_The_Container_data();
+    void Fast_Way_Keeps_The_Container();
     void Chapters_Of_The_Kept_Spans_data();
     void Chapters_Of_The_Kept_Spans();
     void Opens_From_The_Command_Line_data();
@@ -418,6 +463,116 @@ void Tst_Sources::Tracks_Kept_In_Mp4()
     QCOMPARE(Plan_Mp4_Tracks(Tracks_From_Probe("not json")).cut_options, QStringList {});
 }
 
+void Tst_Sources::Fast_Way_Keeps_The_Container_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("sound"); // the codecs of the source's sound tracks
+    QTest::addColumn<QString>("subtitles");
+    QTest::addColumn<QString>("extension"); // of the finished files
+    QTest::addColumn<QString>("encoders"); // of the sound tracks
+    QTest::addColumn<QString>("subtitle_codec");
+    QTest::addColumn<int>("left_out");
+    QTest::newRow("MKV stays MKV, every track as it is") << "/m/obs.mkv"
+                                                         << "matroska,webm"
+                                                         << "h264"
+                                                         << "aac,opus"
+                                                         << "ass,hdmv_pgs_subtitle"
+                                                         << "mkv"
+                                                         << "aac,libopus"
+                                                         << "copy" << 0;
+    QTest::newRow("MOV keeps PCM") << "/m/cam.MOV"
+                                   << "mov,mp4,m4a,3gp,3g2,mj2"
+                                   << "hevc"
+                                   << "pcm_s16le"
+                                   << ""
+                                   << "mov"
+                                   << "pcm_s16le"
+                                   << "" << 0;
+    QTest::newRow("MP4 converts text subtitles, leaves out pictures") << "/m/a.mp4"
+                                                                      << "mov,mp4,m4a,3gp,3g2,mj2"
+                                                                      << "h264"
+                                                                      << "aac"
+                                                                      << "subrip,dvd_subtitle"
+                                                                      << "mp4"
+                                                                      << "aac"
+                                                                      << "mov_text" << 1;
+    QTest::newRow("camcorder M2TS stays a transport stream with AC-3") << "/m/00001.m2ts"
+                                                                       << "mpegts"
+                                                                       << "h264"
+                                                                       << "ac3,ac3"
+                                                                       << ""
+                                                                       << "m2ts"
+                                                                       << "ac3,ac3"
+                                                                       << "" << 0;
+    QTest::newRow("WebM of H.264 cannot stay WebM") << "/m/a.webm"
+                                                    << "matroska,webm"
+                                                    << "h264"
+                                                    << "opus"
+                                                    << ""
+                                                    << "mkv"
+                                                    << "libopus"
+                                                    << "" << 0;
+    QTest::newRow("uncopied pictures take the plain cut's MP4") << "/m/a.webm"
+                                                                << "matroska,webm"
+                                                                << "vp9"
+                                                                << "opus"
+                                                                << ""
+                                                                << "mp4"
+                                                                << "libopus"
+                                                                << "" << 0;
+    QTest::newRow("AVI writes MP4, Vorbis becomes AAC") << "/m/a.avi"
+                                                        << "avi"
+                                                        << "h264"
+                                                        << "vorbis"
+                                                        << ""
+                                                        << "mp4"
+                                                        << "aac"
+                                                        << "" << 0;
+}
+
+void Tst_Sources::Fast_Way_Keeps_The_Container()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, format);
+    QFETCH(QString, video);
+    QFETCH(QString, sound);
+    QFETCH(QString, subtitles);
+    QFETCH(QString, extension);
+    QFETCH(QString, encoders);
+    QFETCH(QString, subtitle_codec);
+    QFETCH(int, left_out);
+    Source_Tracks tracks;
+    tracks.known = true;
+    tracks.format_name = format;
+    tracks.tags = {{"creation_time", "2024-05-01T10:00:00Z"}, {"major_brand", "qt  "}};
+    int index = 0;
+    tracks.streams << Source_Stream {index++, "video", video, false, "", "", 0, 90};
+    for (const QString &codec : sound.split(',', Qt::SkipEmptyParts))
+        tracks.streams << Source_Stream {index++, "audio", codec, false, "eng", "Voice", 128000, 0};
+    for (const QString &codec : subtitles.split(',', Qt::SkipEmptyParts))
+        tracks.streams << Source_Stream {index++, "subtitle", codec, false, "fre", "", 0, 0};
+    const Fast_Tracks plan = Plan_Fast_Tracks(path, tracks);
+    QCOMPARE(plan.extension, extension);
+    QCOMPARE(plan.audio_encoders.join(','), encoders);
+    QCOMPARE(plan.subtitle_codec, subtitle_codec);
+    QCOMPARE(plan.left_out.size(), left_out);
+    QCOMPARE(Fast_Left_Out_Sentence(plan).isEmpty(), left_out == 0);
+    // The file's own tags go with the chapters; what a muxer writes of itself does not.
+    QCOMPARE(Fast_Metadata_Text(plan, {}),
+             QStringLiteral(";FFMETADATA1\ncreation_time=2024-05-01T10:00:00Z\n"));
+    // Every sound track by its index, with its name; the turn only where the container writes it.
+    const QStringList maps = Fast_Sound_Maps(plan, 0);
+    QCOMPARE(maps.count("-map"), sound.split(',').size());
+    QVERIFY(Fast_Sound_Encoders(plan).contains("language=eng"));
+    const QStringList finish = Fast_Finish_Options(plan, int(plan.audio.size()), -1, false, 2);
+    QCOMPARE(finish.contains("rotate=90"), extension == "mov" || extension == "mp4");
+    QCOMPARE(finish.mid(finish.indexOf("-map_chapters"), 2), QStringList({"-map_chapters", "2"}));
+    // A transport stream seeks on its clock: the fast way must seek before the keyframe it wants.
+    QCOMPARE(plan.rough_seek, format == "mpegts");
+}
+
 void Tst_Sources::Chapters_Of_The_Kept_Spans_data()
 {
     QTest::addColumn<Spans>("spans");
@@ -465,9 +620,15 @@ void Tst_Sources::Goes_Through_The_Commands_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("video");
     QTest::addColumn<bool>("copy"); // the preview plays a copy made for it
+    QTest::addColumn<QString>("fast"); // the container Fast Trim proposes
+    // The fast way writes the source's container where it copies the pictures; the plain cut's MP4 elsewhere.
+    const QMap<QString, QString> fast = {{"obs.mkv", "mkv"},       {"phone.mov", "mov"},
+                                         {"hdr10.mp4", "mp4"},     {"camcorder.m2ts", "m2ts"},
+                                         {"subtitles.mkv", "mkv"}, {"h264_422.mp4", "mp4"}};
     for (const Source &source : Sources()) {
         const bool sound = Sound_Extensions().contains(QFileInfo(source.name).suffix());
-        QTest::newRow(qPrintable(source.name)) << source.name << !sound << source.name.contains("422");
+        QTest::newRow(qPrintable(source.name))
+            << source.name << !sound << source.name.contains("422") << fast.value(source.name, "mp4");
     }
 }
 
@@ -476,6 +637,7 @@ void Tst_Sources::Goes_Through_The_Commands()
     QFETCH(QString, name);
     QFETCH(bool, video);
     QFETCH(bool, copy);
+    QFETCH(QString, fast);
     const QString path = paths.value(name);
     const QJsonObject original = Probe_Json(path);
     const QJsonObject original_video = First_Video(original);
@@ -548,6 +710,43 @@ void Tst_Sources::Goes_Through_The_Commands()
         QCOMPARE(captured.width() * captured.height(),
                  original_video.value("width").toInt() * original_video.value("height").toInt());
     }
+
+    // Fast Trim: the same pictures and tracks, in the source's own container where it copies them.
+    t->dialogs->alerts.clear();
+    t->dialogs->save_requests.clear();
+    const QString fast_trimmed =
+        media.filePath(QStringLiteral("fast-%1.%2").arg(QFileInfo(name).baseName(), fast));
+    QFile::remove(fast_trimmed);
+    t->dialogs->save_answers << fast_trimmed;
+    t->app->OnToolbarFastTrim();
+    QVERIFY2(t->dialogs->Messages().value(0) == QLatin1String("Success"),
+             qPrintable(name + ": " + t->dialogs->alerts.value(0).informative));
+    QCOMPARE(QFileInfo(t->dialogs->save_requests.value(0).second).suffix(), fast);
+    const QJsonObject fast_output = Probe_Json(fast_trimmed);
+    QVERIFY2(Tracks_Problem(original, fast_output).isEmpty(),
+             qPrintable(name + ": " + Tracks_Problem(original, fast_output)));
+    const QString format = fast_output.value("format").toObject().value("format_name").toString();
+    const QString want_format = fast == QLatin1String("mkv") ? "matroska"
+        : fast == QLatin1String("m2ts")                      ? "mpegts"
+                                                             : "mov";
+    QVERIFY2(format.startsWith(want_format), qPrintable(format));
+    if (fast == QFileInfo(name).suffix())
+        QCOMPARE(Codecs(fast_output, "audio"), Codecs(original, "audio"));
+    if (!video)
+        return;
+    QCOMPARE(Picture_Count(fast_trimmed), Picture_Count(trimmed));
+    const QJsonObject fast_video = First_Video(fast_output);
+    QVERIFY2(qAbs(fast_video.value("duration").toString().toDouble() - 1.0) < 0.1 || fast == "mkv"
+                 || fast == "m2ts",
+             qPrintable(fast_video.value("duration").toString()));
+    QCOMPARE(fast_video.value("width").toInt(), original_video.value("width").toInt());
+    QCOMPARE(fast_video.value("pix_fmt").toString(), original_video.value("pix_fmt").toString());
+    QCOMPARE(Rotation(fast_video), Rotation(original_video));
+    for (const char *colour : {"color_primaries", "color_transfer", "color_space"})
+        QCOMPARE(fast_video.value(colour).toString(), original_video.value(colour).toString());
+    if (First_Frame_Side_Data(path).contains("Mastering display metadata"))
+        QVERIFY2(First_Frame_Side_Data(fast_trimmed).contains("Mastering display metadata"),
+                 qPrintable(First_Frame_Side_Data(fast_trimmed).join(',')));
 }
 
 QTEST_MAIN(Tst_Sources)

@@ -3,6 +3,7 @@
 #include "app/Object_Ask_First.h"
 #include "export/Export_Plan.h"
 #include "export/Fast_Cut_Runner.h"
+#include "media/Keyframe_Index.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>
@@ -11,15 +12,23 @@
 
 namespace {
 
-// What the runner found and which segments took the slow way, each its own paragraph.
-QString More_Text(const QString &finding, const QString &slow_way)
+// What the runner found, which segments took the slow way and which tracks were left out, each its own
+// paragraph.
+QString More_Text(const QString &finding, const QString &slow_way, const QString &left_out)
 {
     QStringList parts;
-    for (const QString &more : {finding, slow_way}) {
+    for (const QString &more : {finding, slow_way, left_out}) {
         if (!more.isEmpty())
             parts << more;
     }
     return parts.join(QStringLiteral("\n\n"));
+}
+
+// Whether the fast way will copy the pictures of video, from its keyframes, read when it opened; until they
+// are read it is expected to.
+bool Fast_Copies(const Keyframe_Index &index, const QString &video)
+{
+    return !index.Is_Ready() || index.Video() != video || Fast_Cut_Refusal(index.List()).isEmpty();
 }
 
 } // namespace
@@ -57,23 +66,29 @@ void AppDelegate::OnToolbarFastTrim(QObject *)
         return;
     // Asked before the work, so that nobody waits for the cut to be asked where it goes.
     Object_Ask_First ask(*this);
-    const QString destination = ask.Ask_File(QStringLiteral("Select a folder to save the trimmed video"),
-                                             s_File_Path, QStringLiteral("trim"), QStringLiteral("mp4"));
+    // In the source's own container, where the fast way can write it.
+    Plan_Tracks();
+    const QString destination = ask.Ask_File(
+        QStringLiteral("Select a folder to save the trimmed video"), s_File_Path, QStringLiteral("trim"),
+        Fast_Extension(s_File_Path, m_Source_Tracks, Fast_Copies(*keyframeIndex(), s_File_Path)));
     if (destination.isEmpty())
         return;
     std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Fast Trim: cutting…"));
     Begin_Progress_Sheet();
     Fast_Cut_Runner runner(*this, QStringLiteral("Trim failed."));
-    const QString output = Trim_Output_Path(s_Output_Folder);
-    if (!runner.Prepare() || !runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), false, 0)
-        || !runner.Join(output) || !Add_Segment_Chapters(output, QStringLiteral("Trim failed.")))
+    if (!runner.Prepare())
+        return;
+    const QString output = Fast_Trim_Output_Path(runner.Source(), s_Output_Folder);
+    if (!runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), false, 0) || !runner.Join(output)
+        || !Add_Segment_Chapters(output, QStringLiteral("Trim failed.")))
         return;
     End_Progress_Sheet();
     if (!ask.Deliver(output, destination))
         return;
     busy.reset(); // the work is done: the window is free again while the user reads the result
     ask.Tell_Saved(QStringLiteral("Video file saved successfully."), destination,
-                   More_Text(runner.Check_Finding(), runner.Slow_Way_Summary()));
+                   More_Text(runner.Check_Finding(), runner.Slow_Way_Summary(),
+                             Fast_Left_Out_Sentence(runner.Source().tracks)));
     Reopen_If_Edited_Video_Replaced(destination);
 }
 
@@ -84,9 +99,12 @@ void AppDelegate::OnToolbarFastSlice(QObject *)
     if (!Export_Checks(false))
         return;
     Object_Ask_First ask(*this);
-    const QString folder =
-        ask.Ask_Folder(QStringLiteral("Select an output folder to save the video segment(s)."), s_File_Path,
-                       Segment_File_Names(array_Segments.size(), 1, QStringLiteral("mp4")));
+    // In the source's own container, where the fast way can write it.
+    Plan_Tracks();
+    const QString folder = ask.Ask_Folder(
+        QStringLiteral("Select an output folder to save the video segment(s)."), s_File_Path,
+        Segment_File_Names(array_Segments.size(), 1,
+                           Fast_Extension(s_File_Path, m_Source_Tracks, Fast_Copies(*keyframeIndex(), s_File_Path))));
     if (folder.isEmpty())
         return;
     std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Fast Slice: cutting…"));
@@ -99,5 +117,6 @@ void AppDelegate::OnToolbarFastSlice(QObject *)
         return;
     busy.reset(); // the work is done: the window is free again while the user reads the result
     ask.Tell_Saved(QStringLiteral("Video segment(s) created successfully."), folder,
-                   More_Text(runner.Check_Finding(), runner.Slow_Way_Summary()));
+                   More_Text(runner.Check_Finding(), runner.Slow_Way_Summary(),
+                             Fast_Left_Out_Sentence(runner.Source().tracks)));
 }

@@ -69,6 +69,16 @@ void AppDelegate::Plan_Tracks()
             Captured(ffprobe, Tracks_Probe_Arguments(s_File_Path), i_Probe_Time_Limit_Ms);
         if (probe.ok())
             m_Source_Tracks = Tracks_From_Probe(probe.text.toUtf8());
+        // The mastering display of an HDR picture lies in its first frame; the fast way's encoder repeats it.
+        const auto video =
+            std::find_if(m_Source_Tracks.streams.cbegin(), m_Source_Tracks.streams.cend(),
+                         [](const Source_Stream &s) { return s.kind == QLatin1String("video"); });
+        if (video != m_Source_Tracks.streams.cend() && video->codec == QLatin1String("hevc")) {
+            const Captured_Result hdr =
+                Captured(ffprobe, Hdr_Probe_Arguments(s_File_Path), i_Probe_Time_Limit_Ms);
+            if (hdr.ok())
+                m_Source_Tracks.hdr_parameters = Hdr_Parameters_From_Probe(hdr.text.toUtf8());
+        }
     }
     m_Track_Plan = Plan_Mp4_Tracks(m_Source_Tracks);
 }

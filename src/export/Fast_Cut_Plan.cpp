@@ -67,10 +67,15 @@ double Rational(const QString &text)
     return den > 0 ? parts.at(0).toDouble() / den : 0;
 }
 
-QString Part_Path(const QString &folder, int number, const char *part, const char *extension)
+QString Part_Path(const QString &folder, int number, const char *part, const QString &extension)
 {
     return QDir(folder).filePath(
-        QStringLiteral("fast_%1_%2.%3").arg(number).arg(QLatin1String(part), QLatin1String(extension)));
+        QStringLiteral("fast_%1_%2.%3").arg(number).arg(QLatin1String(part), extension));
+}
+
+QString Part_Path(const QString &folder, int number, const char *part, const char *extension)
+{
+    return Part_Path(folder, number, part, QLatin1String(extension));
 }
 
 QStringList Track_Timescale(const Keyframe_List &list)
@@ -79,6 +84,61 @@ QStringList Track_Timescale(const Keyframe_List &list)
     if (parts.size() == 2 && parts.at(0) == QLatin1String("1") && parts.at(1).toInt() > 0)
         return {QStringLiteral("-video_track_timescale"), parts.at(1)};
     return {};
+}
+
+// Picture parts go in MP4, whose time scale can be the source's; but pictures copied from Matroska or a
+// transport stream into MP4 lose their decoding times after a seek (ffmpeg then writes them all at 0), so
+// those go in Matroska, as their source.
+QString Picture_Part_Extension(const Fast_Source &source)
+{
+    return source.tracks.matroska_parts ? QStringLiteral("mkv") : QStringLiteral("mp4");
+}
+
+QStringList Without_Time_Scale(QStringList arguments)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("-video_track_timescale"));
+    if (at >= 0)
+        arguments.remove(at, 2);
+    return arguments;
+}
+
+// How a part reads the source from t: options before its "-i", options after it, and how much of what the
+// input seek gives is still to be skipped (for sound, by its filter).
+struct Seek
+{
+    QStringList input, output;
+    double skipped = 0;
+};
+
+Seek Seek_To(const Fast_Source &source, double t)
+{
+    Seek seek;
+    if (!source.tracks.rough_seek) {
+        seek.input = {QStringLiteral("-ss"), Seconds_Text(t)};
+        return seek;
+    }
+    // A transport stream seeks on its clock, not on pictures, and can land past the keyframe it is asked
+    // for: the input seek stops well before the keyframe before t, the rest is skipped exactly.
+    double key = 0;
+    for (const double k : source.list.keyframes) {
+        if (k <= t + k_Tolerance)
+            key = k;
+    }
+    const double from = key - 5.0;
+    if (from > 0)
+        seek.input = {QStringLiteral("-ss"), Seconds_Text(from)};
+    seek.skipped = from > 0 ? t - from : t;
+    if (seek.skipped > k_Tolerance)
+        seek.output = {QStringLiteral("-ss"), Seconds_Text(seek.skipped)};
+    return seek;
+}
+
+// The sound filter of a seek that still has to skip part of what it read, its times kept.
+QString Skipped_Sound(const Seek &seek)
+{
+    if (seek.skipped <= k_Tolerance)
+        return QString();
+    return QStringLiteral("atrim=start=%1,asetpts=PTS-%1/TB,").arg(Seconds_Text(seek.skipped));
 }
 
 Fast_Part Encoded_Part(const Fast_Source &source, Fast_Part::Kind kind, double from, int frames,
@@ -90,13 +150,19 @@ Fast_Part Encoded_Part(const Fast_Source &source, Fast_Part::Kind kind, double f
     part.path = path;
     part.seconds = seconds;
     part.frames = frames;
-    part.arguments = QStringList {QStringLiteral("-ss"),  Seconds_Text(from),
-                                  QStringLiteral("-i"),   source.video,
-                                  QStringLiteral("-map"), QStringLiteral("0:v:0"),
-                                  QStringLiteral("-an"),  QStringLiteral("-sn"),
-                                  QStringLiteral("-dn"),  QStringLiteral("-frames:v"),
-                                  QString::number(frames)}
-        + Matched_Video_Encoder_Arguments(source.list) + QStringList {path};
+    const Seek seek = Seek_To(source, from);
+    part.arguments = seek.input;
+    // The copied pictures keep their stored orientation and the file its turn: these must be stored alike.
+    if (source.tracks.rotation != 0)
+        part.arguments << QStringLiteral("-noautorotate");
+    part.arguments << QStringLiteral("-i") << source.video << seek.output;
+    part.arguments << QStringList {QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                                   QStringLiteral("-an"),  QStringLiteral("-sn"),
+                                   QStringLiteral("-dn"),  QStringLiteral("-frames:v"),
+                                   QString::number(frames)}
+            + Matched_Video_Encoder_Arguments(source.list, source.tracks.hdr_parameters) + QStringList {path};
+    if (source.tracks.matroska_parts)
+        part.arguments = Without_Time_Scale(part.arguments);
     return part;
 }
 
@@ -117,16 +183,66 @@ Fast_Part Sound_Part(const Fast_Source &source, double from, double seconds, con
     part.step = step;
     part.path = path;
     part.seconds = seconds;
-    part.arguments = {
-        QStringLiteral("-ss"),      Seconds_Text(from),     QStringLiteral("-i"),   source.video,
-        QStringLiteral("-t"),       Seconds_Text(seconds),  QStringLiteral("-map"), QStringLiteral("0:a:0"),
-        QStringLiteral("-vn"),      QStringLiteral("-sn"),  QStringLiteral("-dn"),  QStringLiteral("-af"),
-        Held_Sound_Filter(seconds), QStringLiteral("-c:a"), QStringLiteral("aac"),  path};
+    const Seek seek = Seek_To(source, from);
+    part.arguments = seek.input
+        + QStringList {QStringLiteral("-i"), source.video, QStringLiteral("-t"), Seconds_Text(seconds)}
+        + Fast_Sound_Maps(source.tracks, 0)
+        + QStringList {QStringLiteral("-vn"), QStringLiteral("-sn"), QStringLiteral("-dn"),
+                       QStringLiteral("-af"), Skipped_Sound(seek) + Held_Sound_Filter(seconds)}
+        + Fast_Sound_Encoders(source.tracks) + QStringList {path};
     return part;
 }
 
+int Sound_Tracks(const Fast_Source &source)
+{
+    return !source.has_audio ? 0 : source.tracks.known ? int(source.tracks.audio.size()) : 1;
+}
+
+// What a finished file takes beside its pictures and sound: the source over the span (subtitles,
+// attachments) and an ffmetadata file (the file's tags and the chapters of the span).
+struct Finish
+{
+    QStringList inputs;
+    QStringList options;
+    QList<QPair<QString, QString>> texts;
+};
+
+Finish Finish_Of(const Fast_Source &source, int first_input, int sound_tracks, const QString &subtitle_input,
+                 bool subtitles_from_source, double start, double seconds, const QString &metadata_path,
+                 const QList<Source_Chapter> &chapters)
+{
+    Finish finish;
+    if (!source.tracks.known)
+        return finish;
+    int next = first_input;
+    int subtitles = -1, metadata = -1;
+    if (Fast_Reads_Source(source.tracks)) {
+        if (subtitles_from_source)
+            finish.inputs << QStringLiteral("-ss") << Seconds_Text(start) << QStringLiteral("-t")
+                          << Seconds_Text(seconds) << QStringLiteral("-i") << source.video;
+        else
+            finish.inputs << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe")
+                          << QStringLiteral("0") << QStringLiteral("-i") << subtitle_input;
+        subtitles = next++;
+    }
+    if (!metadata_path.isEmpty()) {
+        finish.inputs << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
+                      << metadata_path;
+        finish.texts << qMakePair(metadata_path, Fast_Metadata_Text(source.tracks, chapters));
+        metadata = next++;
+    }
+    finish.options =
+        Fast_Finish_Options(source.tracks, sound_tracks, subtitles, subtitles_from_source, metadata);
+    // Subtitles converted from the source would run on past the span: the input's length holds only what is
+    // copied.
+    if (subtitles >= 0 && subtitles_from_source && source.tracks.subtitle_codec != QLatin1String("copy"))
+        finish.options << QStringLiteral("-t") << Seconds_Text(seconds);
+    return finish;
+}
+
 Fast_Part Join_Part(const QStringList &inputs, const QString &sound, const QString &list_path,
-                    const QString &path, double seconds, const QString &step)
+                    const QString &path, double seconds, const QString &step, const Finish &finish = {},
+                    bool every_sound_track = false)
 {
     Fast_Part part;
     part.kind = Fast_Part::Join;
@@ -139,26 +255,41 @@ Fast_Part Join_Part(const QStringList &inputs, const QString &sound, const QStri
                       QStringLiteral("0"),  QStringLiteral("-i"),     list_path};
     if (!sound.isEmpty())
         part.arguments << QStringLiteral("-i") << sound;
-    part.arguments << QStringLiteral("-map") << QStringLiteral("0:v:0");
+    part.arguments << finish.inputs << QStringLiteral("-map") << QStringLiteral("0:v:0");
     if (!sound.isEmpty())
-        part.arguments << QStringLiteral("-map") << QStringLiteral("1:a:0");
-    part.arguments << QStringLiteral("-c") << QStringLiteral("copy") << path;
+        part.arguments << QStringLiteral("-map")
+                       << (every_sound_track ? QStringLiteral("1:a") : QStringLiteral("1:a:0"));
+    part.arguments << QStringLiteral("-c") << QStringLiteral("copy") << finish.options << path;
+    part.texts = finish.texts;
     return part;
 }
 
-// The segment's sound and the join of its video parts, when it is a file of its own.
+// The segment's sound and the join of its video parts, when it is a file of its own; a segment of a trim
+// carries the subtitles of its span to the trim's join.
 void Finish_Segment(const Fast_Source &source, Fast_Segment &segment, const QStringList &video_parts,
                     const QString &folder, bool with_sound)
 {
     QString sound;
+    const double seconds = segment.end - segment.start;
     if (with_sound && source.has_audio) {
-        sound = Part_Path(folder, segment.number, "sound", "m4a");
-        segment.parts << Sound_Part(source, segment.start, segment.end - segment.start, sound,
+        sound = Part_Path(folder, segment.number, "sound", Fast_Sound_Extension(source.tracks));
+        segment.parts << Sound_Part(source, segment.start, seconds, sound,
                                     QStringLiteral("Encoding the sound of segment %1").arg(segment.number));
     }
-    segment.parts << Join_Part(video_parts, sound, Part_Path(folder, segment.number, "parts", "txt"),
-                               segment.path, segment.end - segment.start,
-                               QStringLiteral("Joining the parts of segment %1").arg(segment.number));
+    Finish finish;
+    const int first_input = sound.isEmpty() ? 1 : 2;
+    if (with_sound)
+        finish = Finish_Of(source, first_input, Sound_Tracks(source), QString(), true, segment.start, seconds,
+                           Part_Path(folder, segment.number, "metadata", "txt"),
+                           Chapters_In_Spans(source.tracks.chapters, {{segment.start, segment.end}}));
+    else if (source.tracks.known && Fast_Reads_Source(source.tracks)) {
+        finish.inputs << QStringLiteral("-ss") << Seconds_Text(segment.start) << QStringLiteral("-t")
+                      << Seconds_Text(seconds) << QStringLiteral("-i") << source.video;
+        finish.options = Fast_Carried_Subtitles(source.tracks, first_input);
+    }
+    segment.parts << Join_Part(
+        video_parts, sound, Part_Path(folder, segment.number, "parts", "txt"), segment.path, seconds,
+        QStringLiteral("Joining the parts of segment %1").arg(segment.number), finish, source.tracks.known);
 }
 
 } // namespace
@@ -203,7 +334,7 @@ QString Fast_Cut_Refusal(const Keyframe_List &list)
     return QString();
 }
 
-QStringList Matched_Video_Encoder_Arguments(const Keyframe_List &list)
+QStringList Matched_Video_Encoder_Arguments(const Keyframe_List &list, const QString &hdr_parameters)
 {
     const int delay = Reorder_Delay(list);
     QStringList arguments;
@@ -215,8 +346,9 @@ QStringList Matched_Video_Encoder_Arguments(const Keyframe_List &list)
         arguments << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
                   << QStringLiteral("superfast") << QStringLiteral("-crf") << QStringLiteral("16")
                   << QStringLiteral("-profile:v") << Encoder_Profile(list) << QStringLiteral("-x265-params")
-                  << QStringLiteral("log-level=error:repeat-headers=1:open-gop=0:level-idc=%1:%2")
-                         .arg(Encoder_Level(list), frames);
+                  << QStringLiteral("log-level=error:repeat-headers=1:open-gop=0:level-idc=%1:%2%3")
+                         .arg(Encoder_Level(list), frames,
+                              hdr_parameters.isEmpty() ? QString() : QStringLiteral(":") + hdr_parameters);
     } else {
         arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
                   << QStringLiteral("superfast") << QStringLiteral("-crf") << QStringLiteral("14")
@@ -308,17 +440,17 @@ Fast_Segment Plan_Slow_Segment(const Fast_Source &source, double start, double e
         part.step = step;
         part.path = path;
         part.seconds = segment.end - segment.start;
-        part.arguments = {QStringLiteral("-ss"),
-                          Seconds_Text(segment.start),
-                          QStringLiteral("-i"),
-                          source.video,
-                          QStringLiteral("-t"),
-                          Seconds_Text(segment.end - segment.start),
-                          path};
+        const Seek seek = Seek_To(source, segment.start);
+        part.arguments = seek.input + QStringList {QStringLiteral("-i"), source.video} + seek.output
+            + QStringList {QStringLiteral("-t"), Seconds_Text(segment.end - segment.start)};
+        // Every track, as the trim keeps them in MP4.
+        if (path.endsWith(QLatin1String(".mp4")))
+            part.arguments << source.tracks.plain.cut_options;
+        part.arguments << path;
         segment.parts << part;
         return segment;
     }
-    const QString whole = Part_Path(folder, number, "whole", "mp4");
+    const QString whole = Part_Path(folder, number, "whole", Picture_Part_Extension(source));
     segment.parts << Encoded_Part(source, Fast_Part::Whole, segment.start, segment.frames,
                                   segment.end - segment.start, whole,
                                   QStringLiteral("Re-encoding segment %1").arg(number));
@@ -369,13 +501,13 @@ Fast_Segment Plan_Fast_Segment(const Fast_Source &source, double start, double e
     segment.frames = span.frames;
     QStringList video_parts;
     if (k1 - span.start > k_Tolerance) {
-        const QString head = Part_Path(folder, number, "head", "mp4");
+        const QString head = Part_Path(folder, number, "head", Picture_Part_Extension(source));
         segment.parts << Encoded_Part(source, Fast_Part::Head, span.start, list.Frames_In(span.start, k1),
                                       k1 - span.start, head,
                                       QStringLiteral("Re-encoding the start of segment %1").arg(number));
         video_parts << head;
     }
-    const QString middle = Part_Path(folder, number, "middle", "mp4");
+    const QString middle = Part_Path(folder, number, "middle", Picture_Part_Extension(source));
     Fast_Part copy;
     copy.kind = Fast_Part::Middle;
     copy.step = QStringLiteral("Copying the middle of segment %1").arg(number);
@@ -383,27 +515,25 @@ Fast_Segment Plan_Fast_Segment(const Fast_Source &source, double start, double e
     copy.seconds = k2 - k1;
     copy.frames = list.Frames_In(k1, k2);
     // Seeking a copy lands on the keyframe itself; the parameter sets go in-band before every keyframe.
-    copy.arguments =
-        QStringList {QStringLiteral("-ss"),
-                     Seconds_Text(k1),
-                     QStringLiteral("-i"),
-                     source.video,
-                     QStringLiteral("-map"),
-                     QStringLiteral("0:v:0"),
-                     QStringLiteral("-an"),
-                     QStringLiteral("-sn"),
-                     QStringLiteral("-dn"),
-                     QStringLiteral("-c:v"),
-                     QStringLiteral("copy"),
-                     QStringLiteral("-frames:v"),
-                     QString::number(list.Frames_In(k1, k2)),
-                     QStringLiteral("-bsf:v"),
-                     Is_Hevc(list) ? QStringLiteral("hevc_mp4toannexb") : QStringLiteral("h264_mp4toannexb")}
-        + Track_Timescale(list) + QStringList {middle};
+    const Seek seek = Seek_To(source, k1);
+    copy.arguments = seek.input + QStringList {QStringLiteral("-i"), source.video} + seek.output
+        + QStringList {QStringLiteral("-map"),
+                       QStringLiteral("0:v:0"),
+                       QStringLiteral("-an"),
+                       QStringLiteral("-sn"),
+                       QStringLiteral("-dn"),
+                       QStringLiteral("-c:v"),
+                       QStringLiteral("copy"),
+                       QStringLiteral("-frames:v"),
+                       QString::number(list.Frames_In(k1, k2)),
+                       QStringLiteral("-bsf:v"),
+                       Is_Hevc(list) ? QStringLiteral("hevc_mp4toannexb")
+                                     : QStringLiteral("h264_mp4toannexb")}
+        + (source.tracks.matroska_parts ? QStringList() : Track_Timescale(list)) + QStringList {middle};
     segment.parts << copy;
     video_parts << middle;
     if (span.end - k2 > k_Tolerance) {
-        const QString tail = Part_Path(folder, number, "tail", "mp4");
+        const QString tail = Part_Path(folder, number, "tail", Picture_Part_Extension(source));
         segment.parts << Encoded_Part(source, Fast_Part::Tail, k2, list.Frames_In(k2, span.end),
                                       span.end - k2, tail,
                                       QStringLiteral("Re-encoding the end of segment %1").arg(number));
@@ -433,49 +563,125 @@ QList<Fast_Part> Plan_Fast_Trim_Join(const Fast_Source &source, const QList<Fast
         for (const QString &path : paths)
             join.arguments << QStringLiteral("-i") << path;
         join.arguments << QStringLiteral("-lavfi")
-                       << QString::asprintf(source.has_audio ? "concat=n=%d:a=1:v=1" : "concat=n=%d:a=0:v=1",
-                                            int(paths.size()))
+                       << (source.tracks.video ? QString::asprintf(source.has_audio ? "concat=n=%d:a=1:v=1"
+                                                                                    : "concat=n=%d:a=0:v=1",
+                                                                   int(paths.size()))
+                                               : Join_Filter(int(paths.size()), 1, 0))
                        << output;
+        if (source.tracks.known) {
+            // Every sound and subtitle track and the chapters of the spans, as the trim joins them.
+            QList<double> lengths;
+            QList<QPair<double, double>> spans;
+            for (const Fast_Segment &segment : segments) {
+                lengths << segment.end - segment.start;
+                spans << qMakePair(segment.start, segment.end);
+            }
+            const Mp4_Tracks &plain = source.tracks.plain;
+            QString subtitle_list, chapters_file;
+            if (plain.subtitles > 0) {
+                subtitle_list = QDir(folder).filePath(QStringLiteral("fast_subtitles.txt"));
+                join.texts << qMakePair(subtitle_list, Concat_List_Text(paths));
+            }
+            if (!source.tracks.chapters.isEmpty()) {
+                chapters_file = QDir(folder).filePath(QStringLiteral("fast_metadata.txt"));
+                join.texts << qMakePair(
+                    chapters_file, Chapters_Metadata_Text(Chapters_In_Spans(source.tracks.chapters, spans)));
+            }
+            join.arguments =
+                Keep_Tracks_In_Join(join.arguments, plain, int(paths.size()), subtitle_list, chapters_file,
+                                    source.tracks.video ? lengths : QList<double>());
+        }
         parts << join;
         return parts;
     }
     QString sound;
-    if (source.has_audio) {
-        sound = QDir(folder).filePath(QStringLiteral("fast_sound.m4a"));
+    const int tracks = Sound_Tracks(source);
+    if (tracks > 0) {
+        sound =
+            QDir(folder).filePath(QStringLiteral("fast_sound.%1").arg(Fast_Sound_Extension(source.tracks)));
         Fast_Part part;
         part.kind = Fast_Part::Sound;
         part.step = QStringLiteral("Encoding the sound");
         part.path = sound;
         part.seconds = seconds;
+        // Each kept track by its index in the file ("0:a:0" when the tracks are not known).
+        QStringList track_names;
+        if (source.tracks.known) {
+            for (const Source_Stream &stream : source.tracks.audio)
+                track_names << QString::number(stream.index);
+        } else {
+            track_names << QStringLiteral("a:0");
+        }
         QString filter;
         for (qsizetype k = 0; k < segments.size(); ++k) {
             const Fast_Segment &segment = segments.at(k);
-            part.arguments << QStringLiteral("-ss") << Seconds_Text(segment.start) << QStringLiteral("-t")
-                           << Seconds_Text(segment.end - segment.start) << QStringLiteral("-i")
+            const Seek seek = Seek_To(source, segment.start);
+            part.arguments << seek.input << QStringLiteral("-t")
+                           << Seconds_Text(seek.skipped + segment.end - segment.start) << QStringLiteral("-i")
                            << source.video;
-            filter +=
-                QStringLiteral("[%1:a:0]%2[a%1];").arg(k).arg(Held_Sound_Filter(segment.end - segment.start));
+            for (int a = 0; a < tracks; ++a)
+                filter += QStringLiteral("[%1:%2]%3[a%1_%4];")
+                              .arg(k)
+                              .arg(track_names.at(a),
+                                   Skipped_Sound(seek) + Held_Sound_Filter(segment.end - segment.start))
+                              .arg(a);
         }
-        for (qsizetype k = 0; k < segments.size(); ++k)
-            filter += QStringLiteral("[a%1]").arg(k);
-        filter += QStringLiteral("concat=n=%1:v=0:a=1[a]").arg(segments.size());
-        part.arguments << QStringLiteral("-filter_complex") << filter << QStringLiteral("-map")
-                       << QStringLiteral("[a]") << QStringLiteral("-c:a") << QStringLiteral("aac") << sound;
+        for (qsizetype k = 0; k < segments.size(); ++k) {
+            for (int a = 0; a < tracks; ++a)
+                filter += QStringLiteral("[a%1_%2]").arg(k).arg(a);
+        }
+        filter += QStringLiteral("concat=n=%1:v=0:a=%2").arg(segments.size()).arg(tracks);
+        for (int a = 0; a < tracks; ++a)
+            filter += QStringLiteral("[a%1]").arg(a);
+        part.arguments << QStringLiteral("-filter_complex") << filter;
+        for (int a = 0; a < tracks; ++a)
+            part.arguments << QStringLiteral("-map") << QStringLiteral("[a%1]").arg(a);
+        part.arguments << Fast_Sound_Encoders(source.tracks) << sound;
         parts << part;
     }
+    // The subtitles the segments carry, each segment's moved by the exact length of those before it.
+    QList<double> lengths;
+    QList<QPair<double, double>> spans;
+    for (const Fast_Segment &segment : segments) {
+        lengths << segment.end - segment.start;
+        spans << qMakePair(segment.start, segment.end);
+    }
+    const QString subtitle_list = QDir(folder).filePath(QStringLiteral("fast_subtitles.txt"));
+    Finish finish = Finish_Of(source, sound.isEmpty() ? 1 : 2, tracks, subtitle_list, false, 0, seconds,
+                              QDir(folder).filePath(QStringLiteral("fast_metadata.txt")),
+                              Chapters_In_Spans(source.tracks.chapters, spans));
+    if (source.tracks.known && Fast_Reads_Source(source.tracks))
+        finish.texts << qMakePair(subtitle_list, Concat_List_Text(paths, lengths));
     parts << Join_Part(paths, sound, QDir(folder).filePath(QStringLiteral("fast_segments.txt")), output,
-                       seconds, step);
+                       seconds, step, finish, source.tracks.known);
     return parts;
 }
 
-QString Concat_List_Text(const QStringList &paths)
+QString Concat_List_Text(const QStringList &paths, const QList<double> &durations)
 {
     QString text = QStringLiteral("ffconcat version 1.0\n");
-    for (QString path : paths) {
+    for (qsizetype k = 0; k < paths.size(); ++k) {
+        QString path = paths.at(k);
         path.replace(QLatin1String("'"), QLatin1String("'\\''"));
         text += QStringLiteral("file '%1'\n").arg(path);
+        if (k < durations.size())
+            text += QStringLiteral("duration %1\n").arg(Seconds_Text(durations.at(k)));
     }
     return text;
+}
+
+QString Fast_Segment_Extension(const Fast_Source &source, bool with_sound)
+{
+    if (with_sound)
+        return source.tracks.extension;
+    // A trim's segments only carry pictures, and the subtitles of their spans, to its join.
+    return source.tracks.known && Fast_Reads_Source(source.tracks) ? QStringLiteral("mkv")
+                                                                   : QStringLiteral("mp4");
+}
+
+QString Fast_Trim_Output_Path(const Fast_Source &source, const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("output.%1").arg(source.tracks.extension));
 }
 
 QStringList Check_Arguments(const QString &path, const QString &progress_path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/Fast_Tracks.h"
 #include "media/Keyframe_Index.h"
 #include "media/Time_Model.h"
 #include "timeline/Segments.h"
@@ -20,6 +21,7 @@ struct Fast_Source
     Keyframe_List list;
     bool has_audio = false;
     double duration = 0; // exact seconds of the edited video
+    Fast_Tracks tracks; // what the finished files keep of the source, and their container
 };
 
 // Why the packets of this video cannot be copied in part, or empty when they can.
@@ -34,7 +36,8 @@ int Reorder_Delay(const Keyframe_List &list);
 // Encoder arguments that make pictures the copied packets can follow: same codec, profile, level, pixel
 // format, B-frame delay, time scale and colour properties, and the parameter sets repeated in-band at
 // every keyframe so that a decoder meets them at each part boundary.
-QStringList Matched_Video_Encoder_Arguments(const Keyframe_List &list);
+// hdr_parameters: x265's mastering display and light level of the source, added to its parameters.
+QStringList Matched_Video_Encoder_Arguments(const Keyframe_List &list, const QString &hdr_parameters = {});
 
 struct Fast_Part
 {
@@ -47,6 +50,7 @@ struct Fast_Part
     int frames = 0; // pictures it writes, for the pictures it copies or encodes
     QString list_path; // a join reads this concat list, which must be written first
     QString list_text;
+    QList<QPair<QString, QString>> texts; // more files it reads, path and text, written first as the list
 };
 
 struct Fast_Segment
@@ -94,8 +98,14 @@ Fast_Segment Plan_Slow_Segment(const Fast_Source &source, double start, double e
 QList<Fast_Part> Plan_Fast_Trim_Join(const Fast_Source &source, const QList<Fast_Segment> &segments,
                                      const QString &folder, const QString &output);
 
-// A concat demuxer list of these files.
-QString Concat_List_Text(const QStringList &paths);
+// A concat demuxer list of these files; with durations, each file lasts exactly its duration.
+QString Concat_List_Text(const QStringList &paths, const QList<double> &durations = {});
+
+// The container of a segment file: the finished file's own for Fast Slice; for a trim's segment, which only
+// takes the pictures and the subtitles of its span to the trim's join, MP4, or Matroska for the subtitles.
+QString Fast_Segment_Extension(const Fast_Source &source, bool with_sound);
+// Fast Trim's file in the work folder, "output.<the source's own container>".
+QString Fast_Trim_Output_Path(const Fast_Source &source, const QString &folder);
 
 // ffmpeg arguments that decode the video and sound of a file to nothing, errors only on the error output
 // ("-v error"), the count of decoded pictures written to progress_path.

@@ -63,6 +63,7 @@ bool Fast_Cut_Runner::Prepare()
     m_source.list = index->Video() == m_app.s_File_Path ? index->List() : Keyframe_List();
     m_source.has_audio = m_app.bHasAudio != 0;
     m_source.duration = m_app.f_Exact_Duration_in_Seconds;
+    m_source.tracks = Plan_Fast_Tracks(m_app.s_File_Path, m_app.m_Source_Tracks, Supported());
     return true;
 }
 
@@ -179,12 +180,15 @@ bool Fast_Cut_Runner::Run_Parts(const QList<Fast_Part> &parts)
         if (!m_outputs.contains(part.path) && !m_parts.contains(part.path))
             m_parts << part.path;
         Remove_File(part.path);
-        if (!part.list_path.isEmpty()) {
-            m_parts << part.list_path;
-            QFile list(part.list_path);
+        QList<QPair<QString, QString>> texts = part.texts;
+        if (!part.list_path.isEmpty())
+            texts.prepend(qMakePair(part.list_path, part.list_text));
+        for (const auto &[text_path, text] : std::as_const(texts)) {
+            m_parts << text_path;
+            QFile list(text_path);
             if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                || list.write(part.list_text.toUtf8()) != part.list_text.toUtf8().size()) {
-                Fail(part.step, QStringLiteral("%1 could not be written.").arg(part.list_path), Run_Result());
+                || list.write(text.toUtf8()) != text.toUtf8().size()) {
+                Fail(part.step, QStringLiteral("%1 could not be written.").arg(text_path), Run_Result());
                 return false;
             }
         }
@@ -275,7 +279,8 @@ bool Fast_Cut_Runner::Cut(const QList<QPair<double, double>> &times, bool with_s
     m_times = times;
     m_with_sound = with_sound;
     for (qsizetype k = 0; k < times.size(); ++k) {
-        const QString path = Segment_Path(folder, first_index + int(k), QStringLiteral("mp4"));
+        const QString path =
+            Segment_Path(folder, first_index + int(k), Fast_Segment_Extension(m_source, with_sound));
         m_outputs << path;
         m_segments << Plan_Fast_Segment(m_source, times.at(k).first, times.at(k).second, int(k) + 1, path,
                                         folder, with_sound);

@@ -31,6 +31,8 @@ public:
     bool Join(const QString &output);
 
     QStringList Segment_Paths() const;
+    // The source as Prepare read it: its keyframes and what the finished files keep of its tracks.
+    const Fast_Source &Source() const { return m_source; }
     const QList<Fast_Segment> &Segments() const { return m_segments; }
     QString Slow_Way_Summary() const;
     // What the check found, in one line; empty when the codec allowed no check.

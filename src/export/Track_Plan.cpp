@@ -5,9 +5,6 @@
 #include <QJsonObject>
 #include <algorithm>
 
-namespace {
-
-// Subtitles MP4 holds as text: any text form converts to its timed text.
 bool Text_Subtitle(const QString &codec)
 {
     static const QStringList text = {QStringLiteral("subrip"),    QStringLiteral("srt"),
@@ -18,7 +15,7 @@ bool Text_Subtitle(const QString &codec)
     return text.contains(codec);
 }
 
-QString Described(const Source_Stream &stream)
+QString Stream_Description(const Source_Stream &stream)
 {
     QString kind = stream.kind;
     if (stream.cover)
@@ -37,8 +34,7 @@ QString Described(const Source_Stream &stream)
     return text;
 }
 
-// Language and title of an output stream; MP4 keeps a track's title as its handler name.
-QStringList Naming_Options(const QString &specifier, const Source_Stream &stream)
+QStringList Stream_Naming_Options(const QString &specifier, const Source_Stream &stream)
 {
     QStringList options;
     if (!stream.language.isEmpty())
@@ -52,15 +48,15 @@ QStringList Naming_Options(const QString &specifier, const Source_Stream &stream
     return options;
 }
 
-} // namespace
-
 QStringList Tracks_Probe_Arguments(const QString &path)
 {
     return {QStringLiteral("-v"),
             QStringLiteral("error"),
             QStringLiteral("-show_entries"),
-            QStringLiteral("format=start_time:stream=index,codec_type,codec_name:stream_tags=language,title:"
-                           "stream_disposition=attached_pic:chapter=start_time,end_time:chapter_tags=title"),
+            QStringLiteral(
+                "format=start_time,format_name:format_tags:stream=index,codec_type,codec_name,bit_rate:"
+                "stream_tags=language,title:stream_disposition=attached_pic:stream_side_data=rotation:"
+                "chapter=start_time,end_time:chapter_tags=title"),
             QStringLiteral("-of"),
             QStringLiteral("json"),
             path};
@@ -79,6 +75,12 @@ Source_Tracks Tracks_From_Probe(const QByteArray &json)
                             .value(QLatin1String("start_time"))
                             .toString()
                             .toDouble();
+    tracks.format_name =
+        report.value(QLatin1String("format")).toObject().value(QLatin1String("format_name")).toString();
+    const QJsonObject tags =
+        report.value(QLatin1String("format")).toObject().value(QLatin1String("tags")).toObject();
+    for (auto it = tags.begin(); it != tags.end(); ++it)
+        tracks.tags.insert(it.key(), it.value().toString());
     for (const QJsonValue &value : report.value(QLatin1String("streams")).toArray()) {
         const QJsonObject stream = value.toObject();
         Source_Stream s;
@@ -91,6 +93,11 @@ Source_Tracks Tracks_From_Probe(const QByteArray &json)
         const QJsonObject tags = stream.value(QLatin1String("tags")).toObject();
         s.language = tags.value(QLatin1String("language")).toString();
         s.title = tags.value(QLatin1String("title")).toString();
+        s.bit_rate = stream.value(QLatin1String("bit_rate")).toString().toLongLong();
+        for (const QJsonValue &side : stream.value(QLatin1String("side_data_list")).toArray()) {
+            if (side.toObject().contains(QLatin1String("rotation")))
+                s.rotation = side.toObject().value(QLatin1String("rotation")).toInt();
+        }
         tracks.streams << s;
     }
     // On the clock the cuts count by, which starts at the file's first time (10 s in many camcorder files).
@@ -118,16 +125,16 @@ Mp4_Tracks Plan_Mp4_Tracks(const Source_Tracks &tracks)
             ++plan.video;
         } else if (stream.kind == QLatin1String("audio")) {
             audio_maps << QStringLiteral("-map") << map;
-            naming << Naming_Options(QStringLiteral("a:%1").arg(plan.audio), stream);
+            naming << Stream_Naming_Options(QStringLiteral("a:%1").arg(plan.audio), stream);
             plan.kept_audio << stream;
             ++plan.audio;
         } else if (stream.kind == QLatin1String("subtitle") && Text_Subtitle(stream.codec)) {
             subtitle_maps << QStringLiteral("-map") << map;
-            naming << Naming_Options(QStringLiteral("s:%1").arg(plan.subtitles), stream);
+            naming << Stream_Naming_Options(QStringLiteral("s:%1").arg(plan.subtitles), stream);
             plan.kept_subtitles << stream;
             ++plan.subtitles;
         } else {
-            plan.left_out << Described(stream);
+            plan.left_out << Stream_Description(stream);
         }
     }
     plan.cut_options << video_maps << audio_maps << subtitle_maps;
@@ -202,9 +209,9 @@ QStringList Join_Track_Options(const Mp4_Tracks &plan, int cut_count, const QStr
     }
     // Streams made by a filter carry no names of their own.
     for (qsizetype k = 0; k < plan.kept_audio.size(); ++k)
-        options << Naming_Options(QStringLiteral("a:%1").arg(k), plan.kept_audio.at(k));
+        options << Stream_Naming_Options(QStringLiteral("a:%1").arg(k), plan.kept_audio.at(k));
     for (qsizetype k = 0; k < plan.kept_subtitles.size() && !subtitle_list.isEmpty(); ++k)
-        options << Naming_Options(QStringLiteral("s:%1").arg(k), plan.kept_subtitles.at(k));
+        options << Stream_Naming_Options(QStringLiteral("s:%1").arg(k), plan.kept_subtitles.at(k));
     return options;
 }
 
@@ -257,4 +264,56 @@ QString With_Left_Out(const QString &text, const QStringList &left_out)
 {
     const QString sentence = Left_Out_Sentence(left_out);
     return sentence.isEmpty() ? text : text + QStringLiteral("\n\n") + sentence;
+}
+
+QStringList Hdr_Probe_Arguments(const QString &path)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-select_streams"),
+            QStringLiteral("v:0"),
+            QStringLiteral("-read_intervals"),
+            QStringLiteral("%+#1"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("frame_side_data"),
+            QStringLiteral("-of"),
+            QStringLiteral("json"),
+            path};
+}
+
+QString Hdr_Parameters_From_Probe(const QByteArray &json)
+{
+    const QJsonArray frames = QJsonDocument::fromJson(json).object().value(QLatin1String("frames")).toArray();
+    if (frames.isEmpty())
+        return QString();
+    // ffprobe gives fractions ("34000/50000"); x265 wants chromaticities in 1/50000, luminance in 1/10000.
+    auto scaled = [](const QJsonObject &data, const char *key, double unit) {
+        const QStringList parts = data.value(QLatin1String(key)).toString().split(u'/');
+        const double den = parts.size() == 2 ? parts.at(1).toDouble() : 0;
+        return den > 0 ? QString::number(qRound64(parts.at(0).toDouble() / den * unit)) : QString();
+    };
+    QStringList parameters;
+    for (const QJsonValue &value :
+         frames.first().toObject().value(QLatin1String("side_data_list")).toArray()) {
+        const QJsonObject data = value.toObject();
+        const QString type = data.value(QLatin1String("side_data_type")).toString();
+        if (type == QLatin1String("Mastering display metadata")) {
+            QStringList v;
+            for (const char *key : {"green_x", "green_y", "blue_x", "blue_y", "red_x", "red_y",
+                                    "white_point_x", "white_point_y"})
+                v << scaled(data, key, 50000);
+            const QString max = scaled(data, "max_luminance", 10000),
+                          min = scaled(data, "min_luminance", 10000);
+            if (!v.contains(QString()) && !max.isEmpty() && !min.isEmpty())
+                parameters << QStringLiteral("master-display=G(%1,%2)B(%3,%4)R(%5,%6)WP(%7,%8)L(%9,%10)")
+                                  .arg(v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5), v.at(6), v.at(7),
+                                       max)
+                                  .arg(min);
+        } else if (type == QLatin1String("Content light level metadata")) {
+            parameters << QStringLiteral("max-cll=%1,%2")
+                              .arg(data.value(QLatin1String("max_content")).toInt())
+                              .arg(data.value(QLatin1String("max_average")).toInt());
+        }
+    }
+    return parameters.join(u':');
 }

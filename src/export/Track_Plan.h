@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,8 @@ struct Source_Stream
     QString codec;
     bool cover = false; // a picture attached to sound files, not video to cut
     QString language, title;
+    qint64 bit_rate = 0; // bits a second, 0 when the file does not say
+    int rotation = 0; // of a picture, degrees as its display matrix turns it
 };
 
 struct Source_Chapter
@@ -30,11 +33,26 @@ struct Source_Tracks
     QList<Source_Stream> streams;
     QList<Source_Chapter> chapters; // seconds from the file's start time
     double start_time = 0; // of the file: chapters are on its clock, cuts count from its start
+    QMap<QString, QString> tags; // the file's own: creation time, title, ...
+    QString format_name; // ffprobe's: "matroska,webm", "mpegts", ...
+    // The mastering display and light level of an HDR picture, as x265 parameters; empty when it has none.
+    QString hdr_parameters;
 };
 
 // ffprobe arguments that report the streams, their languages and titles, and the chapters, as JSON.
 QStringList Tracks_Probe_Arguments(const QString &path);
 Source_Tracks Tracks_From_Probe(const QByteArray &json);
+// ffprobe arguments that report the side data of the first picture (mastering display, light level), as JSON.
+QStringList Hdr_Probe_Arguments(const QString &path);
+// x265's "master-display=...:max-cll=..." from that report; empty when the picture carries neither.
+QString Hdr_Parameters_From_Probe(const QByteArray &json);
+
+// Subtitles held as text, which any text form (MP4's timed text, WebVTT) can be converted to.
+bool Text_Subtitle(const QString &codec);
+// "the ass subtitle track (eng)", for the sentence that names what an output left out.
+QString Stream_Description(const Source_Stream &stream);
+// The language and title of an output stream ("a:1", "s:0"); MP4 keeps a title as the handler name.
+QStringList Stream_Naming_Options(const QString &specifier, const Source_Stream &stream);
 
 // How the tracks go into an MP4 cut (Trim and Slice write MP4 whatever the source).
 struct Mp4_Tracks

@@ -1,0 +1,272 @@
+#include "Fast_Tracks.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+bool Is_Transport_Stream(const QString &extension)
+{
+    return extension == QLatin1String("ts") || extension == QLatin1String("m2ts")
+        || extension == QLatin1String("mts");
+}
+
+bool Is_Mp4_Family(const QString &extension)
+{
+    return extension == QLatin1String("mp4") || extension == QLatin1String("mov");
+}
+
+// The encoder that writes a sound codec again, and whether the container holds what it writes.
+QString Sound_Encoder(const QString &codec, const QString &extension)
+{
+    static const QMap<QString, QString> encoders = {
+        {QStringLiteral("aac"), QStringLiteral("aac")},
+        {QStringLiteral("ac3"), QStringLiteral("ac3")},
+        {QStringLiteral("eac3"), QStringLiteral("eac3")},
+        {QStringLiteral("mp3"), QStringLiteral("libmp3lame")},
+        {QStringLiteral("opus"), QStringLiteral("libopus")},
+        {QStringLiteral("vorbis"), QStringLiteral("libvorbis")},
+        {QStringLiteral("flac"), QStringLiteral("flac")},
+        {QStringLiteral("alac"), QStringLiteral("alac")},
+        {QStringLiteral("pcm_s16le"), QStringLiteral("pcm_s16le")},
+        {QStringLiteral("pcm_s24le"), QStringLiteral("pcm_s24le")},
+    };
+    QStringList held;
+    if (extension == QLatin1String("mkv"))
+        held = encoders.keys();
+    else if (extension == QLatin1String("webm"))
+        held = {QStringLiteral("opus"), QStringLiteral("vorbis")};
+    else if (extension == QLatin1String("mov"))
+        held = {QStringLiteral("aac"),      QStringLiteral("ac3"),  QStringLiteral("eac3"),
+                QStringLiteral("mp3"),      QStringLiteral("alac"), QStringLiteral("pcm_s16le"),
+                QStringLiteral("pcm_s24le")};
+    else if (Is_Transport_Stream(extension))
+        held = {QStringLiteral("aac"), QStringLiteral("ac3"), QStringLiteral("eac3"), QStringLiteral("mp3"),
+                QStringLiteral("opus")};
+    else
+        held = {QStringLiteral("aac"), QStringLiteral("ac3"),  QStringLiteral("eac3"),
+                QStringLiteral("mp3"), QStringLiteral("opus"), QStringLiteral("alac")};
+    if (held.contains(codec))
+        return encoders.value(codec);
+    return extension == QLatin1String("webm") ? QStringLiteral("libopus") : QStringLiteral("aac");
+}
+
+bool Lossy(const QString &encoder)
+{
+    return !encoder.startsWith(QLatin1String("pcm_")) && encoder != QLatin1String("flac")
+        && encoder != QLatin1String("alac");
+}
+
+// How the finished file holds a subtitle track, or empty when it cannot.
+QString Subtitle_Codec(const QString &codec, const QString &extension)
+{
+    if (extension == QLatin1String("mkv"))
+        return QStringLiteral("copy");
+    if (extension == QLatin1String("webm"))
+        return Text_Subtitle(codec) ? QStringLiteral("webvtt") : QString();
+    if (Is_Transport_Stream(extension))
+        return codec == QLatin1String("dvb_subtitle") ? QStringLiteral("copy") : QString();
+    return Text_Subtitle(codec) ? QStringLiteral("mov_text") : QString();
+}
+
+QString Container_Name(const QString &extension)
+{
+    if (extension == QLatin1String("mkv"))
+        return QStringLiteral("MKV");
+    if (extension == QLatin1String("webm"))
+        return QStringLiteral("WebM");
+    if (Is_Transport_Stream(extension))
+        return QStringLiteral("MPEG-TS");
+    return extension.toUpper();
+}
+
+// A seek on the source lands on the picture keyframe before the span, and a subtitle line begun there would
+// be copied with a time before the span's start, which moves every other stream later.
+QStringList Prior_Lines_Dropped()
+{
+    return {QStringLiteral("-copypriorss:s"), QStringLiteral("0")};
+}
+
+QString Escaped(QString text)
+{
+    for (const QChar c : {u'\\', u'=', u';', u'#', u'\n'})
+        text.replace(c, QStringLiteral("\\") + c);
+    return text;
+}
+
+} // namespace
+
+QString Fast_Extension(const QString &path, const Source_Tracks &tracks, bool copies)
+{
+    if (!tracks.known || !copies)
+        return QStringLiteral("mp4");
+    QString video_codec;
+    for (const Source_Stream &stream : tracks.streams) {
+        if (stream.kind == QLatin1String("video") && !stream.cover) {
+            video_codec = stream.codec;
+            break;
+        }
+    }
+    QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("m4v"))
+        extension = QStringLiteral("mp4");
+    const bool copied = video_codec == QLatin1String("h264") || video_codec == QLatin1String("hevc");
+    // Pictures the fast way cannot copy are made by the plain cut, which writes MP4.
+    if (!copied)
+        return QStringLiteral("mp4");
+    if (extension == QLatin1String("webm"))
+        return QStringLiteral("mkv"); // WebM holds neither H.264 nor H.265
+    if (extension == QLatin1String("mkv") || Is_Mp4_Family(extension) || Is_Transport_Stream(extension))
+        return extension;
+    return QStringLiteral("mp4");
+}
+
+Fast_Tracks Plan_Fast_Tracks(const QString &path, const Source_Tracks &tracks, bool copies)
+{
+    Fast_Tracks plan;
+    plan.extension = Fast_Extension(path, tracks, copies);
+    if (!tracks.known)
+        return plan;
+    plan.known = true;
+    plan.plain = Plan_Mp4_Tracks(tracks);
+    plan.video = plan.plain.video > 0;
+    plan.rough_seek =
+        tracks.format_name.contains(QLatin1String("mpegts")) || tracks.format_name == QLatin1String("mpeg");
+    plan.matroska_parts = plan.rough_seek || tracks.format_name.startsWith(QLatin1String("matroska"));
+    plan.hdr_parameters = tracks.hdr_parameters;
+    plan.chapters = tracks.chapters;
+    // What a muxer writes of itself, or a file's layout, is not the user's.
+    static const QStringList own = {QStringLiteral("major_brand"), QStringLiteral("minor_version"),
+                                    QStringLiteral("compatible_brands"), QStringLiteral("encoder"),
+                                    QStringLiteral("duration")};
+    for (auto it = tracks.tags.cbegin(); it != tracks.tags.cend(); ++it) {
+        if (!own.contains(it.key().toLower()))
+            plan.tags.insert(it.key(), it.value());
+    }
+    bool first_video = true;
+    for (const Source_Stream &stream : tracks.streams) {
+        if (stream.kind == QLatin1String("video") && !stream.cover && first_video) {
+            first_video = false;
+            plan.rotation = stream.rotation;
+        } else if (stream.kind == QLatin1String("audio")) {
+            plan.audio << stream;
+            plan.audio_encoders << Sound_Encoder(stream.codec, plan.extension);
+        } else if (stream.kind == QLatin1String("subtitle") && !plan.rough_seek) {
+            const QString codec = Subtitle_Codec(stream.codec, plan.extension);
+            // One way for them all: a text track the container holds only converted takes the others along.
+            if (!codec.isEmpty() && (plan.subtitle_codec.isEmpty() || plan.subtitle_codec == codec)) {
+                plan.subtitles << stream;
+                plan.subtitle_codec = codec;
+            } else {
+                plan.left_out << Stream_Description(stream);
+            }
+        } else if (stream.kind == QLatin1String("attachment") && plan.extension == QLatin1String("mkv")) {
+            plan.attachments = true;
+        } else {
+            plan.left_out << Stream_Description(stream);
+        }
+    }
+    return plan;
+}
+
+QString Fast_Sound_Extension(const Fast_Tracks &tracks)
+{
+    if (tracks.extension == QLatin1String("mp4"))
+        return QStringLiteral("m4a");
+    if (tracks.extension == QLatin1String("mkv"))
+        return QStringLiteral("mka");
+    return tracks.extension;
+}
+
+QStringList Fast_Sound_Maps(const Fast_Tracks &tracks, int input)
+{
+    if (!tracks.known)
+        return {QStringLiteral("-map"), QStringLiteral("%1:a:0").arg(input)};
+    QStringList maps;
+    for (const Source_Stream &stream : tracks.audio)
+        maps << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(input).arg(stream.index);
+    return maps;
+}
+
+QStringList Fast_Sound_Encoders(const Fast_Tracks &tracks)
+{
+    if (!tracks.known)
+        return {QStringLiteral("-c:a"), QStringLiteral("aac")};
+    QStringList options;
+    for (qsizetype k = 0; k < tracks.audio.size(); ++k) {
+        const QString encoder = tracks.audio_encoders.at(k);
+        options << QStringLiteral("-c:a:%1").arg(k) << encoder;
+        // The source's rate where the file tells it, within what the encoders accept.
+        if (const qint64 rate = tracks.audio.at(k).bit_rate; rate > 0 && Lossy(encoder))
+            options << QStringLiteral("-b:a:%1").arg(k)
+                    << QString::number(std::clamp<qint64>(rate, 32000, 640000));
+        options << Stream_Naming_Options(QStringLiteral("a:%1").arg(k), tracks.audio.at(k));
+    }
+    return options;
+}
+
+bool Fast_Reads_Source(const Fast_Tracks &tracks)
+{
+    return !tracks.subtitles.isEmpty() || tracks.attachments;
+}
+
+QStringList Fast_Finish_Options(const Fast_Tracks &tracks, int sound_tracks, int subtitle_input,
+                                bool by_index, int metadata_input)
+{
+    QStringList options;
+    if (!tracks.known)
+        return options;
+    for (int k = 0; k < sound_tracks && k < tracks.audio.size(); ++k)
+        options << Stream_Naming_Options(QStringLiteral("a:%1").arg(k), tracks.audio.at(k));
+    if (subtitle_input >= 0 && tracks.attachments)
+        options << QStringLiteral("-map") << QStringLiteral("%1:t?").arg(subtitle_input);
+    if (subtitle_input >= 0 && !tracks.subtitles.isEmpty()) {
+        for (qsizetype k = 0; k < tracks.subtitles.size(); ++k)
+            options << QStringLiteral("-map")
+                    << (by_index
+                            ? QStringLiteral("%1:%2").arg(subtitle_input).arg(tracks.subtitles.at(k).index)
+                            : QStringLiteral("%1:s:%2").arg(subtitle_input).arg(k));
+        options << QStringLiteral("-c:s") << tracks.subtitle_codec;
+        if (by_index)
+            options << Prior_Lines_Dropped();
+        for (qsizetype k = 0; k < tracks.subtitles.size(); ++k)
+            options << Stream_Naming_Options(QStringLiteral("s:%1").arg(k), tracks.subtitles.at(k));
+    }
+    if (metadata_input >= 0)
+        options << QStringLiteral("-map_metadata") << QString::number(metadata_input)
+                << QStringLiteral("-map_chapters") << QString::number(metadata_input);
+    // The muxers of the MP4 family write a turned picture's display matrix from this tag.
+    if (tracks.rotation != 0 && Is_Mp4_Family(tracks.extension))
+        options << QStringLiteral("-metadata:s:v:0") << QStringLiteral("rotate=%1").arg(tracks.rotation);
+    return options;
+}
+
+QStringList Fast_Carried_Subtitles(const Fast_Tracks &tracks, int input)
+{
+    QStringList options;
+    for (const Source_Stream &stream : tracks.subtitles)
+        options << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(input).arg(stream.index);
+    if (tracks.attachments)
+        options << QStringLiteral("-map") << QStringLiteral("%1:t?").arg(input);
+    if (!options.isEmpty())
+        options << QStringLiteral("-c:s") << QStringLiteral("copy") << Prior_Lines_Dropped();
+    return options;
+}
+
+QString Fast_Metadata_Text(const Fast_Tracks &tracks, const QList<Source_Chapter> &chapters)
+{
+    QString tags;
+    for (auto it = tracks.tags.cbegin(); it != tracks.tags.cend(); ++it)
+        tags += QStringLiteral("%1=%2\n").arg(Escaped(it.key()), Escaped(it.value()));
+    QString text = Chapters_Metadata_Text(chapters);
+    return text.insert(text.indexOf(u'\n') + 1, tags);
+}
+
+QString Fast_Left_Out_Sentence(const Fast_Tracks &tracks)
+{
+    if (tracks.left_out.isEmpty())
+        return QString();
+    return QStringLiteral("The fast way's %1 file cannot hold %2, so %3 left out.")
+        .arg(Container_Name(tracks.extension), tracks.left_out.join(QStringLiteral(", ")),
+             tracks.left_out.size() == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
+}
