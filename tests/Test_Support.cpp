@@ -53,9 +53,15 @@ QStringList Scripted_Dialogs::Open_Files(const QStringList &extensions, bool mul
     return open_answers.isEmpty() ? QStringList() : open_answers.takeFirst();
 }
 
-void Scripted_Dialogs::Open_Url(const QUrl &url)
+bool Scripted_Dialogs::Open_Url(const QUrl &url)
 {
     opened.append(url);
+    return urls_open;
+}
+
+void Scripted_Dialogs::Show_Text(const QString &title, const QString &html)
+{
+    texts_shown.append({title, html});
 }
 
 std::optional<QString> Scripted_Dialogs::Ask_Text(const QString &title, const QString &)

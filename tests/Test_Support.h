@@ -30,6 +30,8 @@ public:
     QList<QStringList> open_answers;
     QList<QPair<QStringList, bool>> open_requests;
     QList<QUrl> opened;
+    bool urls_open = true; // false: as on a desktop with no browser
+    QList<QPair<QString, QString>> texts_shown; // title, text
     std::function<void(const Alert_Record &)> on_alert;
     std::function<void()> on_folder; // after a folder was answered
     std::function<void(const QString &)> on_destination; // a save panel or folder chooser, with its title
@@ -44,7 +46,8 @@ public:
     QString Save_Path(const QString &title, const QString &initial_path) override;
     QString Choose_Folder(const QString &message) override;
     QStringList Open_Files(const QStringList &extensions, bool multiple) override;
-    void Open_Url(const QUrl &url) override;
+    bool Open_Url(const QUrl &url) override;
+    void Show_Text(const QString &title, const QString &html) override;
     std::optional<QString> Ask_Text(const QString &title, const QString &label) override;
     std::optional<QString> Ask_Text_Filled(const QString &title, const QString &label,
                                            const QString &text) override;

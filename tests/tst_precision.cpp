@@ -471,6 +471,8 @@ void Tst_Precision::Go_To_Time()
     t->dialogs->text_answers = {typed};
     QTest::keyClick(app.mainWindow(), Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(t->dialogs->text_requests, QStringList {QStringLiteral("Go to Time")});
+    // The playhead's own time to start from: 10 % of 8 s.
+    QCOMPARE(t->dialogs->text_fills, QStringList {QStringLiteral("00:00:00.800")});
     QCOMPARE(app.f_Timeline_Position, playhead);
     QCOMPARE(t->dialogs->Messages(), alert.isEmpty() ? QStringList() : QStringList {alert});
 }

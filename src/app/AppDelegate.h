@@ -125,6 +125,10 @@ public slots:
     void OnMenuSegmentRemoveAll(QObject *sender = nullptr);
     void OnMenuQuit(QObject *sender = nullptr);
     void OnMenuHelpAppHomePage(QObject *sender = nullptr);
+    // Help > Keyboard Shortcuts: the help page's table of keys, inside the program.
+    void Show_Keyboard_Shortcuts();
+    // Help > About Kestrana: the version, the ffmpeg in use (its version read first) and the confinement.
+    void Show_About();
     void OnMenuHelpCompanyHomePage(QObject *sender = nullptr);
     void OnMenuHelpPrivacyPolicy(QObject *sender = nullptr);
     void OnMenuHelpSubmitTicket(QObject *sender = nullptr);
@@ -679,6 +683,7 @@ private:
     void Install_Key_Filter();
     void Install_Termination_Handler();
     void Open_Help_Page(const QString &page);
+    void Add_Help_Actions();
     void Build_Precision_Controls();
     void Segments_Changed();
     void Build_Project_Keeping();

@@ -99,6 +99,7 @@ void AppDelegate::Build_Layout_Parts()
     connect(this, &AppDelegate::Preparation_Finished, this, &AppDelegate::Show_File_Info);
     connect(this, &AppDelegate::Preparation_Finished, this, &AppDelegate::Read_Sound_Peaks);
     Group_Toolbar();
+    Add_Help_Actions();
     Give_Mnemonics();
     Update_Command_States();
 }

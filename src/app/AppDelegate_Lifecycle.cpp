@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -398,7 +399,15 @@ void AppDelegate::OnMenuQuit(QObject *)
 
 void AppDelegate::Open_Help_Page(const QString &page)
 {
-    dialogs().Open_Url(Help_Pages::Page_Url(page, s_Application_Dir));
+    const QUrl url = Help_Pages::Page_Url(page, s_Application_Dir);
+    if (dialogs().Open_Url(url))
+        return;
+    // No browser took it: the page is shown inside the program.
+    QFile file(url.toLocalFile());
+    const QString html = file.open(QIODevice::ReadOnly)
+        ? QString::fromUtf8(file.readAll())
+        : QStringLiteral("<p>The help page %1 could not be read.</p>").arg(url.toLocalFile().toHtmlEscaped());
+    dialogs().Show_Text(QStringLiteral("Kestrana Help"), html);
 }
 
 void AppDelegate::OnMenuHelpAppHomePage(QObject *)

@@ -24,8 +24,10 @@ public:
     virtual QString Save_Path(const QString &title, const QString &initial_path) = 0; // empty: cancelled
     virtual QString Choose_Folder(const QString &message) = 0; // empty: cancelled
     virtual QStringList Open_Files(const QStringList &extensions, bool multiple) = 0; // empty: cancelled
-    // Opens a file, a folder or a web address with the system.
-    virtual void Open_Url(const QUrl &url) = 0;
+    // Opens a file, a folder or a web address with the system; false when nothing took it (no browser).
+    virtual bool Open_Url(const QUrl &url) = 0;
+    // A page of text inside the program (rich text: a table of keys, a help page).
+    virtual void Show_Text(const QString &title, const QString &html) = 0;
     // One line of text typed by the user; none when cancelled.
     virtual std::optional<QString> Ask_Text(const QString &title, const QString &label) = 0;
     // The same with a text already filled in and selected, so that typing replaces it.

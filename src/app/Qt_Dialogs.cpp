@@ -2,7 +2,10 @@
 
 #include "media/Media_Names.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,6 +16,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcTrace, "kestrana.trace", QtWarningMsg)
 
@@ -167,9 +172,38 @@ QStringList Qt_Dialogs::Open_Files(const QStringList &extensions, bool multiple)
     return chosen;
 }
 
-void Qt_Dialogs::Open_Url(const QUrl &url)
+bool Qt_Dialogs::Open_Url(const QUrl &url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void Qt_Dialogs::Show_Text(const QString &title, const QString &html)
+{
+    // One window per title, raised again when asked again; it stays open beside the main window.
+    for (QWidget *open : QApplication::topLevelWidgets()) {
+        if (auto *shown = qobject_cast<QDialog *>(open);
+            shown && shown->objectName() == QStringLiteral("textWindow") && shown->windowTitle() == title) {
+            shown->findChild<QTextBrowser *>()->setHtml(html);
+            shown->show();
+            shown->raise();
+            shown->activateWindow();
+            return;
+        }
+    }
+    auto *window = new QDialog(m_parent);
+    window->setObjectName(QStringLiteral("textWindow"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(title);
+    auto *layout = new QVBoxLayout(window);
+    auto *text = new QTextBrowser(window);
+    text->setOpenExternalLinks(true);
+    text->setHtml(html);
+    layout->addWidget(text);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::close);
+    layout->addWidget(buttons);
+    window->resize(640, 560);
+    window->show();
 }
 
 std::optional<QString> Qt_Dialogs::Ask_Text(const QString &title, const QString &label)

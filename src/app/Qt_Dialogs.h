@@ -24,7 +24,8 @@ public:
     QString Save_Path(const QString &title, const QString &initial_path) override;
     QString Choose_Folder(const QString &message) override;
     QStringList Open_Files(const QStringList &extensions, bool multiple) override;
-    void Open_Url(const QUrl &url) override;
+    bool Open_Url(const QUrl &url) override;
+    void Show_Text(const QString &title, const QString &html) override;
     std::optional<QString> Ask_Text(const QString &title, const QString &label) override;
     std::optional<QString> Ask_Text_Filled(const QString &title, const QString &label,
                                            const QString &text) override;

@@ -40,7 +40,10 @@ QStringList Console_Dialogs::Open_Files(const QStringList &, bool)
     return {};
 }
 
-void Console_Dialogs::Open_Url(const QUrl &) { }
+bool Console_Dialogs::Open_Url(const QUrl &)
+{
+    return false;
+}
 
 std::optional<QString> Console_Dialogs::Ask_Text(const QString &, const QString &)
 {

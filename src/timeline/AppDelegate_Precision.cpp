@@ -437,9 +437,11 @@ void AppDelegate::Go_To_Time()
 {
     if (f_Exact_Duration_in_Seconds <= 0.0)
         return;
-    const std::optional<QString> text =
-        dialogs().Ask_Text(QStringLiteral("Go to Time"),
-                           QStringLiteral("Time (HH:MM:SS.mmm, MM:SS or seconds) or frame (#1234):"));
+    // Filled with the playhead's time and selected: an edit of it, or typing over it, both work.
+    const QString now = Clock_String_From_Exact_Seconds(Edit_Time().Shown_Time(f_Timeline_Position));
+    const std::optional<QString> text = dialogs().Ask_Text_Filled(
+        QStringLiteral("Go to Time"), QStringLiteral("Time (HH:MM:SS.mmm, MM:SS or seconds) or frame (#1234):"),
+        now);
     if (text)
         Go_To_Time_Text(*text);
 }
