@@ -70,7 +70,7 @@ void Tst_Help::Keyboard_Shortcuts_Show_The_Help_Pages_Keys()
     const auto &[title, html] = t->dialogs->texts_shown.first();
     QCOMPARE(title, QStringLiteral("Keyboard Shortcuts"));
     QVERIFY2(html.startsWith(QLatin1String("<table>")), qPrintable(html.left(80)));
-    for (const char *key : {"Ctrl+G", "Set Start at Playhead", "Ctrl+Z", "Fast Trim"})
+    for (const char *key : {"Ctrl+G", "Set Start at Playhead", "Ctrl+Z", "Fast Trim", "Export Animation"})
         QVERIFY2(html.contains(QLatin1String(key)), key);
     QVERIFY(html.endsWith(QLatin1String("no menu, dialog or text field has them.</p>")));
     QVERIFY(!html.contains(QLatin1String("<h2>"))); // the table alone, not the page

@@ -5,6 +5,7 @@
 #include "app/Qt_Dialogs.h"
 #include "media/ImageView_Drop_Files.h"
 #include "media/Keyframe_Index.h"
+#include "stills/Object_Animation_Export.h"
 #include "timeline/View_Video_Timeline.h"
 #include "timeline/Waveform_Views.h"
 #include "tools/Failure_Words.h"
@@ -80,6 +81,7 @@ AppDelegate::AppDelegate(std::unique_ptr<Dialogs> dialogs, QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    m_Animation_Export.reset(); // its run and sheet go while the window is still there
     if (m_Peaks_Stop)
         m_Peaks_Stop->store(true);
     for (Tool_Run *run : std::as_const(m_Thumbnail_Runs))
@@ -170,6 +172,7 @@ void AppDelegate::Connect_Actions()
     wire(m_ui->actionHelpSupport, &AppDelegate::OnMenuHelpSubmitTicket, false);
     Add_Fast_Cut_Actions();
     Add_Join_Actions();
+    Add_Animation_Action();
 
     connect(buttonVideoPlay, &QPushButton::clicked, this, [this] { OnVideoPlay(this); });
     connect(buttonVideoPause, &QPushButton::clicked, this, [this] { OnVideoPause(this); });

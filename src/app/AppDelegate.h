@@ -53,6 +53,7 @@ class View_Video_Timeline;
 class Window_Concatenate_Dimension;
 class Window_Export_To_Photos;
 class Window_Find_Cuts;
+class Object_Animation_Export;
 class Window_Batch;
 class Object_Batch_Cut;
 struct Find_Cuts_Job;
@@ -435,6 +436,11 @@ public:
     QTimer timerSaveProject;
 
 public:
+    // ---- Export Animation (stills/AppDelegate_Animation.cpp) ----
+    // The sheet of a WebP or GIF made from the selected segment or the whole video.
+    void OnToolbarExportAnimation(QObject *sender = nullptr);
+    Object_Animation_Export *animationExport() const { return m_Animation_Export.get(); }
+
     // ---- Finding cuts: scenes, black, silence (find/AppDelegate_Find_Cuts.cpp) ----
     // One detector's run in the background with its sheet; the sheet's settings then apply to the kept
     // scores, and Apply adds the found spans as one undo step.
@@ -666,6 +672,7 @@ private:
     void Connect_Actions();
     void Add_Fast_Cut_Actions();
     void Add_Join_Actions();
+    void Add_Animation_Action();
     void Copy_Join_Probed();
     void Copy_Join_Ended();
     void Watch_Chain(class Step_Chain &chain);
@@ -752,6 +759,7 @@ private:
     bool b_Project_Save_Failure_Said = false;
     QAction *m_Save_Joined_Action = nullptr;
     std::shared_ptr<Find_Cuts_Job> m_Find_Cuts;
+    std::unique_ptr<Object_Animation_Export> m_Animation_Export;
     QAction *m_Write_Chapters = nullptr;
     std::shared_ptr<struct Copy_Join_Work> m_Copy_Join; // while its probes or its runs go on
     QMap<QString, QStringList> m_Join_Details; // order window rows: duration, size, codec

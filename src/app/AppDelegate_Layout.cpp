@@ -138,16 +138,13 @@ void AppDelegate::Give_Mnemonics()
     for (QMenu *menu : menus) {
         QList<QAction *> items;
         QStringList texts;
+        // Open Recent takes its letter in its place (the File menu has nearly as many items as letters),
+        // but its file names are never marked.
         for (QAction *action : menu->actions()) {
-            if (action->isSeparator() || action == m_Recent_Menu->menuAction())
+            if (action->isSeparator())
                 continue;
             items << action;
-            texts << action->text();
-        }
-        // Open Recent takes a letter too, but its file names are never marked.
-        if (menu == m_ui->menuFile) {
-            items << m_Recent_Menu->menuAction();
-            texts << m_Recent_Menu->title();
+            texts << (action == m_Recent_Menu->menuAction() ? m_Recent_Menu->title() : action->text());
         }
         const QStringList marked = With_Mnemonics(texts);
         for (qsizetype i = 0; i < items.size(); ++i) {
