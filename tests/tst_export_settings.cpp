@@ -362,8 +362,10 @@ void Tst_Export_Settings::Full_Encode_Exports()
         app.OnToolbarFastTrim();
     }
     QCOMPARE(t.dialogs->Messages().last(), QStringLiteral("Success"));
-    QVERIFY2(t.dialogs->alerts.last().informative.contains(Codec_Name(Export_Settings::Codec(codec))),
-             qPrintable(t.dialogs->alerts.last().informative));
+    // Asked first, told at the end: the alert names what was saved and how it was encoded.
+    const QString told = t.dialogs->alerts.last().informative;
+    QVERIFY2(told.contains(Codec_Name(Export_Settings::Codec(codec))), qPrintable(told));
+    QVERIFY2(told.contains(slice ? t.home.path() : outputs.first()), qPrintable(told));
     for (const QString &output : std::as_const(outputs))
         QCOMPARE(Probe_Kinds(output), probed);
 }

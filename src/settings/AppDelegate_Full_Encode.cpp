@@ -1,12 +1,12 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "app/Object_Ask_First.h"
 #include "export/Export_Plan.h"
 #include "export/Fast_Cut_Plan.h"
 #include "settings/Full_Encode_Plan.h"
 
 #include <QDir>
-#include <QUrl>
 #include <optional>
 
 bool AppDelegate::Full_Encode_Chosen() const
@@ -40,15 +40,20 @@ void AppDelegate::Full_Encode_Export(bool slice)
         return;
     const QString extension = Container_Extension(settings.container);
     const QList<QPair<double, double>> times = Fast_Cut_Times(array_Segments, Edit_Time());
-    QString folder;
-    if (slice) {
-        folder =
-            Choose_Destination_Folder(QStringLiteral("Select an output folder to save the video segment(s)."),
-                                      Segment_File_Names(times.size(), 1, extension));
-        if (folder.isEmpty())
-            return;
-    }
-    std::optional<Command_Scope> busy(std::in_place, *this);
+    // Asked before the work, as the fast cuts ask.
+    Object_Ask_First ask(*this);
+    const QString destination = slice
+        ? ask.Ask_Folder(QStringLiteral("Select an output folder to save the video segment(s)."), s_File_Path,
+                         Segment_File_Names(times.size(), 1, extension))
+        : ask.Ask_File(QStringLiteral("Select a folder to save the trimmed video"), s_File_Path,
+                       QStringLiteral("trim"), extension);
+    if (destination.isEmpty())
+        return;
+    std::optional<Command_Scope> busy(
+        std::in_place, *this,
+        QStringLiteral("%1: encoding as %2…")
+            .arg(slice ? QStringLiteral("Fast Slice") : QStringLiteral("Fast Trim"),
+                 Codec_Name(settings.codec)));
     Begin_Progress_Sheet();
     // A trim is one run over every segment, so that the sound runs on across the joins; a slice one a
     // segment.
@@ -92,24 +97,15 @@ void AppDelegate::Full_Encode_Export(bool slice)
     const QString encoded = QStringLiteral("Encoded again as %1 in %2 (%3).")
                                 .arg(Codec_Name(settings.codec), Container_Name(settings.container), encoder);
     if (slice) {
-        if (!Move_Into_Folder(outputs, folder, failed))
+        if (!Move_Into_Folder(outputs, destination, failed))
             return;
         busy.reset();
-        if (dialogs().Alert(QStringLiteral("Success"),
-                            QStringLiteral("Video segment(s) created successfully.\n\n") + encoded,
-                            {QStringLiteral("Open Output Folder"), QStringLiteral("Close")})
-            == 0)
-            dialogs().Open_Url(QUrl::fromLocalFile(folder));
+        ask.Tell_Saved(QStringLiteral("Video segment(s) created successfully."), destination, encoded);
         return;
     }
-    QString saved;
-    if (!Save_Work_File(outputs.first(), QStringLiteral("Select a folder to save the trimmed video"), &saved))
+    if (!ask.Deliver(outputs.first(), destination))
         return;
     busy.reset();
-    if (dialogs().Alert(QStringLiteral("Success"),
-                        QStringLiteral("Video file saved successfully.\n\n") + encoded,
-                        {QStringLiteral("Play Video File"), QStringLiteral("Close")})
-        == 0)
-        dialogs().Open_Url(QUrl::fromLocalFile(saved));
-    Reopen_If_Edited_Video_Replaced(saved);
+    ask.Tell_Saved(QStringLiteral("Video file saved successfully."), destination, encoded);
+    Reopen_If_Edited_Video_Replaced(destination);
 }
