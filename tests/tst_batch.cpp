@@ -66,6 +66,7 @@ private slots:
     void Three_Files_One_Truncated_data();
     void Three_Files_One_Truncated();
     void One_File_Exits_Zero();
+    void Codec_From_The_Command_Line();
     void Stopped_Mid_Batch_Leaves_No_Part();
     void Window_Cuts_Each_File_And_Tells();
     void Window_Cancel_Leaves_No_Partial_Output();
@@ -98,11 +99,25 @@ void Tst_Batch::Arguments_data()
     QTest::addColumn<QString>("parsed"); // files|segments|output|fast|slice, or the error
     QTest::newRow("one file, exact by default")
         << QStringList {"--cut", "a.mp4", "--segments", "l.csv", "--output", "o.mp4"}
-        << "a.mp4|l.csv|o.mp4|0|0";
+        << "a.mp4|l.csv|o.mp4|0|0|mp4";
     QTest::newRow("several files, fast slice")
         << QStringList {"--cut", "a.mp4",    "--cut", "b.mkv",  "--segments",
                         "l.csv", "--output", "out",   "--fast", "--slice"}
-        << "a.mp4,b.mkv|l.csv|out|1|1";
+        << "a.mp4,b.mkv|l.csv|out|1|1|mp4";
+    const QStringList cut = {"--cut", "a.mp4", "--segments", "l.csv", "--output", "o"};
+    QTest::newRow("a codec: the fast cut encodes everything again, into MP4")
+        << cut + QStringList {"--codec", "h265"} << "a.mp4|l.csv|o|1|0|mp4 h265";
+    QTest::newRow("codec and container")
+        << cut + QStringList {"--fast", "--codec", "av1", "--container", "webm"}
+        << "a.mp4|l.csv|o|1|0|webm av1";
+    QTest::newRow("a container that cannot hold the codec")
+        << cut + QStringList {"--codec", "h264", "--container", "webm"} << "a WebM file cannot hold H.264";
+    QTest::newRow("a container alone")
+        << cut + QStringList {"--container", "mkv"} << "--container needs --codec";
+    QTest::newRow("an unknown codec")
+        << cut + QStringList {"--codec", "vp9"} << "--codec is one of h264, h265, av1, not \"vp9\"";
+    QTest::newRow("codec with exact") << cut + QStringList {"--exact", "--codec", "h264"}
+                                      << "--codec encodes everything again; it excludes --exact";
     QTest::newRow("no output") << QStringList {"--cut", "a.mp4", "--segments", "l.csv"}
                                << "--output OUT is missing";
     QTest::newRow("a value missing") << QStringList {"--cut", "--segments", "l.csv", "--output", "o"}
@@ -129,10 +144,12 @@ void Tst_Batch::Arguments()
         return;
     }
     const Cut_Command &c = *result.command;
-    QCOMPARE(QStringLiteral("%1|%2|%3|%4|%5")
+    const char *const codecs[] = {"", " h264", " h265", " av1"};
+    QCOMPARE(QStringLiteral("%1|%2|%3|%4|%5|%6%7")
                  .arg(c.files.join(u','), c.segments, c.output)
                  .arg(int(c.fast))
-                 .arg(int(c.slice)),
+                 .arg(int(c.slice))
+                 .arg(c.extension, QLatin1String(codecs[int(c.codec)])),
              parsed);
 }
 
@@ -260,6 +277,25 @@ void Tst_Batch::One_File_Exits_Zero()
     const Cut_Run wrong = Run_Cut({"--cut", first, "--output", out}, home.path());
     QCOMPARE(wrong.status, 2);
     QCOMPARE(wrong.err.first(), QStringLiteral("kestrana: --segments LIST.csv is missing"));
+}
+
+void Tst_Batch::Codec_From_The_Command_Line()
+{
+    QTemporaryDir home;
+    const QString out = home.filePath(QStringLiteral("cut.mkv"));
+    const Cut_Run run = Run_Cut(
+        {"--cut", first, "--segments", list, "--output", out, "--codec", "h265", "--container", "mkv"},
+        home.path());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QStringList());
+    QVERIFY(std::abs(Probe_Duration(out) - 2.7) < 0.1);
+    QProcess probe;
+    probe.start(
+        QStringLiteral("ffprobe"),
+        {"-v", "error", "-show_entries", "format=format_name:stream=codec_name", "-of", "csv=p=0", out});
+    QVERIFY(probe.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).simplified(),
+             QStringLiteral("hevc aac \"matroska,webm\""));
 }
 
 void Tst_Batch::Stopped_Mid_Batch_Leaves_No_Part()

@@ -12,26 +12,33 @@ bool Is_Cut_Command(const QStringList &arguments)
 
 QString Cut_Command_Usage()
 {
-    return QStringLiteral("usage: kestrana --cut FILE [--cut FILE...] --segments LIST.csv --output OUT "
-                          "[--exact|--fast] [--slice]");
+    return QStringLiteral(
+        "usage: kestrana --cut FILE [--cut FILE...] --segments LIST.csv --output OUT "
+        "[--exact|--fast] [--slice] [--codec h264|h265|av1 [--container mp4|mkv|mov|webm]]");
 }
 
 Cut_Command_Parse Parse_Cut_Command(const QStringList &arguments)
 {
     Cut_Command command;
     bool exact = false;
+    QString codec, container;
     const auto refuse = [](const QString &why) { return Cut_Command_Parse {std::nullopt, why}; };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &option = arguments.at(i);
         const bool has_value =
             i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1String("--"));
         if (option == QLatin1String("--cut") || option == QLatin1String("--segments")
-            || option == QLatin1String("--output")) {
+            || option == QLatin1String("--output") || option == QLatin1String("--codec")
+            || option == QLatin1String("--container")) {
             if (!has_value)
                 return refuse(QStringLiteral("%1 needs a value").arg(option));
             const QString value = arguments.at(++i);
             if (option == QLatin1String("--cut"))
                 command.files << value;
+            else if (option == QLatin1String("--codec") && codec.isEmpty())
+                codec = value;
+            else if (option == QLatin1String("--container") && container.isEmpty())
+                container = value;
             else if (option == QLatin1String("--segments") && command.segments.isEmpty())
                 command.segments = value;
             else if (option == QLatin1String("--output") && command.output.isEmpty())
@@ -56,6 +63,27 @@ Cut_Command_Parse Parse_Cut_Command(const QStringList &arguments)
         return refuse(QStringLiteral("--output OUT is missing"));
     if (exact && command.fast)
         return refuse(QStringLiteral("--exact and --fast exclude each other"));
+    if (!container.isEmpty() && codec.isEmpty())
+        return refuse(QStringLiteral("--container needs --codec"));
+    if (!codec.isEmpty()) {
+        const auto chosen = Codec_From_Key(codec);
+        if (!chosen)
+            return refuse(QStringLiteral("--codec is one of h264, h265, av1, not \"%1\"").arg(codec));
+        const auto holder = Container_From_Extension(container.isEmpty() ? QStringLiteral("mp4") : container);
+        if (!holder)
+            return refuse(
+                QStringLiteral("--container is one of mp4, mkv, mov, webm, not \"%1\"").arg(container));
+        if (!Container_Holds(*holder, *chosen))
+            return refuse(
+                QStringLiteral("a %1 file cannot hold %2").arg(Container_Name(*holder), Codec_Name(*chosen)));
+        // The full re-encode stands in for the fast cut's copy; the exact commands keep their own.
+        if (exact)
+            return refuse(QStringLiteral("--codec encodes everything again; it excludes --exact"));
+        command.fast = true;
+        command.codec = *chosen;
+        command.container = *holder;
+        command.extension = Container_Extension(*holder);
+    }
     return {command, QString()};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/Export_Settings.h"
 #include "timeline/Segment_Edits.h"
 
 #include <QString>
@@ -8,9 +9,12 @@
 
 // The same cut on many files: from the command line,
 //   kestrana --cut FILE [--cut FILE...] --segments LIST.csv --output OUT [--exact|--fast] [--slice]
+//            [--codec h264|h265|av1 [--container mp4|mkv|mov|webm]]
 // one segment list applied to each file, Trim (--exact, the default) or Fast Trim (--fast), Slice with
-// --slice. With one file OUT is the saved video (the folder of its parts with --slice); with several it
-// is a folder that receives "<name> trimmed.mp4" (a folder "<name>" of parts with --slice) for each.
+// --slice; --codec encodes everything again in that codec (the fast cuts' full re-encode), into MP4 unless
+// --container says otherwise. With one file OUT is the saved video (the folder of its parts with --slice);
+// with several it is a folder that receives "<name> trimmed.mp4" (a folder "<name>" of parts with --slice)
+// for each.
 struct Cut_Command
 {
     QStringList files;
@@ -18,8 +22,10 @@ struct Cut_Command
     QString output;
     bool fast = false;
     bool slice = false;
-    QString extension =
-        QStringLiteral("mp4"); // of the videos written: a full re-encode's container may differ
+    // Of the videos written: a full re-encode's container may differ.
+    QString extension = QStringLiteral("mp4");
+    Export_Settings::Codec codec = Export_Settings::Codec::Source; // --codec: a full re-encode
+    Export_Settings::Container container = Export_Settings::Container::Mp4;
 };
 
 struct Cut_Command_Parse

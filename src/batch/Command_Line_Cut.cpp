@@ -67,6 +67,12 @@ int Run_Command_Line_Cut(int argc, char *argv[])
     // The window's remembered size and place are the desktop's, not this run's.
     controller.Use_Settings_File(
         QDir::temp().filePath(QStringLiteral("kestrana-cut-%1.conf").arg(::getpid())));
+    if (parsed.command->codec != Export_Settings::Codec::Source) {
+        Export_Settings settings;
+        settings.codec = parsed.command->codec;
+        settings.container = parsed.command->container;
+        controller.Set_Export_Settings(settings);
+    }
     int status = 1;
     QTimer::singleShot(0, &controller, [&] {
         controller.applicationDidFinishLaunching();

@@ -176,3 +176,21 @@ QString Available_Encoder(Export_Settings::Codec codec, const QString &encoders_
     }
     return QString();
 }
+
+std::optional<Export_Settings::Codec> Codec_From_Key(const QString &key)
+{
+    for (int k = 1; k < 4; ++k) {
+        if (key == QLatin1String(kCodec_Keys[k]))
+            return Export_Settings::Codec(k);
+    }
+    return std::nullopt;
+}
+
+std::optional<Export_Settings::Container> Container_From_Extension(const QString &extension)
+{
+    for (const Export_Settings::Container container : kContainers) {
+        if (extension == Container_Extension(container))
+            return container;
+    }
+    return std::nullopt;
+}

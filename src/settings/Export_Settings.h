@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // File > Export Settings…: the encoder's quality and preset for the pictures our own commands encode
 // (Fast Trim's and Fast Slice's edges and their slow way), and whether those commands encode everything again
@@ -40,6 +41,10 @@ QString Container_Name(Export_Settings::Container container);
 QString Container_Extension(Export_Settings::Container container);
 // Whether the container can hold the codec's pictures (and the sound it gets: AAC, Opus in WebM).
 bool Container_Holds(Export_Settings::Container container, Export_Settings::Codec codec);
+
+// A codec from its key ("h264", "h265", "av1") and a container from its extension; nullopt for another text.
+std::optional<Export_Settings::Codec> Codec_From_Key(const QString &key);
+std::optional<Export_Settings::Container> Container_From_Extension(const QString &extension);
 
 // The ffmpeg encoders of a codec, the preferred first (the fastest AV1 encoder first).
 QStringList Codec_Encoders(Export_Settings::Codec codec);
