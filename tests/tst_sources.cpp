@@ -106,6 +106,10 @@ QList<Source> Sources()
                                           "2",
                                           "-map",
                                           "3",
+                                          "-attach",
+                                          "{dir}/lines.srt",
+                                          "-metadata:s:t",
+                                          "mimetype=text/plain",
                                           "-c:v",
                                           "libx264",
                                           "-preset",
@@ -730,8 +734,10 @@ void Tst_Sources::Goes_Through_The_Commands()
         : fast == QLatin1String("m2ts")                      ? "mpegts"
                                                              : "mov";
     QVERIFY2(format.startsWith(want_format), qPrintable(format));
-    if (fast == QFileInfo(name).suffix())
+    if (fast == QFileInfo(name).suffix()) {
         QCOMPARE(Codecs(fast_output, "audio"), Codecs(original, "audio"));
+        QCOMPARE(Codecs(fast_output, "attachment").size(), Codecs(original, "attachment").size());
+    }
     if (!video)
         return;
     QCOMPARE(Picture_Count(fast_trimmed), Picture_Count(trimmed));

@@ -215,7 +215,7 @@ Finish Finish_Of(const Fast_Source &source, int first_input, int sound_tracks, c
     if (!source.tracks.known)
         return finish;
     int next = first_input;
-    int subtitles = -1, metadata = -1;
+    int subtitles = -1, metadata = -1, attachments = -1;
     if (Fast_Reads_Source(source.tracks)) {
         if (subtitles_from_source)
             finish.inputs << QStringLiteral("-ss") << Seconds_Text(start) << QStringLiteral("-t")
@@ -225,14 +225,18 @@ Finish Finish_Of(const Fast_Source &source, int first_input, int sound_tracks, c
                           << QStringLiteral("0") << QStringLiteral("-i") << subtitle_input;
         subtitles = next++;
     }
+    if (!subtitles_from_source && source.tracks.attachments) {
+        finish.inputs << QStringLiteral("-i") << source.video;
+        attachments = next++;
+    }
     if (!metadata_path.isEmpty()) {
         finish.inputs << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
                       << metadata_path;
         finish.texts << qMakePair(metadata_path, Fast_Metadata_Text(source.tracks, chapters));
         metadata = next++;
     }
-    finish.options =
-        Fast_Finish_Options(source.tracks, sound_tracks, subtitles, subtitles_from_source, metadata);
+    finish.options = Fast_Finish_Options(source.tracks, sound_tracks, subtitles, subtitles_from_source,
+                                         metadata, attachments);
     // Subtitles converted from the source would run on past the span: the input's length holds only what is
     // copied.
     if (subtitles >= 0 && subtitles_from_source && source.tracks.subtitle_codec != QLatin1String("copy"))

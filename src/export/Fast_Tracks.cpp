@@ -211,15 +211,18 @@ bool Fast_Reads_Source(const Fast_Tracks &tracks)
 }
 
 QStringList Fast_Finish_Options(const Fast_Tracks &tracks, int sound_tracks, int subtitle_input,
-                                bool by_index, int metadata_input)
+                                bool by_index, int metadata_input, int attachment_input)
 {
     QStringList options;
     if (!tracks.known)
         return options;
     for (int k = 0; k < sound_tracks && k < tracks.audio.size(); ++k)
         options << Stream_Naming_Options(QStringLiteral("a:%1").arg(k), tracks.audio.at(k));
-    if (subtitle_input >= 0 && tracks.attachments)
-        options << QStringLiteral("-map") << QStringLiteral("%1:t?").arg(subtitle_input);
+    if (const int from = attachment_input >= 0 ? attachment_input
+            : by_index                         ? subtitle_input
+                                               : -1;
+        from >= 0 && tracks.attachments)
+        options << QStringLiteral("-map") << QStringLiteral("%1:t?").arg(from);
     if (subtitle_input >= 0 && !tracks.subtitles.isEmpty()) {
         for (qsizetype k = 0; k < tracks.subtitles.size(); ++k)
             options << QStringLiteral("-map")

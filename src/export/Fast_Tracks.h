@@ -51,9 +51,9 @@ bool Fast_Reads_Source(const Fast_Tracks &tracks);
 // subtitles and attachments of input subtitle_input (-1: none), the metadata and chapters of the ffmetadata
 // input metadata_input (-1: none), the names of the sound tracks and the picture's rotation. by_index:
 // subtitle_input is the source, whose streams are named by their index; else a file of the kept subtitles
-// alone, in order.
+// alone, in order, and the attachments come from attachment_input (the source: a concat list drops them).
 QStringList Fast_Finish_Options(const Fast_Tracks &tracks, int sound_tracks, int subtitle_input,
-                                bool by_index, int metadata_input);
+                                bool by_index, int metadata_input, int attachment_input = -1);
 // The subtitles and attachments of the source at input, copied as they are into a Matroska step file.
 QStringList Fast_Carried_Subtitles(const Fast_Tracks &tracks, int input);
 // An ffmetadata file of the file's own tags and these chapters.
