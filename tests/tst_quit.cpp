@@ -113,6 +113,8 @@ void Tst_Quit::Ending_During_An_Export()
         t.app->p_Window_Export_To_Photos->textInterval->setText(QStringLiteral("1"));
         t.dialogs->folder_answers << folder;
         t.app->p_Window_Export_To_Photos->OnStart();
+        // The series goes on in the event loop until the ending stops it.
+        QVERIFY(Wait_For([&] { return !poll.isActive() && !t.app->Command_Running(); }, 60000));
     } else {
         t.app->f_Timeline_Position = 10.0f;
         t.app->OnToolbarAddStartPoint();

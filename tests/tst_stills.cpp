@@ -131,6 +131,8 @@ void Tst_Stills::Run_Series(const QString &interval, bool webp, const QString &l
     sheet->txtLoops->setText(loops);
     t->dialogs->folder_answers << (in_folder.isEmpty() ? folder : in_folder);
     sheet->OnStart();
+    // The series goes on in the event loop; the command holds the window until it has ended.
+    QVERIFY(Wait_For([&] { return !t->app->Command_Running(); }, 120000));
 }
 
 void Tst_Stills::Interval_3_Takes_Seconds_1_4_7()
@@ -349,7 +351,9 @@ void Tst_Stills::Sound_Longer_Than_Picture_Ends_The_Series_At_The_Last_Picture()
     QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
     Use_Video(*t->app, longer, true);
     QVERIFY2(t->app->f_Exact_Duration_in_Seconds > 3.5, "the file's length is the sound's");
-    QCOMPARE(t->app->Frame_Series_Seconds(1), (QList<quint64> {1, 2}));
+    Task<double> end = t->app->Video_End_Of(longer);
+    QVERIFY(Wait_For([&] { return end.Is_Done(); }, 30000));
+    QCOMPARE(t->app->Frame_Series_Seconds(1, end.Value()), (QList<quint64> {1, 2}));
     Run_Series(QStringLiteral("1"), false);
     QCOMPARE(t->dialogs->Messages(), QStringList());
     QCOMPARE(QDir(folder).entryList(QDir::Files),

@@ -15,6 +15,7 @@
 #include "project/Project_Store.h"
 #include "timeline/Segments.h"
 #include "timeline/Sound_Peaks.h"
+#include "tools/Task.h"
 #include "tools/Tool_Run.h"
 #include "tools/Waiting_Runs.h"
 
@@ -642,17 +643,23 @@ public:
                                                       quint32 number);
     void Show_Window_Export_Photos();
     void Close_Window_Export_Photos();
-    // The whole seconds a series at that interval takes its frames at.
-    QList<quint64> Frame_Series_Seconds(int interval) const;
-    // Where the video stream of a file ends (ffprobe), 0 when it cannot be told.
-    double Video_End_Of(const QString &path) const;
-    // Says why a frame series cannot start (texts that cannot be used, a video too short for one
-    // frame) before any folder is chosen; true when refused.
-    bool Refuse_Frame_Series(const Frame_Series_Request &request, bool webp);
-    // The frame series of the sheet; returns when every frame has ended, one failed (reported) or
-    // the user cancelled.
-    void Export_Frames(Window_Export_To_Photos *sheet, int interval, const QString &folder, bool webp,
-                       int loops);
+    // The whole seconds a series at that interval takes its frames at, the video ending at video_end.
+    QList<quint64> Frame_Series_Seconds(int interval, double video_end) const;
+    // Says why a frame series cannot start (a source that changed, texts that cannot be used) before
+    // any folder is chosen; true when refused.
+    bool Refuse_Frame_Series(const Frame_Series_Request &request);
+    // A video too short for one frame; true when refused.
+    bool Refuse_Empty_Frame_Series(const QList<quint64> &seconds, bool webp);
+#ifndef Q_MOC_RUN
+    // Where the video stream of a file ends (the keyframe index, else ffprobe), 0 when it cannot be told.
+    Task<double> Video_End_Of(QString path);
+    // The sheet's Start: the request is refused, or its folder chosen and the series run.
+    Task<> Start_Frame_Series(QPointer<Window_Export_To_Photos> sheet, Frame_Series_Request request, bool webp);
+    // The frame series of the sheet; ends when every frame has ended, one failed (reported) or the user
+    // cancelled.
+    Task<> Export_Frames(QPointer<Window_Export_To_Photos> sheet, Frame_Series_Request request, QString folder,
+                         bool webp, QList<quint64> seconds);
+#endif
 
 public slots:
     void OnToolbarPhoto(QObject *sender = nullptr);

@@ -5,10 +5,10 @@
 #include "stills/Stills_Plan.h"
 #include "stills/Window_Export_To_Photos.h"
 #include "tools/Clock_Strings.h"
+#include "tools/Job.h"
 #include "tools/Process_Box.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -120,37 +120,37 @@ void AppDelegate::Close_Window_Export_Photos()
     p_Window_Export_To_Photos = nullptr;
 }
 
-QList<quint64> AppDelegate::Frame_Series_Seconds(int interval) const
+QList<quint64> AppDelegate::Frame_Series_Seconds(int interval, double video_end) const
 {
     // Frames are taken at whole seconds strictly before the exact end: a 1.7 s clip has one at 1 s.
     // The end is the file's, which a longer sound may set: none is asked for past the last picture.
     return Seconds_Before_Video_End(Frame_Seconds(quint64(std::ceil(f_Exact_Duration_in_Seconds)), interval),
-                                    Video_End_Of(s_File_Path));
+                                    video_end);
 }
 
-double AppDelegate::Video_End_Of(const QString &path) const
+Task<double> AppDelegate::Video_End_Of(QString path)
 {
     // The keyframe index, read in the background at opening, already lists every picture of the video;
     // the short probe below is only for a file it has not read.
     if (const Keyframe_Index *index = keyframeIndex();
         index && index->Is_Ready() && !index->List().frames.isEmpty()
         && QFileInfo(index->Video()) == QFileInfo(path))
-        return index->List().frames.last() + 0.001;
-    QProcess probe;
-    probe.setStandardInputFile(QProcess::nullDevice());
-    Start_In_Box(probe, Probe_Program_Path(sffmpegPath, s_Application_Dir),
-                 Video_End_Probe_Arguments(QFileInfo(path).absoluteFilePath()), {});
-    if (!probe.waitForFinished(10000)) {
-        probe.kill();
-        probe.waitForFinished(1000);
-        return 0.0;
-    }
-    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        return 0.0;
-    return Video_End_From_Probe(QString::fromUtf8(probe.readAllStandardOutput()));
+        co_return index->List().frames.last() + 0.001;
+    Job_Step probe;
+    probe.name = QStringLiteral("Reading where the video ends");
+    probe.program = Probe_Program_Path(sffmpegPath, s_Application_Dir);
+    probe.arguments = Video_End_Probe_Arguments(QFileInfo(path).absoluteFilePath());
+    probe.time_limit_ms = 10000;
+    const QPointer<Job> job = new Job(this);
+    job->Add(probe);
+    QByteArray output;
+    connect(job, &Job::Output_Data, job, [&output](int, const QByteArray &chunk) { output += chunk; });
+    const Job_Result result = co_await *job;
+    job->deleteLater();
+    co_return result.ok ? Video_End_From_Probe(QString::fromUtf8(output)) : 0.0;
 }
 
-bool AppDelegate::Refuse_Frame_Series(const Frame_Series_Request &request, bool webp)
+bool AppDelegate::Refuse_Frame_Series(const Frame_Series_Request &request)
 {
     if (Refuse_If_Source_Changed())
         return true;
@@ -158,121 +158,97 @@ bool AppDelegate::Refuse_Frame_Series(const Frame_Series_Request &request, bool 
         dialogs().Alert(request.refusal, request.reason, {QStringLiteral("Close")});
         return true;
     }
-    if (Frame_Series_Seconds(request.interval).isEmpty()) {
-        dialogs().Alert(
-            webp ? QStringLiteral("No animated picture was made.") : QStringLiteral("No picture was taken."),
-            QStringLiteral("The video is too short: frames are taken from the first second on, and "
-                           "it ends before that."),
-            {QStringLiteral("Close")});
-        return true;
-    }
     return false;
 }
 
-void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, const QString &chosen_folder,
-                                bool webp, int loops)
+bool AppDelegate::Refuse_Empty_Frame_Series(const QList<quint64> &seconds, bool webp)
+{
+    if (!seconds.isEmpty())
+        return false;
+    dialogs().Alert(
+        webp ? QStringLiteral("No animated picture was made.") : QStringLiteral("No picture was taken."),
+        QStringLiteral("The video is too short: frames are taken from the first second on, and "
+                       "it ends before that."),
+        {QStringLiteral("Close")});
+    return true;
+}
+
+Task<> AppDelegate::Start_Frame_Series(QPointer<Window_Export_To_Photos> sheet, Frame_Series_Request request,
+                                       bool webp)
+{
+    if (Refuse_Frame_Series(request) || Refuse_If_Busy())
+        co_return;
+    double video_end = 0.0;
+    {
+        // Held while the end is read, so that no other command starts meanwhile.
+        const Command_Scope busy(*this, QStringLiteral("Exporting frames…"));
+        video_end = co_await Video_End_Of(s_File_Path);
+    }
+    const QList<quint64> seconds = Frame_Series_Seconds(request.interval, video_end);
+    if (!sheet || Refuse_Empty_Frame_Series(seconds, webp))
+        co_return;
+    const QString folder = Choose_Destination_Folder(QStringLiteral("Select a folder to save the images"),
+                                                     Frame_Series_File_Names(seconds.size(), webp));
+    if (folder.isEmpty() || !sheet)
+        co_return;
+    co_await Export_Frames(sheet, request, folder, webp, seconds);
+}
+
+Task<> AppDelegate::Export_Frames(QPointer<Window_Export_To_Photos> sheet, Frame_Series_Request request,
+                                  QString chosen_folder, bool webp, QList<quint64> seconds)
 {
     if (Refuse_If_Busy() || !Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
-        return;
+        co_return;
     if (webp && !Require_Program(simg2webpPath, QStringLiteral("img2webp")))
-        return;
+        co_return;
     if (!QFileInfo::exists(s_File_Path)) {
         dialogs().Alert(QStringLiteral("The video is missing."), Missing_Video_Text(s_File_Path),
                         {QStringLiteral("Close")});
-        return;
+        co_return;
     }
-    Frame_Series_Request request;
-    request.interval = interval;
-    request.loops = loops;
-    if (Refuse_Frame_Series(request, webp))
-        return;
+    if (Refuse_Frame_Series(request) || Refuse_Empty_Frame_Series(seconds, webp))
+        co_return;
     // img2webp takes the frame paths as bare arguments: an absolute one never reads as an option.
     const QString folder = QFileInfo(chosen_folder).absoluteFilePath();
-    Command_Scope busy(*this, QStringLiteral("Exporting frames…"));
+    const Command_Scope busy(*this, QStringLiteral("Exporting frames…"));
     sheet->Set_Running(true);
     const quint64 D = quint64(std::ceil(f_Exact_Duration_in_Seconds));
-    const QList<quint64> seconds = Frame_Series_Seconds(interval);
 
-    // Frames are taken by several children at once, off the event loop; each one is the same
-    // single-frame command line, so the files are those of one run at a time.
-    // Half the cores: all of them finish a little sooner but starve the window of its turns.
-    const int parallel = i_Frame_Parallel > 0 ? i_Frame_Parallel : qMax(1, QThread::idealThreadCount() / 2);
-    QEventLoop loop;
-    QList<Tool_Run *> running;
+    // Frames are taken by several children at once; each one is the same single-frame command line,
+    // so the files are those of one run at a time. Half the cores: all of them finish a little sooner
+    // but starve the window of its turns. The first frame that fails stops the others.
+    const QPointer<Job> frames_job = new Job(this);
+    frames_job->Set_Width(i_Frame_Parallel > 0 ? i_Frame_Parallel : qMax(1, QThread::idealThreadCount() / 2));
+    frames_job->Set_Staggered(true);
+    for (qsizetype k = 0; k < seconds.size(); ++k) {
+        const QString path = Frame_Path(folder, quint64(k + 1));
+        Job_Step frame;
+        frame.name = QStringLiteral("Frame %1").arg(k + 1);
+        frame.program = sffmpegPath;
+        frame.arguments =
+            Single_Frame_Arguments(Clock_String_From_Whole_Seconds(seconds.at(k)), s_File_Path, path);
+        frame.outputs = QStringList {path};
+        // An empty or broken picture is no frame: the step fails and its file goes.
+        frame.check = [path](const Run_Result &run) { return Picture_Problem(path, run); };
+        frames_job->Add(frame);
+    }
+    // An earlier file of that name goes only when its frame is taken.
+    connect(frames_job, &Job::Step_Started, frames_job,
+            [job = frames_job.data()](int step) { Remove_File(job->Step(step).outputs.constFirst()); });
     QList<bool> done(seconds.size(), false);
-    qsizetype next = 0, in_order = 0, written = 0;
-    bool cancelled = false;
-    // The first frame that failed; the runs still going are stopped and no more start.
-    qsizetype failed = -1;
-    QString problem;
-    Run_Result failed_run;
-    std::function<void()> start_more;
-    const auto stop_all = [&] {
-        for (Tool_Run *run : std::as_const(running))
-            run->Cancel();
-    };
-    const auto on_ended = [&](Tool_Run *run, qsizetype index) {
-        running.removeOne(run);
-        run->deleteLater();
-        const Run_Result result = run->Result();
-        const QString path = Frame_Path(folder, quint64(index + 1));
-        if (result.cancelled) {
-            Remove_File(path);
-        } else if (const QString why = Picture_Problem(path, result); !why.isEmpty()) {
-            Remove_File(path); // an empty or broken picture is no frame
-            if (failed < 0) {
-                failed = index;
-                problem = why;
-                failed_run = result;
-                stop_all();
-            }
-        } else {
-            ++written;
-        }
-        done[index] = true;
+    qsizetype in_order = 0;
+    connect(frames_job, &Job::Step_Finished, frames_job, [&, sheet](int step) {
+        done[step] = true;
         while (in_order < done.size() && done.at(in_order))
             ++in_order;
-        if (in_order > 0)
+        if (in_order > 0 && sheet)
             sheet->pbar->setValue(int((100 * seconds.at(in_order - 1)) / D));
-        start_more();
-        if (running.isEmpty())
-            loop.quit();
-    };
-    // One child starts per turn of the loop: each start waits for its exec, and a burst of them
-    // would hold the window still.
-    QTimer starter;
-    starter.setSingleShot(true);
-    starter.setInterval(0);
-    const auto may_start = [&] {
-        return !cancelled && failed < 0 && running.size() < parallel && next < seconds.size();
-    };
-    start_more = [&] {
-        if (may_start()) {
-            const qsizetype index = next++;
-            const QString path = Frame_Path(folder, quint64(index + 1));
-            Remove_File(path);
-            auto *run = new Tool_Run(this);
-            run->Set_Outputs({path});
-            running.append(run);
-            connect(
-                run, &Tool_Run::Finished, &loop, [&, run, index] { on_ended(run, index); },
-                Qt::QueuedConnection);
-            run->Start(sffmpegPath,
-                       Single_Frame_Arguments(Clock_String_From_Whole_Seconds(seconds.at(index)), s_File_Path,
-                                              path));
-        }
-        if (may_start())
-            starter.start();
-    };
-    connect(&starter, &QTimer::timeout, &loop, [&] { start_more(); });
-    const QMetaObject::Connection cancel = connect(sheet, &Window_Export_To_Photos::Cancel, &loop, [&] {
-        cancelled = true;
-        stop_all();
     });
-    start_more();
-    if (!running.isEmpty())
-        loop.exec();
-    disconnect(cancel);
+    connect(sheet, &Window_Export_To_Photos::Cancel, frames_job, &Job::Cancel);
+    const Job_Result series = co_await *frames_job;
+    frames_job->deleteLater();
+    if (!sheet)
+        co_return;
     sheet->pbar->setValue(0);
     sheet->Set_Running(false);
     // A WebP series' frames are only its material: when no animation comes of them, none stays.
@@ -280,11 +256,19 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
         for (qsizetype k = 1; webp && k <= seconds.size(); ++k)
             Remove_File(Frame_Path(folder, quint64(k)));
     };
-    if (cancelled || failed >= 0)
+    if (series.cancelled || series.failed_step >= 0)
         remove_webp_frames();
-    if (cancelled)
-        return;
-    if (failed >= 0) {
+    if (series.cancelled)
+        co_return;
+    if (series.failed_step >= 0) {
+        const qsizetype failed = series.failed_step;
+        const Run_Result &failed_run = series.runs.at(failed);
+        const QString problem = series.problem.isEmpty()
+            ? Picture_Problem(Frame_Path(folder, quint64(failed + 1)), failed_run)
+            : series.problem;
+        qsizetype written = 0;
+        for (qsizetype k = 0; k < series.runs.size(); ++k)
+            written += k != failed && series.runs.at(k).ok() ? 1 : 0;
         // The sheet stays, so that another folder can be tried.
         Show_Failure(QStringLiteral("The frames could not be exported."),
                      QStringLiteral("Frame %1 (at %2) could not be written to %3: %4\n%5 of %6 frames were "
@@ -293,13 +277,13 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
                               Clock_String_From_Whole_Seconds(seconds.at(failed)), folder, problem,
                               QString::number(written), QString::number(seconds.size())),
                      failed_run, Frame_Path(folder, quint64(failed + 1)));
-        return;
+        co_return;
     }
 
     if (!webp) {
         dialogs().Open_Url(QUrl::fromLocalFile(folder));
         Close_Window_Export_Photos();
-        return;
+        co_return;
     }
     // Every frame was checked above: the animation holds all of them.
     QStringList frames;
@@ -309,20 +293,26 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
     Remove_File(output);
     sheet->Set_Running(true);
     sheet->pbar->setRange(0, 0);
-    Tool_Run assemble;
-    assemble.Set_Outputs({output});
-    const QMetaObject::Connection stop =
-        connect(sheet, &Window_Export_To_Photos::Cancel, &assemble, &Tool_Run::Cancel);
-    assemble.Start(simg2webpPath, Img2webp_Arguments(loops, frames, output));
-    const Run_Result result = assemble.Wait();
-    disconnect(stop);
+    Job_Step assemble;
+    assemble.name = QStringLiteral("img2webp");
+    assemble.program = simg2webpPath;
+    assemble.arguments = Img2webp_Arguments(request.loops, frames, output);
+    assemble.outputs = QStringList {output};
+    const QPointer<Job> webp_job = new Job(this);
+    webp_job->Add(assemble);
+    connect(sheet, &Window_Export_To_Photos::Cancel, webp_job, &Job::Cancel);
+    const Job_Result assembled = co_await *webp_job;
+    webp_job->deleteLater();
+    const Run_Result result = assembled.runs.at(0);
+    if (!sheet)
+        co_return;
     sheet->pbar->setRange(0, 100);
     sheet->Set_Running(false);
     qInfo("%s", qPrintable(result.error_tail));
     if (result.cancelled) {
         Remove_File(output);
         remove_webp_frames();
-        return;
+        co_return;
     }
     if (!result.ok() || QFileInfo(output).size() == 0) {
         Remove_File(output);
@@ -330,12 +320,12 @@ void AppDelegate::Export_Frames(Window_Export_To_Photos *sheet, int interval, co
         Show_Failure(QStringLiteral("No animated picture was made."),
                      QStringLiteral("img2webp did not write %1.").arg(QFileInfo(output).fileName()), result);
         Close_Window_Export_Photos();
-        return;
+        co_return;
     }
     Close_Window_Export_Photos();
     QString saved;
     if (!Save_Work_File(output, QStringLiteral("Select a folder to save the WebP image"), &saved))
-        return;
+        co_return;
     dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Success"), {QStringLiteral("Close")});
     Reopen_If_Edited_Video_Replaced(saved);
 }

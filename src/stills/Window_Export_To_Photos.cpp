@@ -42,16 +42,9 @@ void Window_Export_To_Photos::Set_Running(bool running)
 void Window_Export_To_Photos::OnStart(QObject *)
 {
     const bool webp = radio2->isChecked();
-    const Frame_Series_Request request =
-        Read_Frame_Series_Request(textInterval->text(), txtLoops->text(), webp);
-    if (m_app->Refuse_Frame_Series(request, webp))
-        return;
-    const QString folder = m_app->Choose_Destination_Folder(
-        QStringLiteral("Select a folder to save the images"),
-        Frame_Series_File_Names(m_app->Frame_Series_Seconds(request.interval).size(), webp));
-    if (folder.isEmpty())
-        return;
-    m_app->Export_Frames(this, request.interval, folder, webp, request.loops);
+    // Goes on by itself once the video's end is read and the frames are taken.
+    m_app->Start_Frame_Series(this, Read_Frame_Series_Request(textInterval->text(), txtLoops->text(), webp),
+                              webp);
 }
 
 void Window_Export_To_Photos::OnChangeRadio1(QObject *)

@@ -91,6 +91,8 @@ void Job::Start_Next()
         run->Set_Outputs(step.outputs);
         connect(run, &Tool_Run::Error_Text, this,
                 [this, index](const QString &chunk) { emit Error_Text(index, chunk); });
+        connect(run, &Tool_Run::Output_Data, this,
+                [this, index](const QByteArray &chunk) { emit Output_Data(index, chunk); });
         connect(run, &Tool_Run::Finished, this, [this, index] { Step_Ended(index); });
         ++m_running;
         run->Start(step.program, step.arguments);

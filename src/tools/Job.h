@@ -86,6 +86,8 @@ public:
 signals:
     void Step_Started(int step);
     void Error_Text(int step, const QString &chunk);
+    // Standard output as it comes, for steps that are not captured (a probe's report on its own channel).
+    void Output_Data(int step, const QByteArray &chunk);
     void Step_Finished(int step);
     void Finished();
 
