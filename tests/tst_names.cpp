@@ -149,6 +149,7 @@ void Tst_Names::Odd_Names_Through_Every_Picture_Command()
     sheet->textInterval->setText(QStringLiteral("1"));
     t.dialogs->folder_answers << frames;
     sheet->OnStart();
+    QVERIFY(Wait_For([&] { return !app.Command_Running(); }, 60000)); // the series goes on in the loop
     QCOMPARE(t.dialogs->Messages().size(), 1); // no alert beyond the capture's
     QCOMPARE(t.dialogs->opened.last(), QUrl::fromLocalFile(frames));
     QCOMPARE(QDir(frames).entryList(QDir::Files),
@@ -171,6 +172,7 @@ void Tst_Names::Odd_Names_Through_Every_Picture_Command()
     t.dialogs->folder_answers << webp_frames;
     t.dialogs->save_answers << animation;
     sheet->OnStart();
+    QVERIFY(Wait_For([&] { return !app.Command_Running(); }, 60000)); // the series goes on in the loop
     QCOMPARE(t.dialogs->Messages().last(), QStringLiteral("Success"));
     QFile file(animation);
     QVERIFY(file.open(QIODevice::ReadOnly));
