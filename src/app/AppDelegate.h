@@ -57,6 +57,7 @@ class Window_Find_Cuts;
 class Object_Animation_Export;
 class Window_Batch;
 class Object_Batch_Cut;
+struct Fast_Cut_Setup;
 struct Find_Cuts_Job;
 struct Frame_Series_Request;
 class Window_Order_Concatenate;
@@ -678,6 +679,8 @@ private:
     void Give_Mnemonics();
     void Connect_Actions();
     void Add_Fast_Cut_Actions();
+    // What the fast-cut runner needs of the edited video, the work folder and the sheet just begun.
+    Fast_Cut_Setup Fast_Cut_Setup_Of(const QString &failure_message);
     void Add_Join_Actions();
     void Add_Animation_Action();
     void Copy_Join_Probed();

@@ -4,6 +4,7 @@
 #include "export/Export_Plan.h"
 #include "export/Fast_Cut_Runner.h"
 #include "media/Keyframe_Index.h"
+#include "tools/Window_Progress.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>
@@ -58,6 +59,22 @@ void AppDelegate::Add_Fast_Cut_Actions()
     }
 }
 
+Fast_Cut_Setup AppDelegate::Fast_Cut_Setup_Of(const QString &failure_message)
+{
+    Fast_Cut_Setup setup;
+    setup.failure_message = failure_message;
+    setup.video = s_File_Path;
+    setup.tracks = m_Source_Tracks;
+    setup.has_audio = bHasAudio != 0;
+    setup.duration = f_Exact_Duration_in_Seconds;
+    setup.work_folder = s_Output_Folder;
+    setup.ffmpeg = sffmpegPath;
+    setup.ffprobe = Probe_Program_Path(sffmpegPath, s_Application_Dir);
+    setup.sheet = windowProgress;
+    setup.set_progress_scale = [this](double seconds) { u_Duration_Segment_in_Seconds = quint64(seconds); };
+    return setup;
+}
+
 void AppDelegate::OnToolbarFastTrim(QObject *)
 {
     if (Full_Encode_Chosen())
@@ -75,8 +92,9 @@ void AppDelegate::OnToolbarFastTrim(QObject *)
         return;
     std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Fast Trim: cutting…"));
     Begin_Progress_Sheet();
-    Fast_Cut_Runner runner(*this, QStringLiteral("Trim failed."));
-    if (!runner.Prepare())
+    Fast_Cut_Runner runner(*this, Fast_Cut_Setup_Of(QStringLiteral("Trim failed.")));
+    Read_Keyframes();
+    if (!runner.Prepare(keyframeIndex()))
         return;
     const QString output = Fast_Trim_Output_Path(runner.Source(), s_Output_Folder);
     if (!runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), false, 0) || !runner.Join(output)
@@ -109,8 +127,9 @@ void AppDelegate::OnToolbarFastSlice(QObject *)
         return;
     std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Fast Slice: cutting…"));
     Begin_Progress_Sheet();
-    Fast_Cut_Runner runner(*this, QStringLiteral("Slice failed."));
-    if (!runner.Prepare() || !runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), true, 1))
+    Fast_Cut_Runner runner(*this, Fast_Cut_Setup_Of(QStringLiteral("Slice failed.")));
+    Read_Keyframes();
+    if (!runner.Prepare(keyframeIndex()) || !runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), true, 1))
         return;
     End_Progress_Sheet();
     if (!Move_Into_Folder(runner.Segment_Paths(), folder, QStringLiteral("Slice failed.")))

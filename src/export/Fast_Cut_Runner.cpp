@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Files.h"
+#include "app/Qt_Dialogs.h"
 #include "export/Export_Plan.h"
 #include "media/Keyframe_Index.h"
 #include "tools/Tool_Run.h"
@@ -11,8 +12,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMainWindow>
-#include <QPushButton>
 #include <QThread>
 #include <functional>
 
@@ -27,9 +26,9 @@ Run_Result Cancelled()
 
 } // namespace
 
-Fast_Cut_Runner::Fast_Cut_Runner(AppDelegate &app, const QString &failure_message)
+Fast_Cut_Runner::Fast_Cut_Runner(AppDelegate &app, Fast_Cut_Setup setup)
     : m_app(app)
-    , m_failure_message(failure_message)
+    , m_setup(std::move(setup))
 { }
 
 Fast_Cut_Runner::~Fast_Cut_Runner()
@@ -38,17 +37,15 @@ Fast_Cut_Runner::~Fast_Cut_Runner()
         Remove_File(path);
 }
 
-bool Fast_Cut_Runner::Prepare()
+bool Fast_Cut_Runner::Prepare(Keyframe_Index *index)
 {
-    m_app.Read_Keyframes();
-    Keyframe_Index *index = m_app.keyframeIndex();
     if (index->Is_Reading()) {
         // Usually read long before; a command given at once waits here, under its sheet, with Cancel.
         QEventLoop loop;
         bool cancelled = false;
         QObject::connect(index, &Keyframe_Index::Ready, &loop, &QEventLoop::quit);
-        if (m_app.windowProgress)
-            QObject::connect(m_app.windowProgress, &Window_Progress::Cancel_Requested, &loop, [&] {
+        if (m_setup.sheet)
+            QObject::connect(m_setup.sheet, &Window_Progress::Cancel_Requested, &loop, [&] {
                 cancelled = true;
                 loop.quit();
             });
@@ -59,11 +56,11 @@ bool Fast_Cut_Runner::Prepare()
             return false;
         }
     }
-    m_source.video = m_app.s_File_Path;
-    m_source.list = index->Video() == m_app.s_File_Path ? index->List() : Keyframe_List();
-    m_source.has_audio = m_app.bHasAudio != 0;
-    m_source.duration = m_app.f_Exact_Duration_in_Seconds;
-    m_source.tracks = Plan_Fast_Tracks(m_app.s_File_Path, m_app.m_Source_Tracks, Supported());
+    m_source.video = m_setup.video;
+    m_source.list = index->Video() == m_setup.video ? index->List() : Keyframe_List();
+    m_source.has_audio = m_setup.has_audio;
+    m_source.duration = m_setup.duration;
+    m_source.tracks = Plan_Fast_Tracks(m_setup.video, m_setup.tracks, Supported());
     return true;
 }
 
@@ -72,7 +69,7 @@ void Fast_Cut_Runner::Fail(const QString &step, const QString &problem, const Ru
     m_app.End_Progress_Sheet();
     Remove_Outputs();
     if (!result.cancelled)
-        m_app.Show_Failure(m_failure_message, QStringLiteral("%1 did not succeed. %2").arg(step, problem),
+        m_app.Show_Failure(m_setup.failure_message, QStringLiteral("%1 did not succeed. %2").arg(step, problem),
                            result);
 }
 
@@ -100,16 +97,6 @@ bool Fast_Cut_Runner::Run_Side_By_Side(const QList<Fast_Part> &parts)
     QString failure;
     Run_Result failed_result;
     QEventLoop loop;
-    auto cancel = [&] {
-        cancelled = true;
-        for (Tool_Run *run : std::as_const(running))
-            run->Cancel();
-    };
-    QList<QMetaObject::Connection> cancels;
-    if (m_app.windowProgress)
-        cancels << QObject::connect(m_app.windowProgress, &Window_Progress::Cancel_Requested, &loop, cancel);
-    if (auto *button = m_app.mainWindow()->findChild<QPushButton *>(QStringLiteral("buttonBusyCancel")))
-        cancels << QObject::connect(button, &QPushButton::clicked, &loop, cancel);
     std::function<void()> start_next = [&] {
         while (running.size() < width && next < parts.size() && failed < 0 && !cancelled) {
             const qsizetype index = next++;
@@ -122,6 +109,9 @@ bool Fast_Cut_Runner::Run_Side_By_Side(const QList<Fast_Part> &parts)
                 m_app.waitingRuns().Remove(run);
                 const Fast_Part &part = parts.at(index);
                 const Run_Result result = run->Result();
+                // Both Cancels (the sheet's, the status bar's) stop every registered run: no more start.
+                if (result.cancelled && failed < 0)
+                    cancelled = true;
                 Run_Result probed = result;
                 if (probed.last_time == 0.0)
                     probed.last_time = -1;
@@ -145,14 +135,14 @@ bool Fast_Cut_Runner::Run_Side_By_Side(const QList<Fast_Part> &parts)
                 }
                 run->deleteLater();
                 ++done;
-                if (m_app.windowProgress)
-                    m_app.windowProgress->Set_Percent(100.0f * float(done) / float(parts.size()));
+                if (m_setup.sheet)
+                    m_setup.sheet->Set_Percent(100.0f * float(done) / float(parts.size()));
                 start_next();
                 if (running.isEmpty())
                     loop.quit();
             });
             run->Set_Outputs({parts.at(index).path});
-            run->Start(m_app.sffmpegPath, m_app.Our_Encoder_Arguments(parts.at(index).arguments));
+            run->Start(m_setup.ffmpeg, m_app.Our_Encoder_Arguments(parts.at(index).arguments));
         }
     };
     QElapsedTimer clock;
@@ -160,9 +150,7 @@ bool Fast_Cut_Runner::Run_Side_By_Side(const QList<Fast_Part> &parts)
     start_next();
     if (!running.isEmpty())
         loop.exec();
-    qInfo("Fast cut: %d parts side by side took %.2f s", int(parts.size()), clock.elapsed() / 1000.0);
-    for (const QMetaObject::Connection &connection : std::as_const(cancels))
-        QObject::disconnect(connection);
+    qCInfo(lcTrace, "Fast cut: %d parts side by side took %.2f s", int(parts.size()), clock.elapsed() / 1000.0);
     if (cancelled) {
         Fail(QString(), QString(), Cancelled());
         return false;
@@ -192,12 +180,13 @@ bool Fast_Cut_Runner::Run_Parts(const QList<Fast_Part> &parts)
                 return false;
             }
         }
-        m_app.u_Duration_Segment_in_Seconds = quint64(std::max(0.0, part.seconds));
+        if (m_setup.set_progress_scale)
+            m_setup.set_progress_scale(std::max(0.0, part.seconds));
         QElapsedTimer clock;
         clock.start();
         const Run_Result result =
             m_app.Run_Watched(4, m_app.Our_Encoder_Arguments(part.arguments), {part.path});
-        qInfo("Fast cut: %s took %.2f s", qUtf8Printable(part.step), clock.elapsed() / 1000.0);
+        qCInfo(lcTrace, "Fast cut: %s took %.2f s", qUtf8Printable(part.step), clock.elapsed() / 1000.0);
         // A part of a single picture reports a clock of 0: let the output be probed instead.
         Run_Result probed = result;
         if (probed.last_time == 0.0)
@@ -223,9 +212,8 @@ QString Fast_Cut_Runner::Check(const QString &path, int frames, double seconds, 
     const Run_Result decoded = m_app.Run_Watched(7, Check_Arguments(path, progress), {progress});
     Run_Result measured;
     if (decoded.ok())
-        measured = m_app.Run_Watched_Program(Probe_Program_Path(m_app.sffmpegPath, m_app.s_Application_Dir),
-                                             7, Length_Arguments(path, report), {report});
-    qInfo("Fast cut: checking %s took %.2f s", qUtf8Printable(QFileInfo(path).fileName()),
+        measured = m_app.Run_Watched_Program(m_setup.ffprobe, 7, Length_Arguments(path, report), {report});
+    qCInfo(lcTrace, "Fast cut: checking %s took %.2f s", qUtf8Printable(QFileInfo(path).fileName()),
           clock.elapsed() / 1000.0);
     *cancelled = decoded.cancelled || measured.cancelled;
     if (*cancelled)
@@ -256,7 +244,7 @@ bool Fast_Cut_Runner::Check_Segment(Fast_Segment &segment, const QPair<double, d
         qWarning("Fast cut: segment %d failed its check, redone the slow way: %s", segment.number,
                  qUtf8Printable(problem));
         segment = Plan_Slow_Segment(m_source, times.first, times.second, segment.number, segment.path,
-                                    m_app.s_Output_Folder, with_sound,
+                                    m_setup.work_folder, with_sound,
                                     QStringLiteral("its check failed: %1").arg(problem));
         if (!Run_Parts(segment.parts))
             return false;
@@ -275,7 +263,7 @@ bool Fast_Cut_Runner::Check_Segment(Fast_Segment &segment, const QPair<double, d
 
 bool Fast_Cut_Runner::Cut(const QList<QPair<double, double>> &times, bool with_sound, int first_index)
 {
-    const QString folder = m_app.s_Output_Folder;
+    const QString folder = m_setup.work_folder;
     m_times = times;
     m_with_sound = with_sound;
     for (qsizetype k = 0; k < times.size(); ++k) {
@@ -331,7 +319,7 @@ QList<Fast_Part> Fast_Cut_Runner::Trim_Sound_Parts() const
 {
     QList<Fast_Part> sound;
     for (const Fast_Part &part :
-         Plan_Fast_Trim_Join(m_source, m_segments, m_app.s_Output_Folder, QString())) {
+         Plan_Fast_Trim_Join(m_source, m_segments, m_setup.work_folder, QString())) {
         if (part.kind == Fast_Part::Sound)
             sound << part;
     }
@@ -342,7 +330,7 @@ bool Fast_Cut_Runner::Join(const QString &output)
 {
     m_outputs << output;
     // The sound was made beside the segments.
-    QList<Fast_Part> join = Plan_Fast_Trim_Join(m_source, m_segments, m_app.s_Output_Folder, output);
+    QList<Fast_Part> join = Plan_Fast_Trim_Join(m_source, m_segments, m_setup.work_folder, output);
     join.removeIf([](const Fast_Part &part) { return part.kind == Fast_Part::Sound; });
     if (!Run_Parts(join))
         return false;

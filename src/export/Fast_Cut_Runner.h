@@ -7,8 +7,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <QPointer>
+#include <functional>
+
 class AppDelegate;
+class Keyframe_Index;
+class Window_Progress;
 struct Run_Result;
+
+// What a fast cut is made from and where it shows its progress, given by the command that runs it.
+struct Fast_Cut_Setup
+{
+    QString failure_message;
+    QString video;
+    Source_Tracks tracks;
+    bool has_audio = false;
+    double duration = 0; // exact, seconds
+    QString work_folder; // where its parts and segments are written
+    QString ffmpeg;
+    QString ffprobe;
+    QPointer<Window_Progress> sheet; // its bar, and the Cancel that a wait for the keyframes answers
+    // Sets the length a watched run's progress is measured against, in seconds.
+    std::function<void(double seconds)> set_progress_scale;
+};
 
 // Carries out a fast cut under the controller's progress sheet: every part through its watched run (so
 // Cancel, the failure alert and the destination rules are those of the other exports), each finished
@@ -18,11 +39,13 @@ struct Run_Result;
 class Fast_Cut_Runner
 {
 public:
-    Fast_Cut_Runner(AppDelegate &app, const QString &failure_message);
+    // The controller runs its watched runs, reads their outputs back and reports failures; everything
+    // else comes in setup.
+    Fast_Cut_Runner(AppDelegate &app, Fast_Cut_Setup setup);
     ~Fast_Cut_Runner();
 
-    // Reads (or waits for) the keyframes of the edited video; false when cancelled.
-    bool Prepare();
+    // Takes (or waits for) the keyframes of the edited video from its index; false when cancelled.
+    bool Prepare(Keyframe_Index *index);
     // Cuts each [start, end] (seconds, timeline order) into "segment_<first_index + k>.mp4" of the work
     // folder. with_sound: each segment file carries its sound. False when a step failed (reported) or
     // was cancelled.
@@ -52,7 +75,7 @@ private:
     void Remove_Outputs();
 
     AppDelegate &m_app;
-    QString m_failure_message;
+    Fast_Cut_Setup m_setup;
     Fast_Source m_source;
     QList<Fast_Segment> m_segments;
     QList<QPair<double, double>> m_times;

@@ -27,8 +27,9 @@ void AppDelegate::Preview_Fast_Cuts()
         return;
     std::optional<Command_Scope> busy(std::in_place, *this);
     Begin_Progress_Sheet();
-    Fast_Cut_Runner runner(*this, failed);
-    if (!runner.Prepare())
+    Fast_Cut_Runner runner(*this, Fast_Cut_Setup_Of(failed));
+    Read_Keyframes();
+    if (!runner.Prepare(keyframeIndex()))
         return;
     const Keyframe_Index *index = keyframeIndex();
     const Keyframe_List list = index->Video() == s_File_Path ? index->List() : Keyframe_List();
