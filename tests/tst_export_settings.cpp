@@ -230,19 +230,28 @@ void Tst_Export_Settings::Full_Encode_Run_data()
     QTest::newRow("two spans with sound joined, AAC, MP4 for the web")
         << Settings(Export_Settings::Quality::Near_Transparent, 0, 0, QString(), C::H264, K::Mp4) << true
         << inputs
-            + " -filter_complex [0:v:0][0:a:0][1:v:0][1:a:0]concat=n=2:v=1:a=1[v][a] -map [v] -map [a]"
+            + " -filter_complex [0:v:0]setpts=PTS-STARTPTS[v0];"
+              "[0:a:0]aresample=async=1:first_pts=0,apad=whole_dur=2.000000,atrim=duration=2.000000,"
+              "asetpts=N/SR/TB[a0];[1:v:0]setpts=PTS-STARTPTS[v1];"
+              "[1:a:0]aresample=async=1:first_pts=0,apad=whole_dur=0.500000,atrim=duration=0.500000,"
+              "asetpts=N/SR/TB[a1];[v0][a0][v1][a1]concat=n=2:v=1:a=1[v][a] -map [v] -map [a]"
               " -c:v libx264 -preset medium -crf 18 -c:a aac -b:a 192k -movflags +faststart out";
     QTest::newRow("silent, H.265 tagged for QuickTime")
         << Settings(Export_Settings::Quality::Near_Transparent, 0, 0, QString(), C::H265, K::QuickTime)
         << false
         << inputs
-            + " -filter_complex [0:v:0][1:v:0]concat=n=2:v=1:a=0[v] -map [v]"
+            + " -filter_complex [0:v:0]setpts=PTS-STARTPTS[v0];[1:v:0]setpts=PTS-STARTPTS[v1];"
+              "[v0][v1]concat=n=2:v=1:a=0[v] -map [v]"
               " -c:v libx265 -preset medium -crf 20 -x265-params log-level=error -tag:v hvc1"
               " -movflags +faststart out";
     QTest::newRow("WebM: Opus sound")
         << Settings(Export_Settings::Quality::Near_Transparent, 0, 0, QString(), C::Av1, K::WebM) << true
         << inputs
-            + " -filter_complex [0:v:0][0:a:0][1:v:0][1:a:0]concat=n=2:v=1:a=1[v][a] -map [v] -map [a]"
+            + " -filter_complex [0:v:0]setpts=PTS-STARTPTS[v0];"
+              "[0:a:0]aresample=async=1:first_pts=0,apad=whole_dur=2.000000,atrim=duration=2.000000,"
+              "asetpts=N/SR/TB[a0];[1:v:0]setpts=PTS-STARTPTS[v1];"
+              "[1:a:0]aresample=async=1:first_pts=0,apad=whole_dur=0.500000,atrim=duration=0.500000,"
+              "asetpts=N/SR/TB[a1];[v0][a0][v1][a1]concat=n=2:v=1:a=1[v][a] -map [v] -map [a]"
               " -c:v libsvtav1 -preset 7 -crf 28 -c:a libopus -b:a 160k out";
 }
 

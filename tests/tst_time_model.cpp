@@ -3,6 +3,7 @@
 #include "export/Export_Plan.h"
 #include "media/Keyframe_Index.h"
 #include "media/Time_Model.h"
+#include "settings/Export_Settings.h"
 #include "timeline/Segment_Edits.h"
 
 #include <QDir>
@@ -455,8 +456,19 @@ void Tst_Time_Model::Sound_Stays_On_The_Picture()
         app.array_Segments << segment;
     }
     const double picture = 1 / 30.0;
-    for (const auto &[name, command] : {std::pair {"trim", &AppDelegate::OnToolbarTrim},
-                                        std::pair {"fast trim", &AppDelegate::OnToolbarFastTrim}}) {
+    Export_Settings h264;
+    h264.codec = Export_Settings::Codec::H264;
+    h264.preset = QStringLiteral("ultrafast");
+    const struct
+    {
+        const char *name;
+        void (AppDelegate::*command)(QObject *);
+        Export_Settings settings;
+    } commands[] = {{"trim", &AppDelegate::OnToolbarTrim, {}},
+                    {"fast trim", &AppDelegate::OnToolbarFastTrim, {}},
+                    {"fast trim encoding everything as H.264", &AppDelegate::OnToolbarFastTrim, h264}};
+    for (const auto &[name, command, settings] : commands) {
+        app.Set_Export_Settings(settings);
         const QString target = t.home.filePath(QString::fromLatin1(name) + ".mp4");
         t.dialogs->save_answers << target;
         t.dialogs->alerts.clear();

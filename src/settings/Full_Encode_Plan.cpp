@@ -64,12 +64,26 @@ QStringList Full_Encode_Arguments(const QString &video, bool has_audio,
 {
     QStringList arguments;
     QString filter;
+    QString joined;
     for (qsizetype k = 0; k < spans.size(); ++k) {
         const auto &[start, end] = spans.at(k);
-        arguments << QStringLiteral("-ss") << Seconds_Text(start) << QStringLiteral("-t")
-                  << Seconds_Text(end - start) << QStringLiteral("-i") << video;
-        filter += has_audio ? QStringLiteral("[%1:v:0][%1:a:0]").arg(k) : QStringLiteral("[%1:v:0]").arg(k);
+        const QString length = Seconds_Text(end - start);
+        arguments << QStringLiteral("-ss") << Seconds_Text(start) << QStringLiteral("-t") << length
+                  << QStringLiteral("-i") << video;
+        // Each span from its own zero, and its sound exactly as long as its pictures: silence where the
+        // sound starts late or ends early, so that it stays on the pictures after the join. Without
+        // this a span with no sound in it fails the run, and a late one moves the sound after it.
+        filter += QStringLiteral("[%1:v:0]setpts=PTS-STARTPTS[v%1];").arg(k);
+        joined += QStringLiteral("[v%1]").arg(k);
+        if (has_audio) {
+            filter += QStringLiteral("[%1:a:0]aresample=async=1:first_pts=0,apad=whole_dur=%2,"
+                                     "atrim=duration=%2,asetpts=N/SR/TB[a%1];")
+                          .arg(k)
+                          .arg(length);
+            joined += QStringLiteral("[a%1]").arg(k);
+        }
     }
+    filter += joined;
     filter += QStringLiteral("concat=n=%1:v=1:a=%2[v]").arg(spans.size()).arg(has_audio ? 1 : 0);
     if (has_audio)
         filter += QStringLiteral("[a]");
