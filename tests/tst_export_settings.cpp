@@ -224,12 +224,13 @@ void Tst_Export_Settings::Full_Encode_Run_data()
     using K = Export_Settings::Container;
     QTest::addColumn<Export_Settings>("settings");
     QTest::addColumn<bool>("sound");
+    QTest::addColumn<QStringList>("languages"); // of the sound tracks; none: the first track alone
     QTest::addColumn<QString>("arguments");
     const QString inputs =
         QStringLiteral("-ss 1.000000 -t 2.000000 -i a.mp4 -ss 4.000000 -t 0.500000 -i a.mp4");
     QTest::newRow("two spans with sound joined, AAC, MP4 for the web")
         << Settings(Export_Settings::Quality::Near_Transparent, 0, 0, QString(), C::H264, K::Mp4) << true
-        << inputs
+        << QStringList() << inputs
             + " -filter_complex [0:v:0]setpts=PTS-STARTPTS[v0];"
               "[0:a:0]aresample=async=1:first_pts=0,apad=whole_dur=2.000000,atrim=duration=2.000000,"
               "asetpts=N/SR/TB[a0];[1:v:0]setpts=PTS-STARTPTS[v1];"
@@ -238,31 +239,53 @@ void Tst_Export_Settings::Full_Encode_Run_data()
               " -c:v libx264 -preset medium -crf 18 -c:a aac -b:a 192k -movflags +faststart out";
     QTest::newRow("silent, H.265 tagged for QuickTime")
         << Settings(Export_Settings::Quality::Near_Transparent, 0, 0, QString(), C::H265, K::QuickTime)
-        << false
-        << inputs
+        << false << QStringList() << inputs
             + " -filter_complex [0:v:0]setpts=PTS-STARTPTS[v0];[1:v:0]setpts=PTS-STARTPTS[v1];"
               "[v0][v1]concat=n=2:v=1:a=0[v] -map [v]"
               " -c:v libx265 -preset medium -crf 20 -x265-params log-level=error -tag:v hvc1"
               " -movflags +faststart out";
     QTest::newRow("WebM: Opus sound")
         << Settings(Export_Settings::Quality::Near_Transparent, 0, 0, QString(), C::Av1, K::WebM) << true
-        << inputs
+        << QStringList() << inputs
             + " -filter_complex [0:v:0]setpts=PTS-STARTPTS[v0];"
               "[0:a:0]aresample=async=1:first_pts=0,apad=whole_dur=2.000000,atrim=duration=2.000000,"
               "asetpts=N/SR/TB[a0];[1:v:0]setpts=PTS-STARTPTS[v1];"
               "[1:a:0]aresample=async=1:first_pts=0,apad=whole_dur=0.500000,atrim=duration=0.500000,"
               "asetpts=N/SR/TB[a1];[v0][a0][v1][a1]concat=n=2:v=1:a=1[v][a] -map [v] -map [a]"
               " -c:v libsvtav1 -preset 7 -crf 28 -c:a libopus -b:a 160k out";
+    QTest::newRow("every sound track, with its language")
+        << Settings(Export_Settings::Quality::Near_Transparent, 0, 0, QString(), C::H264, K::Matroska) << true
+        << QStringList {"eng", "fra"}
+        << inputs
+            + " -filter_complex [0:v:0]setpts=PTS-STARTPTS[v0];"
+              "[0:a:0]aresample=async=1:first_pts=0,apad=whole_dur=2.000000,atrim=duration=2.000000,"
+              "asetpts=N/SR/TB[a0_0];"
+              "[0:a:1]aresample=async=1:first_pts=0,apad=whole_dur=2.000000,atrim=duration=2.000000,"
+              "asetpts=N/SR/TB[a0_1];[1:v:0]setpts=PTS-STARTPTS[v1];"
+              "[1:a:0]aresample=async=1:first_pts=0,apad=whole_dur=0.500000,atrim=duration=0.500000,"
+              "asetpts=N/SR/TB[a1_0];"
+              "[1:a:1]aresample=async=1:first_pts=0,apad=whole_dur=0.500000,atrim=duration=0.500000,"
+              "asetpts=N/SR/TB[a1_1];[v0][a0_0][a0_1][v1][a1_0][a1_1]concat=n=2:v=1:a=2[v][a0][a1]"
+              " -map [v] -map [a0] -map [a1] -metadata:s:a:0 language=eng -metadata:s:a:1 language=fra"
+              " -c:v libx264 -preset medium -crf 18 -c:a aac -b:a 192k out";
 }
 
 void Tst_Export_Settings::Full_Encode_Run()
 {
     QFETCH(Export_Settings, settings);
     QFETCH(bool, sound);
+    QFETCH(QStringList, languages);
     QFETCH(QString, arguments);
+    QList<Source_Stream> sounds;
+    for (const QString &language : std::as_const(languages)) {
+        Source_Stream stream;
+        stream.kind = QStringLiteral("audio");
+        stream.language = language;
+        sounds << stream;
+    }
     const QString encoder = Codec_Encoders(settings.codec).first();
     QCOMPARE(Full_Encode_Arguments(QStringLiteral("a.mp4"), sound, {{1.0, 3.0}, {4.0, 4.5}}, settings,
-                                   encoder, QStringLiteral("out"))
+                                   encoder, QStringLiteral("out"), sounds)
                  .join(u' '),
              arguments);
 }

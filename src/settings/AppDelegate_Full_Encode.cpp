@@ -64,6 +64,8 @@ void AppDelegate::Full_Encode_Export(bool slice)
     } else {
         runs.append(times);
     }
+    // Every sound track of the user's file, with its language and title, as the exact cuts keep them.
+    Plan_Tracks();
     QStringList outputs;
     for (qsizetype k = 0; k < runs.size(); ++k) {
         const QString output = slice ? Segment_Path(s_Output_Folder, int(k) + 1, extension)
@@ -73,9 +75,11 @@ void AppDelegate::Full_Encode_Export(bool slice)
             seconds += end - start;
         u_Duration_Segment_in_Seconds = quint64(seconds);
         Remove_File(output);
-        const Run_Result result = Run_Watched(
-            4, Full_Encode_Arguments(s_File_Path, bHasAudio != 0, runs.at(k), settings, encoder, output),
-            {output});
+        const Run_Result result =
+            Run_Watched(4,
+                        Full_Encode_Arguments(s_File_Path, bHasAudio != 0, runs.at(k), settings, encoder,
+                                              output, m_Track_Plan.kept_audio),
+                        {output});
         if (const QString problem = Run_Problem(output, result); !problem.isEmpty()) {
             End_Progress_Sheet();
             for (const QString &path : std::as_const(outputs) + QStringList {output})

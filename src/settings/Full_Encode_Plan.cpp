@@ -60,8 +60,17 @@ QStringList Full_Encoder_Arguments(const Export_Settings &settings, const QStrin
 
 QStringList Full_Encode_Arguments(const QString &video, bool has_audio,
                                   const QList<QPair<double, double>> &spans, const Export_Settings &settings,
-                                  const QString &encoder, const QString &output)
+                                  const QString &encoder, const QString &output,
+                                  const QList<Source_Stream> &sounds)
 {
+    const int tracks = has_audio ? std::max(1, int(sounds.size())) : 0;
+    // One sound track keeps its short names; more are told apart by their number.
+    const auto piece = [tracks](qsizetype k, int j) {
+        return tracks == 1 ? QStringLiteral("a%1").arg(k) : QStringLiteral("a%1_%2").arg(k).arg(j);
+    };
+    const auto joined_sound = [tracks](int j) {
+        return tracks == 1 ? QStringLiteral("[a]") : QStringLiteral("[a%1]").arg(j);
+    };
     QStringList arguments;
     QString filter;
     QString joined;
@@ -75,22 +84,25 @@ QStringList Full_Encode_Arguments(const QString &video, bool has_audio,
         // this a span with no sound in it fails the run, and a late one moves the sound after it.
         filter += QStringLiteral("[%1:v:0]setpts=PTS-STARTPTS[v%1];").arg(k);
         joined += QStringLiteral("[v%1]").arg(k);
-        if (has_audio) {
-            filter += QStringLiteral("[%1:a:0]aresample=async=1:first_pts=0,apad=whole_dur=%2,"
-                                     "atrim=duration=%2,asetpts=N/SR/TB[a%1];")
+        for (int j = 0; j < tracks; ++j) {
+            filter += QStringLiteral("[%1:a:%2]aresample=async=1:first_pts=0,apad=whole_dur=%3,"
+                                     "atrim=duration=%3,asetpts=N/SR/TB[%4];")
                           .arg(k)
-                          .arg(length);
-            joined += QStringLiteral("[a%1]").arg(k);
+                          .arg(j)
+                          .arg(length, piece(k, j));
+            joined += QStringLiteral("[%1]").arg(piece(k, j));
         }
     }
     filter += joined;
-    filter += QStringLiteral("concat=n=%1:v=1:a=%2[v]").arg(spans.size()).arg(has_audio ? 1 : 0);
-    if (has_audio)
-        filter += QStringLiteral("[a]");
+    filter += QStringLiteral("concat=n=%1:v=1:a=%2[v]").arg(spans.size()).arg(tracks);
+    for (int j = 0; j < tracks; ++j)
+        filter += joined_sound(j);
     arguments << QStringLiteral("-filter_complex") << filter << QStringLiteral("-map")
               << QStringLiteral("[v]");
-    if (has_audio)
-        arguments << QStringLiteral("-map") << QStringLiteral("[a]");
+    for (int j = 0; j < tracks; ++j)
+        arguments << QStringLiteral("-map") << joined_sound(j);
+    for (int j = 0; j < tracks && j < sounds.size(); ++j)
+        arguments << Stream_Naming_Options(QStringLiteral("a:%1").arg(j), sounds.at(j));
     arguments << Full_Encoder_Arguments(settings, encoder);
     const Export_Settings::Container container = settings.container;
     if (settings.codec == Export_Settings::Codec::H265 && container != Export_Settings::Container::Matroska)

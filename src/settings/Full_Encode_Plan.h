@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/Track_Plan.h"
 #include "settings/Export_Settings.h"
 
 #include <QList>
@@ -18,7 +19,9 @@ QStringList Full_Encoder_Arguments(const Export_Settings &settings, const QStrin
 
 // One ffmpeg run that reads each span [start, end) of the video (seeking on the input, so that the cost does
 // not grow with the position), joins them in order and encodes the result into output: the first video
-// stream, and the first sound stream as AAC (Opus in WebM) when has_audio.
+// stream, and when has_audio every sound stream of sounds (the first alone when sounds is empty) as AAC
+// (Opus in WebM), with their languages and titles.
 QStringList Full_Encode_Arguments(const QString &video, bool has_audio,
                                   const QList<QPair<double, double>> &spans, const Export_Settings &settings,
-                                  const QString &encoder, const QString &output);
+                                  const QString &encoder, const QString &output,
+                                  const QList<Source_Stream> &sounds = {});
