@@ -318,9 +318,15 @@ void Tst_Trim::Failed_Move_Keeps_The_File()
 {
     Use_Video(*t->app, with_sound, true);
     Add_Segments_Right_To_Left();
-    t->dialogs->save_answers << t->home.filePath(QStringLiteral("no/such/folder/out.mp4"));
+    const QString chosen = t->home.filePath(QStringLiteral("no/such/folder/out.mp4"));
+    t->dialogs->save_answers << chosen;
     t->app->OnToolbarTrim();
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be saved.")});
+    // Said in one sentence that names both files, then where the file still is.
+    const QString told = t->dialogs->alerts.first().informative;
+    QVERIFY2(told.startsWith(t->Work(QStringLiteral("output.mp4")) + QStringLiteral(" could not be moved to ")
+                             + chosen + QStringLiteral(": ")),
+             qPrintable(told));
     QVERIFY(QFileInfo::exists(t->Work(QStringLiteral("output.mp4"))));
 }
 

@@ -117,10 +117,10 @@ bool AppDelegate::Save_Work_File(const QString &path, const QString &title, QStr
         !shortfall.isEmpty())
         return not_saved(shortfall);
     QString error;
-    if (!Move_File(path, chosen, &error)) {
-        const QString cause = Failure_Cause_Text(chosen, error);
-        return not_saved(cause.isEmpty() ? error : cause + QStringLiteral("\n\n") + error);
-    }
+    // The move's own sentence names both files and the system's reason; ffmpeg's "FILE: reason" reading
+    // would take its whole first half for a file name.
+    if (!Move_File(path, chosen, &error))
+        return not_saved(error);
     if (saved_path)
         *saved_path = chosen;
     return true;
