@@ -2,9 +2,14 @@
 #include "media/Keyframe_Index.h"
 #include "settings/Export_Settings.h"
 #include "settings/Full_Encode_Plan.h"
+#include "stills/Object_Animation_Export.h"
+#include "stills/Window_Export_Animation.h"
+#include "timeline/Object_Segment_Editor.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Export_Settings)
@@ -78,6 +83,9 @@ private slots:
     void Full_Encode_Exports_data();
     void Full_Encode_Exports();
     void Missing_Encoder_Is_Said();
+    void Animation_Arguments_data();
+    void Animation_Arguments();
+    void Export_Animation_Uses_Them();
 };
 
 void Tst_Export_Settings::Arguments_data()
@@ -428,6 +436,73 @@ void Tst_Export_Settings::Missing_Encoder_Is_Said()
              qPrintable(t.dialogs->alerts.last().informative));
     QFile file(runs);
     QVERIFY(!file.exists() || (file.open(QIODevice::ReadOnly) && !file.readAll().contains("-c:v")));
+}
+
+void Tst_Export_Settings::Animation_Arguments_data()
+{
+    using Q = Export_Settings::Quality;
+    QTest::addColumn<Export_Settings>("settings");
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("result");
+    const QString webp = QStringLiteral("-i a.mp4 -c:v libwebp_anim -lossless 0 -q:v 75 -loop 0 out.webp");
+    QTest::newRow("default: the command's own") << Export_Settings() << webp << webp;
+    QTest::newRow("a CRF becomes the quality")
+        << Settings(Q::Crf, 10, 0, QString()) << webp
+        << "-i a.mp4 -c:v libwebp_anim -lossless 0 -q:v 80 -loop 0 out.webp";
+    QTest::newRow("CRF 0 is lossless") << Settings(Q::Crf, 0, 0, QString()) << webp
+                                       << "-i a.mp4 -c:v libwebp_anim -lossless 1 -q:v 75 -loop 0 out.webp";
+    QTest::newRow("a bitrate cannot be aimed at")
+        << Settings(Q::Bitrate, 18, 3000, QString()) << webp << webp;
+    QTest::newRow("the preset: compression level")
+        << Settings(Q::Near_Transparent, 18, 0, QStringLiteral("veryslow")) << webp
+        << "-i a.mp4 -c:v libwebp_anim -lossless 0 -q:v 75 -compression_level 6 -loop 0 out.webp";
+    const QString gif = QStringLiteral("-i a.mp4 -filter_complex x -loop 0 -f gif out.gif");
+    QTest::newRow("a GIF stays as it is") << Settings(Q::Crf, 10, 0, QStringLiteral("fast")) << gif << gif;
+}
+
+void Tst_Export_Settings::Animation_Arguments()
+{
+    QFETCH(Export_Settings, settings);
+    QFETCH(QString, arguments);
+    QFETCH(QString, result);
+    QCOMPARE(With_Animation_Settings(arguments.split(u' '), settings).join(u' '), result);
+}
+
+void Tst_Export_Settings::Export_Animation_Uses_Them()
+{
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    QTemporaryDir media;
+    const QString clip =
+        Make_Clip(media.path(), QStringLiteral("clip.mp4"), 4, false, QStringLiteral("320x240"));
+    Use_Video(app, clip, false);
+    Object_Segment s;
+    s.f_Start = 25;
+    s.f_End = 50;
+    app.array_Segments << s;
+    app.segmentEditor()->Select(0);
+    app.Set_Export_Settings(Settings(Export_Settings::Quality::Crf, 20, 8000, QStringLiteral("ultrafast")));
+    app.OnToolbarExportAnimation();
+    QVERIFY(app.animationExport() && app.animationExport()->Sheet());
+    Window_Export_Animation *sheet = app.animationExport()->Sheet();
+    sheet->comboFormat->setCurrentIndex(0);
+    const QString runs = t.Work(QStringLiteral("runs.txt"));
+    qputenv("FAKE_TOOL_COUNT", runs.toLocal8Bit());
+    Set_Fake_Mode("count-real");
+    app.setSffmpegPath(QStringLiteral(FAKE_TOOL_PATH));
+    const QString destination = t.home.filePath(QStringLiteral("moving.webp"));
+    t.dialogs->save_answers << destination;
+    QSignalSpy ended(app.animationExport(), &Object_Animation_Export::Ended);
+    sheet->Press_Export();
+    QVERIFY(ended.count() > 0 || ended.wait(60000));
+    Set_Fake_Mode("");
+    QCOMPARE(ended.first().first().toBool(), true);
+    QVERIFY(QFileInfo(destination).size() > 0);
+    QFile file(runs);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString recorded = QString::fromUtf8(file.readAll());
+    QVERIFY2(recorded.contains(QStringLiteral("-q:v 60 -compression_level 0")), qPrintable(recorded));
 }
 
 QTEST_MAIN(Tst_Export_Settings)

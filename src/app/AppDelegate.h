@@ -483,6 +483,8 @@ public:
     void Set_Export_Settings(const Export_Settings &settings);
     // An encoding run of Fast Trim, Fast Slice or the join without re-encoding, with the settings applied.
     QStringList Our_Encoder_Arguments(const QStringList &arguments) const;
+    // Export Animation's run with the settings applied.
+    QStringList Our_Animation_Arguments(const QStringList &arguments) const;
     void Show_Export_Settings();
     // With a codec chosen, Fast Trim and Fast Slice encode everything again in it (settings/AppDelegate_Full_Encode.cpp).
     bool Full_Encode_Chosen() const;

@@ -38,6 +38,11 @@ QStringList AppDelegate::Our_Encoder_Arguments(const QStringList &arguments) con
     return With_Export_Settings(arguments, Our_Export_Settings());
 }
 
+QStringList AppDelegate::Our_Animation_Arguments(const QStringList &arguments) const
+{
+    return With_Animation_Settings(arguments, Our_Export_Settings());
+}
+
 void AppDelegate::Show_Export_Settings()
 {
     // Only the codecs the ffmpeg in use can encode are offered.

@@ -1,6 +1,7 @@
 #include "Export_Settings.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 const char *const kCodec_Keys[] = {"source", "h264", "h265", "av1"};
@@ -193,4 +194,26 @@ std::optional<Export_Settings::Container> Container_From_Extension(const QString
             return container;
     }
     return std::nullopt;
+}
+
+QStringList With_Animation_Settings(const QStringList &arguments, const Export_Settings &settings)
+{
+    QStringList result = arguments;
+    const qsizetype quality = result.indexOf(QStringLiteral("-q:v"));
+    if (quality < 0 || quality + 1 >= result.size())
+        return result;
+    if (settings.quality == Export_Settings::Quality::Crf) {
+        if (settings.crf == 0) {
+            const qsizetype lossless = result.indexOf(QStringLiteral("-lossless"));
+            if (lossless >= 0 && lossless + 1 < result.size())
+                result[lossless + 1] = QStringLiteral("1");
+        } else {
+            result[quality + 1] = QString::number(std::max(0, 100 - 2 * settings.crf));
+        }
+    }
+    if (const qsizetype step = Encoder_Presets().indexOf(settings.preset); step >= 0) {
+        result.insert(quality + 2, QString::number((step * 6 + 4) / 8));
+        result.insert(quality + 2, QStringLiteral("-compression_level"));
+    }
+    return result;
 }

@@ -34,6 +34,12 @@ QStringList Encoder_Presets();
 // "-preset" set; a run that names neither (a copy) is left as it is.
 QStringList With_Export_Settings(const QStringList &arguments, const Export_Settings &settings);
 
+// Export Animation's WebP run with the settings applied: a CRF becomes libwebp's quality (100 − 2 × CRF; CRF
+// 0 is lossless), a preset its compression level (0 for ultrafast to 6 for veryslow). Near-transparent and a
+// bitrate, which libwebp cannot aim at, keep the command's own quality; a GIF run (no "-q:v") is left as it
+// is.
+QStringList With_Animation_Settings(const QStringList &arguments, const Export_Settings &settings);
+
 // A full re-encode's codec in words ("H.265"), its container's ("Matroska") and the container's file
 // extension.
 QString Codec_Name(Export_Settings::Codec codec);

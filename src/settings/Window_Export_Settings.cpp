@@ -17,7 +17,7 @@ Window_Export_Settings::Window_Export_Settings(const Export_Settings &settings,
     form->addRow(
         new QLabel(QStringLiteral("For the pictures Kestrana encodes itself: the edges of Fast Trim and "
                                   "Fast Slice, the segments they encode whole, or everything when a codec "
-                                  "is chosen."),
+                                  "is chosen; the quality and preset also for Export Animation's WebP."),
                    this));
     qualityBox = new QComboBox(this);
     qualityBox->setObjectName(QStringLiteral("boxQuality"));

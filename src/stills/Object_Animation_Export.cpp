@@ -122,7 +122,7 @@ void Object_Animation_Export::Export()
     step.name = QStringLiteral("Making the animation");
     step.program = m_app.sffmpegPath;
     // The user's own file: a copy made for the player has other pictures and times.
-    step.arguments = m_plan->Arguments(m_app.s_File_Path, m_work_file);
+    step.arguments = m_app.Our_Animation_Arguments(m_plan->Arguments(m_app.s_File_Path, m_work_file));
     step.outputs = {m_work_file};
     const int frames = m_plan->Frame_Count();
     step.check = [file = m_work_file, frames](const Run_Result &) -> QString {
