@@ -3,7 +3,7 @@
 #include <QHash>
 
 namespace {
-enum class Needs { Nothing, Idle, Video, Video_Idle, Sound_Idle, Segments };
+enum class Needs { Nothing, Idle, Video, Video_Idle, Sound_Idle, Segments, Segments_Idle };
 
 const QList<QPair<const char *, Needs>> &Rules()
 {
@@ -17,6 +17,8 @@ const QList<QPair<const char *, Needs>> &Rules()
         {"actionTrimAudio", Needs::Sound_Idle},
         {"actionSplitAudio", Needs::Sound_Idle},
         {"actionJoin", Needs::Idle},
+        {"actionJoinWithoutReencoding", Needs::Idle},
+        {"actionBatch", Needs::Idle},
         {"actionCaptureFrame", Needs::Video_Idle},
         {"actionExportFrames", Needs::Video_Idle},
         {"actionExportAnimation", Needs::Video_Idle},
@@ -27,6 +29,14 @@ const QList<QPair<const char *, Needs>> &Rules()
         {"actionSetStart", Needs::Video},
         {"actionSetEnd", Needs::Video},
         {"actionRemoveSegment", Needs::Segments},
+        {"actionInvertSegments", Needs::Segments},
+        {"actionSegmentsFromChapters", Needs::Video},
+        {"actionForgetSegments", Needs::Video},
+        {"actionDetectScenes", Needs::Video_Idle},
+        {"actionDetectBlack", Needs::Video_Idle},
+        {"actionDetectSilence", Needs::Sound_Idle},
+        {"actionPreviewCuts", Needs::Segments},
+        {"actionPreviewFastCuts", Needs::Segments_Idle},
         {"actionGoToTime", Needs::Video},
         {"actionPreviousKeyframe", Needs::Video},
         {"actionNextKeyframe", Needs::Video},
@@ -59,6 +69,8 @@ bool Command_Enabled(const QString &action_name, const Window_Situation &s)
             return s.has_video && s.has_sound && !s.busy;
         case Needs::Segments:
             return s.has_video && s.has_segments;
+        case Needs::Segments_Idle:
+            return s.has_video && s.has_segments && !s.busy;
         }
     }
     return true;
