@@ -1,12 +1,16 @@
 #include "Test_Support.h"
 
 #include "export/Export_Plan.h"
+#include "export/Track_Plan.h"
 #include "media/Keyframe_Index.h"
 #include "media/Time_Model.h"
 #include "settings/Export_Settings.h"
 #include "timeline/Segment_Edits.h"
+#include "timeline/Timeline_Geometry.h"
+#include "timeline/Timeline_View_Range.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
@@ -126,12 +130,19 @@ private slots:
     void Pictures_Round_Trip();
     void Segments_Keep_Their_Pictures_data();
     void Segments_Keep_Their_Pictures();
+    void Dragged_Edges_data();
+    void Dragged_Edges();
+    void Field_Order_Options_data();
+    void Field_Order_Options();
     void Cut_Clock_Strings_data();
     void Cut_Clock_Strings();
     void Every_Way_Lands_On_The_Same_Pictures_data();
     void Every_Way_Lands_On_The_Same_Pictures();
     void Sound_Stays_On_The_Picture_data();
     void Sound_Stays_On_The_Picture();
+    void Field_Order_And_Single_Pictures_data();
+    void Field_Order_And_Single_Pictures();
+    void Audio_Commands_Keep_The_Pictures_Spans();
 
 private:
     QTemporaryDir media;
@@ -208,6 +219,82 @@ void Tst_Time_Model::Segments_Keep_Their_Pictures()
     QCOMPARE(span.first, first);
     QCOMPARE(span.last, last);
     QCOMPARE(span.Empty(), last < first);
+}
+
+void Tst_Time_Model::Dragged_Edges_data()
+{
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<double>("view_start");
+    QTest::addColumn<double>("view_end");
+    QTest::addColumn<float>("pointer");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("edge"); // seconds; -1: the pointer as it is
+    // 25 fps.
+    QTest::newRow("whole view of 1000 s: a picture under a pixel")
+        << 1000.0 << 0.0 << 100.0 << 10.13f << 800.0 << -1.0;
+    QTest::newRow("a picture of 2 px is not snapped") << 10.0 << 0.0 << 100.0 << 10.13f << 500.0 << -1.0;
+    QTest::newRow("a picture of 3.2 px is") << 10.0 << 0.0 << 100.0 << 10.13f << 800.0 << 1.0;
+    QTest::newRow("zoomed: onto the picture's start") << 10.0 << 9.0 << 11.0 << 10.13f << 800.0 << 1.0;
+    QTest::newRow("zoomed: onto the next picture's start") << 10.0 << 9.0 << 11.0 << 10.31f << 800.0 << 1.04;
+    QTest::newRow("zoomed: on an edge stays") << 10.0 << 9.0 << 11.0 << 10.4f << 800.0 << 1.04;
+    QTest::newRow("zoomed at the end: the last picture's end")
+        << 10.0 << 98.0 << 100.0 << 99.9f << 800.0 << 10.0;
+    QTest::newRow("zoomed at the start") << 10.0 << 0.0 << 2.0 << 0.1f << 800.0 << 0.0;
+}
+
+// A dragged edge goes onto picture edges where the zoom makes a picture a few pixels wide.
+void Tst_Time_Model::Dragged_Edges()
+{
+    QFETCH(double, duration);
+    QFETCH(double, view_start);
+    QFETCH(double, view_end);
+    QFETCH(float, pointer);
+    QFETCH(double, width);
+    QFETCH(double, edge);
+    const Time_Model time = Time_Model::Constant(duration, 25.0);
+    const Timeline_View_Range range(view_start, view_end);
+    const float got = Timeline::Dragged_Edge(pointer, time, range, width);
+    QCOMPARE(got, edge < 0 ? pointer : time.Percent_Of_Seconds(edge));
+    if (edge >= 0 && edge < duration)
+        QCOMPARE(time.Pictures_Of(got, 100.0f).first, time.Shown_At(edge));
+    // Without pictures nothing snaps.
+    QCOMPARE(Timeline::Dragged_Edge(pointer, Time_Model::Constant(duration, 0.0), range, 800.0), pointer);
+}
+
+void Tst_Time_Model::Field_Order_Options_data()
+{
+    QTest::addColumn<QString>("field_order");
+    QTest::addColumn<QStringList>("options");
+    const QStringList top = {"-flags:v:0", "+ildct+ilme", "-x264-params:v:0", "tff=1"};
+    const QStringList bottom = {"-flags:v:0", "+ildct+ilme", "-x264-params:v:0", "bff=1"};
+    QTest::newRow("progressive") << "progressive" << QStringList();
+    QTest::newRow("not told") << "" << QStringList();
+    QTest::newRow("unknown") << "unknown" << QStringList();
+    QTest::newRow("top first") << "tt" << top;
+    QTest::newRow("bottom coded first, top shown first") << "bt" << top;
+    QTest::newRow("bottom first") << "bb" << bottom;
+    QTest::newRow("top coded first, bottom shown first") << "tb" << bottom;
+}
+
+void Tst_Time_Model::Field_Order_Options()
+{
+    QFETCH(QString, field_order);
+    QFETCH(QStringList, options);
+    QCOMPARE(::Field_Order_Options(QStringLiteral("v:0"), field_order), options);
+    // The plan of an interlaced source codes the cuts and the join by field.
+    const Source_Tracks tracks = Tracks_From_Probe(
+        QStringLiteral(
+            R"({"streams":[{"index":0,"codec_type":"video","codec_name":"h264","field_order":"%1"},)"
+            R"({"index":1,"codec_type":"audio","codec_name":"aac"}]})")
+            .arg(field_order)
+            .toUtf8());
+    const Mp4_Tracks plan = Plan_Mp4_Tracks(tracks);
+    QCOMPARE(plan.video_options, options);
+    QCOMPARE(plan.cut_options.mid(4, options.size()), options);
+    const QStringList join = Keep_Tracks_In_Join({"-i", "a.mp4", "-lavfi", "concat=n=1:a=1:v=1", "out.mp4"},
+                                                 plan, 1, QString(), QString());
+    QCOMPARE(join.mid(4, options.size()), options);
+    QCOMPARE(join.last(), QStringLiteral("out.mp4"));
 }
 
 void Tst_Time_Model::Cut_Clock_Strings_data()
@@ -499,6 +586,229 @@ void Tst_Time_Model::Sound_Stays_On_The_Picture()
         QVERIFY2(std::abs(Stream_Duration(target, "a:0") - video) <= picture,
                  qPrintable(QStringLiteral("%1: sound %2 s").arg(name).arg(Stream_Duration(target, "a:0"))));
     }
+}
+
+namespace {
+// A 2.5 s clip at 25 fps, a keyframe every kGroup pictures, with or without sound; video_options go to the
+// picture's encoder (to code it by field).
+QString Make_Coded_Clip(const QString &folder, const QString &name, const QStringList &video_options,
+                        bool sound)
+{
+    const QString path = QDir(folder).filePath(name);
+    QStringList arguments = {
+        "-v",
+        "error",
+        "-y",
+        "-f",
+        "lavfi",
+        "-i",
+        QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=2.5").arg(kWidth).arg(kHeight)};
+    if (sound)
+        arguments << "-f"
+                  << "lavfi"
+                  << "-i"
+                  << "sine=frequency=440:duration=2.5"
+                  << "-c:a"
+                  << "aac";
+    arguments << video_options << "-c:v"
+              << "libx264"
+              << "-preset"
+              << "veryfast"
+              << "-pix_fmt"
+              << "yuv420p"
+              << "-g" << QString::number(kGroup) << path;
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    ffmpeg.waitForFinished(120000);
+    if (ffmpeg.exitCode() != 0)
+        qWarning("fixture failed: %s", ffmpeg.readAllStandardError().constData());
+    return path;
+}
+
+QString Field_Order(const QString &path)
+{
+    return QString::fromUtf8(Output_Of(QStringLiteral("ffprobe"),
+                                       {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "stream=field_order", "-of", "csv=p=0", path}))
+        .trimmed();
+}
+
+// Runs a command through the scripted dialogs to its success alert, its output at target (a folder for the
+// commands that write one file per segment).
+bool Run_Command(Test_App &t, void (AppDelegate::*command)(QObject *), const QString &target, bool folder)
+{
+    if (folder) {
+        QDir().mkpath(target);
+        t.dialogs->folder_answers << target;
+    } else {
+        t.dialogs->save_answers << target;
+    }
+    t.dialogs->alerts.clear();
+    t.dialogs->alert_answers << 1; // Close
+    (t.app.get()->*command)(nullptr);
+    const bool done = !t.dialogs->alerts.isEmpty() && t.dialogs->alerts.last().message == "Success";
+    if (!done)
+        qWarning("%s: %s", qPrintable(target),
+                 t.dialogs->alerts.isEmpty() ? "no alert"
+                                             : qPrintable(t.dialogs->alerts.last().message + u' '
+                                                          + t.dialogs->alerts.last().informative));
+    return done;
+}
+
+using Picture_Spans = QList<QPair<qint64, qint64>>;
+} // namespace
+
+void Tst_Time_Model::Field_Order_And_Single_Pictures_data()
+{
+    QTest::addColumn<QStringList>("coding"); // the fixture's picture encoder options
+    QTest::addColumn<bool>("sound");
+    QTest::addColumn<Picture_Spans>("segments");
+    QTest::addColumn<bool>("fast"); // Fast Trim and Fast Slice too
+    QTest::addColumn<QString>("field_order"); // of every output
+    const QStringList top = {"-vf", "setfield=tff", "-flags", "+ildct+ilme", "-x264-params", "tff=1"};
+    const QStringList bottom = {"-vf", "setfield=bff", "-flags", "+ildct+ilme", "-x264-params", "bff=1"};
+    QTest::newRow("interlaced, top field first")
+        << top << true << Picture_Spans {{3, 20}, {37, 61}} << false << QStringLiteral("tt");
+    QTest::newRow("interlaced, bottom field first")
+        << bottom << true << Picture_Spans {{0, 13}, {30, 62}} << false << QStringLiteral("bb");
+    QTest::newRow("interlaced, one picture")
+        << top << true << Picture_Spans {{25, 25}} << false << QStringLiteral("tt");
+    QTest::newRow("one picture of a silent video")
+        << QStringList() << false << Picture_Spans {{30, 30}} << true << QStringLiteral("progressive");
+    QTest::newRow("one picture and more of a silent video")
+        << QStringList() << false << Picture_Spans {{5, 5}, {30, 44}} << true
+        << QStringLiteral("progressive");
+}
+
+// Trim and Slice keep exactly the asked pictures, their field order and one picture on its own; the fast
+// commands keep one picture of a silent video too.
+void Tst_Time_Model::Field_Order_And_Single_Pictures()
+{
+    QFETCH(QStringList, coding);
+    QFETCH(bool, sound);
+    QFETCH(Picture_Spans, segments);
+    QFETCH(bool, fast);
+    QFETCH(QString, field_order);
+    const QString clip = Make_Coded_Clip(
+        media.path(), QStringLiteral("coded %1.mp4").arg(QTest::currentDataTag()), coding, sound);
+    QCOMPARE(Field_Order(clip), field_order);
+    const QList<QByteArray> source = Pictures(clip);
+    QVERIFY(source.size() > 62);
+
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    QVERIFY(app.OpenFile(clip));
+    QVERIFY(finished.wait(60000));
+    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(30000));
+    const Time_Model &time = app.Edit_Time();
+    QCOMPARE(time.Count(), qint64(source.size()));
+    // By I and O, as a user marks them: I on the first picture, O on the last (for one picture, `.` between
+    // them is the next picture's I, so the O is set on the picture itself).
+    for (const auto &[a, b] : segments) {
+        app.Select_Segment(-1);
+        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(a)));
+        app.Set_Start_At_Playhead();
+        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(b)));
+        app.Set_End_At_Playhead();
+    }
+    QCOMPARE(app.array_Segments.size(), segments.size());
+
+    const auto check = [&](const QString &path, const Picture_Spans &kept) {
+        const QList<QByteArray> output = Pictures(path);
+        qsizetype at = 0;
+        for (const auto &[a, b] : kept) {
+            QVERIFY2(at + (b - a + 1) <= output.size(),
+                     qPrintable(QStringLiteral("%1: %2 pictures").arg(path).arg(output.size())));
+            QCOMPARE(Which_Picture(output.at(at), source), a);
+            at += b - a + 1;
+            QCOMPARE(Which_Picture(output.at(at - 1), source), b);
+        }
+        QCOMPARE(output.size(), at);
+        QCOMPARE(Field_Order(path), field_order);
+    };
+    struct Export
+    {
+        const char *name;
+        void (AppDelegate::*command)(QObject *);
+        bool folder;
+        bool fast;
+    };
+    for (const Export &e : {Export {"trim", &AppDelegate::OnToolbarTrim, false, false},
+                            Export {"slice", &AppDelegate::OnToolbarSlice, true, false},
+                            Export {"fast trim", &AppDelegate::OnToolbarFastTrim, false, true},
+                            Export {"fast slice", &AppDelegate::OnToolbarFastSlice, true, true}}) {
+        if (e.fast && !fast)
+            continue;
+        const QString target = t.home.filePath(QString::fromLatin1(e.name) + (e.folder ? "" : ".mp4"));
+        QVERIFY2(Run_Command(t, e.command, target, e.folder), e.name);
+        if (e.folder) {
+            for (qsizetype k = 0; k < segments.size(); ++k)
+                check(QDir(target).filePath(QStringLiteral("segment_%1.mp4").arg(k + 1)), {segments.at(k)});
+        } else {
+            check(target, segments);
+        }
+        if (QTest::currentTestFailed())
+            qWarning("%s failed", e.name);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+namespace {
+// Seconds of sound a file decodes to, counted in samples.
+double Decoded_Sound_Seconds(const QString &path)
+{
+    const QByteArray samples = Output_Of(
+        QStringLiteral("ffmpeg"),
+        {"-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-ac", "1", "-ar", "48000", "-"});
+    return double(samples.size()) / 2.0 / 48000.0;
+}
+} // namespace
+
+// Trim Audio and Split Audio cut the sound of the pictures a segment keeps, at 29.97 fps where a picture's
+// time is not a whole millisecond: each file decodes to the picture span, plus the encoder's priming frame
+// and at most one frame of padding (a picture more or less would be 33 ms).
+void Tst_Time_Model::Audio_Commands_Keep_The_Pictures_Spans()
+{
+    const QString clip =
+        Make_Rate_Clip(media.path(), QStringLiteral("audio commands.mp4"), "30000/1001", false);
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    QVERIFY(app.OpenFile(clip));
+    QVERIFY(finished.wait(60000));
+    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(30000));
+    const Time_Model &time = app.Edit_Time();
+    const Picture_Spans wanted = {{7, 20}, {41, 70}};
+    for (const auto &[a, b] : wanted) {
+        app.Select_Segment(-1);
+        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(a)));
+        app.Set_Start_At_Playhead();
+        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(b)));
+        app.Set_End_At_Playhead();
+    }
+    QList<double> spans;
+    for (const auto &[a, b] : wanted)
+        spans << time.End_Of(b) - time.Time_Of(a);
+    const double frame = 1024.0 / 44100.0;
+    const auto within = [&](const QString &path, double span) {
+        const double decoded = Decoded_Sound_Seconds(path);
+        qInfo("%s: %.4f s decoded for %.4f s of pictures", qPrintable(QFileInfo(path).fileName()), decoded,
+              span);
+        QVERIFY2(decoded >= span + frame - 0.002 && decoded <= span + 2 * frame + 0.002,
+                 qPrintable(QStringLiteral("%1: %2 s for %3 s").arg(path).arg(decoded).arg(span)));
+    };
+    const QString trimmed = t.home.filePath(QStringLiteral("trimmed.aac"));
+    QVERIFY(Run_Command(t, &AppDelegate::OnToolbarTrimAudio, trimmed, false));
+    within(trimmed, spans.at(0) + spans.at(1));
+    const QString split = t.home.filePath(QStringLiteral("split"));
+    QVERIFY(Run_Command(t, &AppDelegate::OnToolbarSplitAudio, split, true));
+    for (qsizetype k = 0; k < spans.size(); ++k)
+        within(QDir(split).filePath(QStringLiteral("segment_%1.aac").arg(k + 1)), spans.at(k));
 }
 
 QTEST_MAIN(Tst_Time_Model)

@@ -26,6 +26,14 @@ double Clock_Seconds(const QString &clock)
     return seconds;
 }
 
+// A run that wrote one picture reports a clock of 0: its file is probed instead of trusting the clock.
+Run_Result Probed_Instead_Of_A_Zero_Clock(Run_Result result)
+{
+    if (result.last_time == 0.0)
+        result.last_time = -1;
+    return result;
+}
+
 bool Write_Text_File(const QString &path, const QString &text)
 {
     QFile file(path);
@@ -99,11 +107,7 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
             u_Duration_All_Segments_in_Seconds += cut.whole_seconds;
         Remove_File(cut.path);
         const Run_Result result = Run_Watched(kind, cut.arguments, {cut.path});
-        // A cut of one picture reports a clock of 0: the file is probed instead of trusting it.
-        Run_Result probed = result;
-        if (probed.last_time == 0.0)
-            probed.last_time = -1;
-        QString problem = Run_Problem(cut.path, probed);
+        QString problem = Run_Problem(cut.path, Probed_Instead_Of_A_Zero_Clock(result));
         if (problem.isEmpty())
             problem = Output_Check_Problem(
                 cut.path,
@@ -164,7 +168,8 @@ QString AppDelegate::Cut_And_Join(const QString &command)
     const Run_Result result = Run_Watched(3, arguments, {output});
     Remove_File(subtitle_list);
     Remove_File(chapters_file);
-    QString problem = Run_Problem(output, result);
+    // A join of one picture reports a clock of 0 too.
+    QString problem = Run_Problem(output, Probed_Instead_Of_A_Zero_Clock(result));
     if (problem.isEmpty()) {
         double seconds = 0.0; // not checked where a length is not known
         for (const double length : cut.lengths)

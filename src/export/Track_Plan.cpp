@@ -54,9 +54,9 @@ QStringList Tracks_Probe_Arguments(const QString &path)
             QStringLiteral("error"),
             QStringLiteral("-show_entries"),
             QStringLiteral(
-                "format=start_time,format_name:format_tags:stream=index,codec_type,codec_name,bit_rate:"
-                "stream_tags=language,title:stream_disposition=attached_pic:stream_side_data=rotation:"
-                "chapter=start_time,end_time:chapter_tags=title"),
+                "format=start_time,format_name:format_tags:stream=index,codec_type,codec_name,bit_rate,"
+                "field_order:stream_tags=language,title:stream_disposition=attached_pic:"
+                "stream_side_data=rotation:chapter=start_time,end_time:chapter_tags=title"),
             QStringLiteral("-of"),
             QStringLiteral("json"),
             path};
@@ -87,6 +87,7 @@ Source_Tracks Tracks_From_Probe(const QByteArray &json)
         s.index = stream.value(QLatin1String("index")).toInt();
         s.kind = stream.value(QLatin1String("codec_type")).toString();
         s.codec = stream.value(QLatin1String("codec_name")).toString();
+        s.field_order = stream.value(QLatin1String("field_order")).toString();
         s.cover =
             stream.value(QLatin1String("disposition")).toObject().value(QLatin1String("attached_pic")).toInt()
             == 1;
@@ -122,6 +123,8 @@ Mp4_Tracks Plan_Mp4_Tracks(const Source_Tracks &tracks)
         const QString map = QStringLiteral("0:%1").arg(stream.index);
         if (stream.kind == QLatin1String("video") && !stream.cover) {
             video_maps << QStringLiteral("-map") << map;
+            plan.video_options << Field_Order_Options(QStringLiteral("v:%1").arg(plan.video),
+                                                      stream.field_order);
             ++plan.video;
         } else if (stream.kind == QLatin1String("audio")) {
             audio_maps << QStringLiteral("-map") << map;
@@ -137,11 +140,24 @@ Mp4_Tracks Plan_Mp4_Tracks(const Source_Tracks &tracks)
             plan.left_out << Stream_Description(stream);
         }
     }
-    plan.cut_options << video_maps << audio_maps << subtitle_maps;
+    plan.cut_options << video_maps << audio_maps << subtitle_maps << plan.video_options;
     if (plan.subtitles > 0)
         plan.cut_options << QStringLiteral("-c:s") << QStringLiteral("mov_text");
     plan.cut_options << naming;
     return plan;
+}
+
+QStringList Field_Order_Options(const QString &specifier, const QString &field_order)
+{
+    // ffprobe names the coded field first, then the one shown first; the encoder wants the one shown first.
+    // Without these a re-encode makes progressive pictures of woven fields.
+    static const QStringList top_shown = {QStringLiteral("tt"), QStringLiteral("bt")};
+    static const QStringList bottom_shown = {QStringLiteral("bb"), QStringLiteral("tb")};
+    if (!top_shown.contains(field_order) && !bottom_shown.contains(field_order))
+        return {};
+    return {QStringLiteral("-flags:%1").arg(specifier), QStringLiteral("+ildct+ilme"),
+            QStringLiteral("-x264-params:%1").arg(specifier),
+            top_shown.contains(field_order) ? QStringLiteral("tff=1") : QStringLiteral("bff=1")};
 }
 
 QString Left_Out_Sentence(const QStringList &left_out)
@@ -207,6 +223,8 @@ QStringList Join_Track_Options(const Mp4_Tracks &plan, int cut_count, const QStr
                 << QString::number(next_input);
         ++next_input;
     }
+    // The joined pictures are encoded again: by field, as in the cuts.
+    options << plan.video_options;
     // Streams made by a filter carry no names of their own.
     for (qsizetype k = 0; k < plan.kept_audio.size(); ++k)
         options << Stream_Naming_Options(QStringLiteral("a:%1").arg(k), plan.kept_audio.at(k));

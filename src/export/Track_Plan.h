@@ -19,6 +19,7 @@ struct Source_Stream
     QString language, title;
     qint64 bit_rate = 0; // bits a second, 0 when the file does not say
     int rotation = 0; // of a picture, degrees as its display matrix turns it
+    QString field_order; // of a video stream: "progressive", "tt", "bb", "tb", "bt", or empty when not told
 };
 
 struct Source_Chapter
@@ -60,9 +61,15 @@ struct Mp4_Tracks
     QStringList cut_options; // stand before the output path of each cut
     int video = 0, audio = 0, subtitles = 0; // streams each cut holds, in this order
     QList<Source_Stream> kept_audio, kept_subtitles; // for the languages and titles of a join
+    QStringList
+        video_options; // how the pictures are encoded, in each cut and the join (interlaced: by field)
     QStringList left_out; // "the PGS subtitle (eng)": what MP4 cannot hold
 };
 Mp4_Tracks Plan_Mp4_Tracks(const Source_Tracks &tracks);
+
+// Encoder options that keep an interlaced stream's pictures coded by field, in the field order shown first;
+// empty for a progressive or unknown one. `specifier` names the output stream ("v:0").
+QStringList Field_Order_Options(const QString &specifier, const QString &field_order);
 
 // The sentence the success alert adds for tracks an output could not hold; empty when none was left out.
 QString Left_Out_Sentence(const QStringList &left_out);

@@ -117,6 +117,31 @@ float Time_Model::Snapped(float percent) const
     return Percent_Of(Picture_Of(percent));
 }
 
+float Time_Model::Nearest_Edge(float percent) const
+{
+    if (!Has_Pictures())
+        return percent;
+    const double t = Seconds_Of(percent);
+    const qint64 k = Shown_At(t);
+    QList<double> edges = {Time_Of(k), End_Of(k)};
+    if (k == Last())
+        edges << m_duration;
+    double best = edges.first();
+    for (const double edge : std::as_const(edges)) {
+        if (std::abs(edge - t) < std::abs(best - t))
+            best = edge;
+    }
+    return Percent_Of_Seconds(best);
+}
+
+double Time_Model::Percent_Width_At(float percent) const
+{
+    if (!Has_Pictures())
+        return 0.0;
+    const qint64 k = Shown_At(Seconds_Of(percent));
+    return 100.0 * (End_Of(k) - Time_Of(k)) / m_duration;
+}
+
 float Time_Model::Percent_After_Pictures(float p, qint64 n) const
 {
     if (!Has_Pictures())
@@ -169,6 +194,13 @@ QString Time_Model::Frame_Label(double seconds) const
     if (!Has_Pictures())
         return QString();
     return QStringLiteral("frame %1").arg(Shown_At(seconds));
+}
+
+QString Picture_Seek_Clock(double seconds)
+{
+    const qint64 ms = std::max<qint64>(0, qint64(std::ceil(seconds * 1000.0 - 1e-6)));
+    return QString::asprintf("%02lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
+                             ms % 1000);
 }
 
 QString Cut_Clock_String(double seconds)

@@ -50,6 +50,11 @@ public:
     // A percent moved to the start of the picture it shows (unchanged without pictures).
     float Snapped(float percent) const;
 
+    // The picture edge nearest to a percent: a picture's start, the last one's end, or the video's end.
+    float Nearest_Edge(float percent) const;
+    // How much of the timeline, in percent, the picture shown at a percent takes (0 without pictures).
+    double Percent_Width_At(float percent) const;
+
     // The playhead n pictures from the one shown at p (negative: back), held to the first and last picture.
     float Percent_After_Pictures(float p, qint64 n) const;
     // The playhead `seconds` from p, on the picture shown there, held within the video.
@@ -82,6 +87,10 @@ private:
     QList<double> m_times;
     bool m_variable = false;
 };
+
+// A time for ffmpeg's input seek that shows the picture starting at `seconds`: the millisecond at or after
+// it, since one before it shows the picture before.
+QString Picture_Seek_Clock(double seconds);
 
 // A cut's time for ffmpeg: "HH:MM:SS.mmm", with microseconds when the time is not whole milliseconds.
 QString Cut_Clock_String(double seconds);

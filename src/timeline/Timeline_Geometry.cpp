@@ -1,5 +1,8 @@
 #include "Timeline_Geometry.h"
 
+#include "media/Time_Model.h"
+#include "timeline/Timeline_View_Range.h"
+
 #include <cmath>
 
 namespace Timeline {
@@ -52,6 +55,15 @@ QString Time_Stamp_Text(const Clock_Parts &parts)
 float Ruler_Duration(double duration_in_seconds)
 {
     return duration_in_seconds > 0.0 ? float(duration_in_seconds) : 30.0f;
+}
+
+float Dragged_Edge(float q, const Time_Model &time, const Timeline_View_Range &range, double width)
+{
+    if (!time.Has_Pictures() || range.Span() <= 0.0)
+        return q;
+    if (time.Percent_Width_At(q) * width / range.Span() < kSnap_Pixels)
+        return q;
+    return time.Nearest_Edge(q);
 }
 
 float Percent_To_X(float percent, double width)

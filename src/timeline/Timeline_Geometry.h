@@ -5,6 +5,9 @@
 #include <QSize>
 #include <QString>
 
+class Time_Model;
+class Timeline_View_Range;
+
 // Arithmetic of the timeline paint, in the view's y-up coordinates (H − y on screen).
 namespace Timeline {
 
@@ -36,6 +39,12 @@ float Clamp_Percent(float q);
 QRectF Knob_Rect(float px, double height);
 QRectF Start_Handle_Rect(float sx, double height);
 QRectF End_Handle_Rect(float ex, double height);
+
+// Where a dragged segment edge goes for the pointer at percent q: onto the nearest picture edge once the
+// zoom shows a picture at least kSnap_Pixels wide (there a pixel is a fraction of a picture), else q as it
+// is.
+constexpr double kSnap_Pixels = 3.0;
+float Dragged_Edge(float q, const Time_Model &time, const Timeline_View_Range &range, double width);
 
 // Hit test with left and bottom edges inside; an empty rectangle holds no point.
 bool Hit(const QRectF &rect, double x, double y);

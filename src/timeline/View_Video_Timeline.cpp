@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "media/Keyframe_Index.h"
+#include "media/Time_Model.h"
 #include "timeline/Object_Segment_Editor.h"
 #include "timeline/Ruler_Steps.h"
 #include "timeline/Segment_Edits.h"
@@ -182,21 +183,25 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
     // Pictures made for another range are never drawn here.
     const bool strip_fits = m_Strip_Range == m_Range;
 
+    const Time_Model &time = app.Edit_Time();
     // Cell times: the whole view accumulates in single precision; a zoomed one computes each cell.
     QList<double> times;
     if (m_Range.Is_Whole()) {
         for (const float t : Timeline::Cell_Times(D, W))
             times << double(t);
     } else {
-        for (int k = 0; k < Timeline::Cell_Count(W); ++k)
-            times << double(D) * m_Range.Percent_Of(Timeline::kCell_Width * (k + 1), W) / 100.0;
+        for (int k = 0; k < Timeline::Cell_Count(W); ++k) {
+            const float p = m_Range.Percent_Of(Timeline::kCell_Width * (k + 1), W);
+            times << (time.Duration() > 0 ? time.Seconds_Of(p) : double(D) * p / 100.0);
+        }
     }
     const bool fine =
         !m_Range.Is_Whole() && double(D) * m_Range.Span() / 100.0 * Timeline::kCell_Width / W < 1.0;
     // The last cell's time lies at or past the end, where there is no frame: its picture is taken a frame
     // before.
     const double rate = app.f_Frame_Rate > 0 ? app.f_Frame_Rate : kFallback_Frame_Rate;
-    const double last_frame = qMax(0.0, app.Edit_Duration() - 1.0 / rate);
+    const double last_frame =
+        time.Has_Pictures() ? time.Time_Of(time.Last()) : qMax(0.0, app.Edit_Duration() - 1.0 / rate);
 
     int strip_y = 72, strip_p = 44;
     m_labels.clear();
@@ -216,10 +221,15 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
                 strip_p = picture.height();
             }
         } else if (times.at(k) >= last_frame) {
-            app.array_Time_Stamps.append(Stamp_Of(last_frame));
+            app.array_Time_Stamps.append(time.Has_Pictures() ? Picture_Seek_Clock(last_frame)
+                                                             : Stamp_Of(last_frame));
+        } else if (m_Range.Is_Whole()) {
+            app.array_Time_Stamps.append(Timeline::Time_Stamp_Text(parts));
         } else {
-            app.array_Time_Stamps.append(m_Range.Is_Whole() ? Timeline::Time_Stamp_Text(parts)
-                                                            : Stamp_Of(times.at(k)));
+            // Zoomed: the picture shown at the cell's edge, sought where it starts.
+            app.array_Time_Stamps.append(time.Has_Pictures()
+                                             ? Picture_Seek_Clock(time.Time_Of(time.Shown_At(times.at(k))))
+                                             : Stamp_Of(times.at(k)));
         }
     }
 
@@ -285,7 +295,7 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
         if (index && index->Is_Ready() && app.Edit_Duration() > 0) {
             QList<double> xs;
             for (const double t : index->List().keyframes) {
-                const double x = m_Range.X_Of(float(100.0 * t / app.Edit_Duration()), W);
+                const double x = m_Range.X_Of(time.Percent_Of_Seconds(t), W);
                 if (x >= 0 && x < W)
                     xs << x;
             }
@@ -431,9 +441,11 @@ void View_Video_Timeline::Drag_To(double x)
 {
     if (!m_app || m_app->f_Exact_Duration_in_Seconds <= 0.0)
         return;
-    const float q = m_Range.Percent_Of(x, f_AudioPlot_Width);
     if (b_Mouse_Down_Start)
         Move_Playhead_To(x);
+    // Zoomed in, an edge goes onto picture edges: the pictures it keeps are those the user sees it between.
+    const float q = Timeline::Dragged_Edge(m_Range.Percent_Of(x, f_AudioPlot_Width), m_app->Edit_Time(),
+                                           m_Range, f_AudioPlot_Width);
     for (Object_Segment &segment : m_app->array_Segments) {
         float v;
         if (segment.b_Mouse_Down_Start) {
