@@ -176,7 +176,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     // "<what>-when:<text>": the real program (ffmpeg, or ffprobe when called by that name) for every run
-    // but those with an argument containing <text>, which fail, hang, or lose five pictures.
+    // but those with an argument containing <text>, which fail, hang, lose five pictures, or start a picture
+    // late.
     if (const qsizetype colon = mode.indexOf(':'); colon > 0 && mode.left(colon).endsWith("-when")) {
         const QByteArray what = mode.left(colon - 5);
         const QString text = QString::fromUtf8(mode.mid(colon + 1));
@@ -205,6 +206,12 @@ int main(int argc, char *argv[])
             std::fflush(stderr);
             for (;;)
                 QThread::sleep(1);
+        }
+        if (chosen && what == "late") {
+            // As many pictures, from one picture (of 25 a second) later.
+            const qsizetype at = arguments.indexOf(QStringLiteral("-ss"));
+            if (at >= 0 && at + 1 < arguments.size())
+                arguments[at + 1] = QString::number(arguments.at(at + 1).toDouble() + 0.04, 'f', 6);
         }
         if (chosen && what == "short") {
             const qsizetype at = arguments.indexOf(QStringLiteral("-frames:v"));

@@ -1,6 +1,7 @@
 // Fast Trim and Fast Slice: the plan of parts, and the commands end to end with the real ffmpeg.
 #include "Test_Support.h"
 #include "export/Fast_Cut_Plan.h"
+#include "export/Picture_Check.h"
 #include "media/Keyframe_Index.h"
 #include "tools/Window_Progress.h"
 
@@ -212,6 +213,10 @@ private slots:
     void Cancel_In_Every_Stage_Removes_Every_Part_data();
     void Cancel_In_Every_Stage_Removes_Every_Part();
     void Checks_And_Texts_Are_The_Trims();
+    void Edge_Pictures_Of_The_Plan();
+    void Edge_Picture_Problem_data();
+    void Edge_Picture_Problem();
+    void Picture_Late_By_One_Redoes_The_Segment_Slowly();
 
 private:
     void Use(const QString &path, bool audio);
@@ -882,6 +887,107 @@ void Tst_Fast_Cut::Checks_And_Texts_Are_The_Trims()
     QCOMPARE(keys.count(fast_trim->shortcut()), 1);
     QCOMPARE(keys.count(fast_slice->shortcut()), 1);
     QVERIFY(fast_trim->shortcut() != QKeySequence(QStringLiteral("Ctrl+Alt+T")));
+}
+
+// The check compares each segment's first and last pictures; copied ones must decode as the source does.
+void Tst_Fast_Cut::Edge_Pictures_Of_The_Plan()
+{
+    Fast_Source source;
+    source.video = QStringLiteral("/v/in.mp4");
+    source.list = Synthetic_List(8);
+    source.has_audio = true;
+    source.duration = 8;
+    // On keyframes: the middle copy alone. Between them: a head and a tail are encoded. Too short: encoded.
+    const QList<Fast_Segment> segments = {Plan_Fast_Segment(source, 1.0, 3.0, 1, "/w/s1.mp4", "/w", false),
+                                          Plan_Fast_Segment(source, 3.3, 5.5, 2, "/w/s2.mp4", "/w", false),
+                                          Plan_Fast_Segment(source, 6.1, 6.5, 3, "/w/s3.mp4", "/w", false)};
+    const QList<Edge_Picture> edges = Edge_Pictures(segments, source.list.frames);
+    QCOMPARE(edges.size(), 6);
+    const QList<int> outputs = {0, 49, 50, 104, 105, 114};
+    const QList<qint64> sources = {25, 74, 83, 137, 153, 162};
+    const QList<bool> copied = {true, true, false, false, false, false};
+    for (qsizetype k = 0; k < edges.size(); ++k) {
+        QCOMPARE(edges.at(k).segment, int(k / 2 + 1));
+        QCOMPARE(edges.at(k).last, k % 2 == 1);
+        QCOMPARE(edges.at(k).output, outputs.at(k));
+        QCOMPARE(edges.at(k).source, sources.at(k));
+        QCOMPARE(edges.at(k).copied, copied.at(k));
+    }
+    // The output's pictures once each, in order; the source's with their neighbours, a few seeks a run.
+    const QStringList options = Output_Pictures_Options(edges, QStringLiteral("/w/p.raw"));
+    QVERIFY(options.at(3).startsWith(
+        QStringLiteral("select=eq(n\\,0)+eq(n\\,49)+eq(n\\,50)+eq(n\\,104)+eq(n\\,105)+eq(n\\,114),")));
+    const QList<Source_Pictures_Run> runs =
+        Plan_Source_Pictures(source.video, source.list.frames, edges, QStringLiteral("/w/src_"));
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(
+        runs.first().pictures,
+        (QList<qint64> {24, 25, 26, 73, 74, 75, 82, 83, 84, 136, 137, 138, 152, 153, 154, 161, 162, 163}));
+    QCOMPARE(runs.first().arguments.count(QStringLiteral("-i")), 6);
+    QCOMPARE(runs.first().arguments.at(3), QStringLiteral("0.950000")); // picture 24, a quarter early
+    QCOMPARE(runs.first().arguments.last(), QStringLiteral("/w/src_0.raw"));
+}
+
+void Tst_Fast_Cut::Edge_Picture_Problem_data()
+{
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<QByteArray>("got"); // the output's picture, four grey pixels
+    QTest::addColumn<QString>("problem");
+    // Source pictures 9, 10, 11, each a shade lighter.
+    QTest::newRow("copied, identical") << true << QByteArray::fromHex("50505050") << QString();
+    QTest::newRow("copied, one pixel off")
+        << true << QByteArray::fromHex("50505051")
+        << "The first picture of segment 1 was copied but does not decode as the source's picture 10 does "
+           "(PSNR 54.2 dB).";
+    QTest::newRow("encoded, close") << false << QByteArray::fromHex("524e5050") << QString();
+    QTest::newRow("encoded, the next picture")
+        << false << QByteArray::fromHex("57575757")
+        << "The first picture of segment 1 shows the source's picture 11 instead of 10 (PSNR 48.1 dB against "
+           "31.2 dB).";
+    QTest::newRow("encoded, damaged")
+        << false << QByteArray::fromHex("ff00ff00")
+        << "The first picture of segment 1 is not the source's picture 10 (PSNR "
+           "5.5 dB).";
+}
+
+void Tst_Fast_Cut::Edge_Picture_Problem()
+{
+    QFETCH(bool, copied);
+    QFETCH(QByteArray, got);
+    QFETCH(QString, problem);
+    const QMap<qint64, QByteArray> source = {{9, QByteArray::fromHex("48484848")},
+                                             {10, QByteArray::fromHex("50505050")},
+                                             {11, QByteArray::fromHex("58585858")}};
+    // The same picture stands for the segment's first and last: a segment of one picture.
+    const QList<Edge_Picture> edges = {{1, false, 0, 10, copied}, {1, true, 0, 10, copied}};
+    QCOMPARE(::Edge_Picture_Problem(edges, got, source), problem);
+    // A source picture that did not decode is not judged; a short output is.
+    QCOMPARE(::Edge_Picture_Problem({{1, false, 0, 12, copied}}, got, source), QString());
+    QCOMPARE(
+        ::Edge_Picture_Problem({{1, false, 0, 10, copied}, {1, true, 5, 10, copied}}, got.left(3), source),
+        QStringLiteral("Its first and last pictures could not be read back."));
+}
+
+// A head that starts one picture late keeps the count and the length; the picture check finds it, and the
+// segment is redone the slow way.
+void Tst_Fast_Cut::Picture_Late_By_One_Redoes_The_Segment_Slowly()
+{
+    Use(b_frames, true);
+    t->app->setSffmpegPath(Fake_Beside_Probe());
+    Set_Fake_Mode("late-when:fast_1_head");
+    t->app->array_Segments << Segment_Of(1.3, 5.5, 8);
+    const QString folder = t->home.filePath(QStringLiteral("slices"));
+    QDir().mkpath(folder);
+    t->dialogs->folder_answers << folder;
+    t->app->OnToolbarFastSlice();
+    QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
+    QVERIFY2(
+        Last_Informative(*t->dialogs)
+            .contains(QLatin1String("its check failed: The first picture of segment 1 shows the source's "
+                                    "picture 34 instead of 33")),
+        qPrintable(Last_Informative(*t->dialogs)));
+    QCOMPARE(Decoded_Frames(QDir(folder).filePath(QStringLiteral("segment_1.mp4"))), 105);
+    QVERIFY(Fast_Files(t->app->s_Output_Folder).isEmpty());
 }
 
 QTEST_MAIN(Tst_Fast_Cut)

@@ -4,6 +4,7 @@
 #include "app/Files.h"
 #include "app/Qt_Dialogs.h"
 #include "export/Export_Plan.h"
+#include "export/Picture_Check.h"
 #include "media/Keyframe_Index.h"
 #include "tools/Tool_Run.h"
 #include "tools/Window_Progress.h"
@@ -199,17 +200,28 @@ bool Fast_Cut_Runner::Run_Parts(const QList<Fast_Part> &parts)
     return true;
 }
 
-QString Fast_Cut_Runner::Check(const QString &path, int frames, double seconds, bool *cancelled)
+QString Fast_Cut_Runner::Check(const QString &path, const QList<Fast_Segment> &segments, bool *cancelled)
 {
+    int frames = 0;
+    double seconds = 0;
+    for (const Fast_Segment &segment : segments) {
+        frames += segment.frames;
+        seconds += segment.end - segment.start;
+    }
     const QString progress = path + QStringLiteral(".check.txt");
     const QString report = path + QStringLiteral(".length.txt");
-    m_parts << progress << report;
+    const QString pictures = path + QStringLiteral(".pictures.raw");
+    m_parts << progress << report << pictures;
     Remove_File(progress);
     Remove_File(report);
-    // Decoding by ffmpeg, whose decoders use every core; the lengths by ffprobe, which reads no picture.
+    Remove_File(pictures);
+    const QList<Edge_Picture> edges = Edge_Pictures(segments, m_source.list.frames);
+    // Decoding by ffmpeg, whose decoders use every core, keeping the segments' first and last pictures;
+    // the lengths by ffprobe, which reads no picture.
     QElapsedTimer clock;
     clock.start();
-    const Run_Result decoded = m_app.Run_Watched(7, Check_Arguments(path, progress), {progress});
+    const Run_Result decoded = m_app.Run_Watched(
+        7, Check_Arguments(path, progress) + Output_Pictures_Options(edges, pictures), {progress, pictures});
     Run_Result measured;
     if (decoded.ok())
         measured = m_app.Run_Watched_Program(m_setup.ffprobe, 7, Length_Arguments(path, report), {report});
@@ -229,8 +241,48 @@ QString Fast_Cut_Runner::Check(const QString &path, int frames, double seconds, 
         QFile file(name);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    return Check_Problem(text(progress), text(report), decoded.error_tail, frames, seconds,
-                         Frame_Interval(m_source.list));
+    if (const QString problem = Check_Problem(text(progress), text(report), decoded.error_tail, frames,
+                                              seconds, Frame_Interval(m_source.list));
+        !problem.isEmpty())
+        return problem;
+    return Check_Edge_Pictures(path, edges, pictures, cancelled);
+}
+
+QString Fast_Cut_Runner::Check_Edge_Pictures(const QString &path, const QList<Edge_Picture> &edges,
+                                             const QString &pictures, bool *cancelled)
+{
+    // The source's own decode of the same pictures and their neighbours.
+    QMap<qint64, QByteArray> source;
+    for (const Source_Pictures_Run &run : Plan_Source_Pictures(m_source.video, m_source.list.frames, edges,
+                                                               path + QStringLiteral(".source_"))) {
+        m_parts << run.path;
+        Remove_File(run.path);
+        const Run_Result result = m_app.Run_Watched(7, run.arguments, {run.path});
+        *cancelled = result.cancelled;
+        if (*cancelled)
+            return QStringLiteral("It was cancelled.");
+        if (!result.ok())
+            return QStringLiteral("The source's pictures could not be decoded to compare: %1")
+                .arg(result.error_tail.trimmed().isEmpty()
+                         ? QStringLiteral("the decoder ended with status %1.").arg(result.exit_code)
+                         : result.error_tail.trimmed().section(u'\n', 0, 2));
+        QFile file(run.path);
+        const QList<QByteArray> decoded = Split_Pictures(
+            file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), run.pictures.size());
+        if (decoded.isEmpty())
+            qWarning("Fast cut: the source's pictures %lld to %lld did not decode as sought; not compared",
+                     run.pictures.first(), run.pictures.last());
+        for (qsizetype k = 0; k < decoded.size(); ++k)
+            source.insert(run.pictures.at(k), decoded.at(k));
+        file.close();
+        Remove_File(run.path);
+    }
+    QFile file(pictures);
+    const QString problem =
+        Edge_Picture_Problem(edges, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), source);
+    file.close();
+    Remove_File(pictures);
+    return problem;
 }
 
 // Checks a segment; one that fails is redone the slow way and checked again. False when it still fails
@@ -239,7 +291,7 @@ bool Fast_Cut_Runner::Check_Segment(Fast_Segment &segment, const QPair<double, d
                                     bool with_sound)
 {
     bool cancelled = false;
-    QString problem = Check(segment.path, segment.frames, segment.end - segment.start, &cancelled);
+    QString problem = Check(segment.path, {segment}, &cancelled);
     if (!cancelled && !problem.isEmpty() && segment.slow_reason.isEmpty()) {
         qWarning("Fast cut: segment %d failed its check, redone the slow way: %s", segment.number,
                  qUtf8Printable(problem));
@@ -248,7 +300,7 @@ bool Fast_Cut_Runner::Check_Segment(Fast_Segment &segment, const QPair<double, d
                                     QStringLiteral("its check failed: %1").arg(problem));
         if (!Run_Parts(segment.parts))
             return false;
-        problem = Check(segment.path, segment.frames, segment.end - segment.start, &cancelled);
+        problem = Check(segment.path, {segment}, &cancelled);
     }
     if (cancelled) {
         Fail(QString(), problem, Cancelled());
@@ -335,14 +387,8 @@ bool Fast_Cut_Runner::Join(const QString &output)
     if (!Run_Parts(join))
         return false;
     if (Supported()) {
-        int frames = 0;
-        double seconds = 0;
-        for (const Fast_Segment &segment : std::as_const(m_segments)) {
-            frames += segment.frames;
-            seconds += segment.end - segment.start;
-        }
         bool cancelled = false;
-        QString problem = Check(output, frames, seconds, &cancelled);
+        QString problem = Check(output, m_segments, &cancelled);
         if (cancelled) {
             Fail(QString(), problem, Cancelled());
             return false;
@@ -356,7 +402,7 @@ bool Fast_Cut_Runner::Join(const QString &output)
             }
             if (!Run_Parts(join))
                 return false;
-            problem = Check(output, frames, seconds, &cancelled);
+            problem = Check(output, m_segments, &cancelled);
             if (!problem.isEmpty()) {
                 Run_Result result;
                 result.cancelled = cancelled;

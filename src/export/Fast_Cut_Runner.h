@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/Fast_Cut_Plan.h"
+#include "export/Picture_Check.h"
 
 #include <QList>
 #include <QMap>
@@ -66,9 +67,12 @@ private:
     // Runs parts that depend on nothing but the source, several at once; false as Run_Parts.
     bool Run_Side_By_Side(const QList<Fast_Part> &parts);
     QList<Fast_Part> Trim_Sound_Parts() const;
-    // Empty when the file decodes cleanly with these pictures and this length; else the problem, and
-    // *cancelled when the user stopped the check.
-    QString Check(const QString &path, int frames, double seconds, bool *cancelled);
+    // Empty when the file decodes cleanly with the pictures and length of these segments laid end to end,
+    // their first and last pictures the source's; else the problem, and *cancelled when the user stopped
+    // the check.
+    QString Check(const QString &path, const QList<Fast_Segment> &segments, bool *cancelled);
+    QString Check_Edge_Pictures(const QString &path, const QList<Edge_Picture> &edges,
+                                const QString &pictures, bool *cancelled);
     bool Check_Segment(Fast_Segment &segment, const QPair<double, double> &times, bool with_sound);
     bool Supported() const;
     void Fail(const QString &step, const QString &problem, const Run_Result &result);
