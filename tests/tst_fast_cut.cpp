@@ -420,6 +420,7 @@ void Tst_Fast_Cut::Matched_Encoder_Arguments()
     QCOMPARE(value("-pix_fmt"), QStringLiteral("yuv420p"));
     QCOMPARE(value("-bf"), QStringLiteral("2")); // holds back as many pictures as the source
     QCOMPARE(value("-video_track_timescale"), QStringLiteral("12800"));
+    QCOMPARE(value("-movie_timescale"), QStringLiteral("12800")); // part lengths not rounded to milliseconds
     QCOMPARE(value("-fps_mode"), QStringLiteral("passthrough"));
     QCOMPARE(value("-color_primaries"), QStringLiteral("bt709"));
     QCOMPARE(value("-color_range"), QString()); // unknown: left to the encoder

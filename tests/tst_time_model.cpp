@@ -417,6 +417,31 @@ void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
             at += count;
         }
         QCOMPARE(output.size(), at);
+        // At a constant rate every picture lasts as long, across the joins too (to a tick of the time base).
+        if (!variable) {
+            QList<qint64> pts;
+            for (const QByteArray &line :
+                 Output_Of(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                       "packet=pts", "-of", "csv=p=0", path})
+                     .split('\n'))
+                if (!line.trimmed().isEmpty())
+                    pts << line.trimmed().toLongLong();
+            std::sort(pts.begin(), pts.end());
+            QList<qint64> gaps;
+            for (qsizetype k = 1; k < pts.size(); ++k)
+                gaps << pts.at(k) - pts.at(k - 1);
+            QVERIFY(!gaps.isEmpty());
+            QList<qint64> sorted = gaps;
+            std::sort(sorted.begin(), sorted.end());
+            const qint64 nominal = sorted.at(sorted.size() / 2);
+            for (qsizetype k = 0; k < gaps.size(); ++k)
+                QVERIFY2(std::abs(gaps.at(k) - nominal) <= 1,
+                         qPrintable(QStringLiteral("%1: picture %2 lasts %3 ticks, not %4")
+                                        .arg(path)
+                                        .arg(k)
+                                        .arg(gaps.at(k))
+                                        .arg(nominal)));
+        }
     };
     const auto check_slices = [&](const QString &folder) {
         for (qsizetype k = 0; k < wanted.size(); ++k) {
@@ -702,7 +727,7 @@ void Tst_Time_Model::Field_Order_And_Single_Pictures()
     QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
     QVERIFY(app.OpenFile(clip));
     QVERIFY(finished.wait(60000));
-    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(30000));
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
     const Time_Model &time = app.Edit_Time();
     QCOMPARE(time.Count(), qint64(source.size()));
     // By I and O, as a user marks them: I on the first picture, O on the last (for one picture, `.` between
@@ -781,7 +806,7 @@ void Tst_Time_Model::Audio_Commands_Keep_The_Pictures_Spans()
     QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
     QVERIFY(app.OpenFile(clip));
     QVERIFY(finished.wait(60000));
-    QVERIFY(app.keyframeIndex()->Wait_Until_Ready(30000));
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
     const Time_Model &time = app.Edit_Time();
     const Picture_Spans wanted = {{7, 20}, {41, 70}};
     for (const auto &[a, b] : wanted) {

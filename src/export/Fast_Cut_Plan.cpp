@@ -78,11 +78,22 @@ QString Part_Path(const QString &folder, int number, const char *part, const cha
     return Part_Path(folder, number, part, QLatin1String(extension));
 }
 
+// The movie's time scale, as fine as the picture's: the concat demuxer lays each file after the previous one's
+// edit list, which at the default 1/1000 s rounds up a part of 39 NTSC pictures by 0.7 ms and one picture of
+// 30 fps by 0.65 ms.
+QStringList Movie_Timescale(const Keyframe_List &list)
+{
+    const QStringList parts = Stream(list, "time_base").split(u'/');
+    if (parts.size() == 2 && parts.at(0) == QLatin1String("1") && parts.at(1).toInt() > 0)
+        return {QStringLiteral("-movie_timescale"), parts.at(1)};
+    return {};
+}
+
 QStringList Track_Timescale(const Keyframe_List &list)
 {
     const QStringList parts = Stream(list, "time_base").split(u'/');
     if (parts.size() == 2 && parts.at(0) == QLatin1String("1") && parts.at(1).toInt() > 0)
-        return {QStringLiteral("-video_track_timescale"), parts.at(1)};
+        return QStringList {QStringLiteral("-video_track_timescale"), parts.at(1)} + Movie_Timescale(list);
     return {};
 }
 
@@ -246,7 +257,7 @@ Finish Finish_Of(const Fast_Source &source, int first_input, int sound_tracks, c
 
 Fast_Part Join_Part(const QStringList &inputs, const QString &sound, const QString &list_path,
                     const QString &path, double seconds, const QString &step, const Finish &finish = {},
-                    bool every_sound_track = false)
+                    bool every_sound_track = false, const QStringList &timescale = {})
 {
     Fast_Part part;
     part.kind = Fast_Part::Join;
@@ -263,7 +274,7 @@ Fast_Part Join_Part(const QStringList &inputs, const QString &sound, const QStri
     if (!sound.isEmpty())
         part.arguments << QStringLiteral("-map")
                        << (every_sound_track ? QStringLiteral("1:a") : QStringLiteral("1:a:0"));
-    part.arguments << QStringLiteral("-c") << QStringLiteral("copy") << finish.options << path;
+    part.arguments << QStringLiteral("-c") << QStringLiteral("copy") << finish.options << timescale << path;
     part.texts = finish.texts;
     return part;
 }
@@ -293,7 +304,8 @@ void Finish_Segment(const Fast_Source &source, Fast_Segment &segment, const QStr
     }
     segment.parts << Join_Part(
         video_parts, sound, Part_Path(folder, segment.number, "parts", "txt"), segment.path, seconds,
-        QStringLiteral("Joining the parts of segment %1").arg(segment.number), finish, source.tracks.known);
+        QStringLiteral("Joining the parts of segment %1").arg(segment.number), finish, source.tracks.known,
+        Movie_Timescale(source.list));
 }
 
 } // namespace
@@ -657,7 +669,7 @@ QList<Fast_Part> Plan_Fast_Trim_Join(const Fast_Source &source, const QList<Fast
     if (source.tracks.known && Fast_Reads_Source(source.tracks))
         finish.texts << qMakePair(subtitle_list, Concat_List_Text(paths, lengths));
     parts << Join_Part(paths, sound, QDir(folder).filePath(QStringLiteral("fast_segments.txt")), output,
-                       seconds, step, finish, source.tracks.known);
+                       seconds, step, finish, source.tracks.known, Movie_Timescale(source.list));
     return parts;
 }
 

@@ -252,6 +252,8 @@ QString Fast_Cut_Runner::Check_Edge_Pictures(const QString &path, const QList<Ed
                                              const QString &pictures, bool *cancelled)
 {
     // The source's own decode of the same pictures and their neighbours.
+    QElapsedTimer clock;
+    clock.start();
     QMap<qint64, QByteArray> source;
     for (const Source_Pictures_Run &run : Plan_Source_Pictures(m_source.video, m_source.list.frames, edges,
                                                                path + QStringLiteral(".source_"))) {
@@ -282,6 +284,8 @@ QString Fast_Cut_Runner::Check_Edge_Pictures(const QString &path, const QList<Ed
         Edge_Picture_Problem(edges, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), source);
     file.close();
     Remove_File(pictures);
+    qInfo("Fast cut: comparing the %d edge pictures of %s took %.2f s", int(edges.size()),
+          qUtf8Printable(QFileInfo(path).fileName()), clock.elapsed() / 1000.0);
     return problem;
 }
 
