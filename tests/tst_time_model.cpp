@@ -257,8 +257,11 @@ void Tst_Time_Model::Dragged_Edges()
     QCOMPARE(got, edge < 0 ? pointer : time.Percent_Of_Seconds(edge));
     if (edge >= 0 && edge < duration)
         QCOMPARE(time.Pictures_Of(got, 100.0f).first, time.Shown_At(edge));
-    // Without pictures nothing snaps.
+    // Without pictures nothing snaps; past the pictures, where only the sound goes on, neither.
     QCOMPARE(Timeline::Dragged_Edge(pointer, Time_Model::Constant(duration, 0.0), range, 800.0), pointer);
+    const Time_Model early = Time_Model::From_Pictures(duration, {0.0, 0.04, 0.08}, 0.04);
+    if (early.Seconds_Of(pointer) >= early.End_Of(early.Last()))
+        QCOMPARE(Timeline::Dragged_Edge(pointer, early, range, width), pointer);
 }
 
 void Tst_Time_Model::Field_Order_Options_data()

@@ -122,6 +122,9 @@ float Time_Model::Nearest_Edge(float percent) const
     if (!Has_Pictures())
         return percent;
     const double t = Seconds_Of(percent);
+    // Past the pictures only the sound goes on: there is no edge to go to.
+    if (t >= End_Of(Last()))
+        return percent;
     const qint64 k = Shown_At(t);
     QList<double> edges = {Time_Of(k), End_Of(k)};
     if (k == Last())

@@ -50,7 +50,8 @@ public:
     // A percent moved to the start of the picture it shows (unchanged without pictures).
     float Snapped(float percent) const;
 
-    // The picture edge nearest to a percent: a picture's start, the last one's end, or the video's end.
+    // The picture edge nearest to a percent: a picture's start, the last one's end, or the video's end; past
+    // the last picture's end (where only the sound goes on) the percent itself.
     float Nearest_Edge(float percent) const;
     // How much of the timeline, in percent, the picture shown at a percent takes (0 without pictures).
     double Percent_Width_At(float percent) const;
