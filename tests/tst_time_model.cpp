@@ -423,10 +423,10 @@ void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
         // At a constant rate every picture lasts as long, across the joins too (to a tick of the time base).
         if (!variable) {
             QList<qint64> pts;
-            for (const QByteArray &line :
-                 Output_Of(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                       "packet=pts", "-of", "csv=p=0", path})
-                     .split('\n'))
+            for (const QByteArray &line : Output_Of(QStringLiteral("ffprobe"),
+                                                    {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                     "packet=pts", "-of", "csv=p=0", path})
+                                              .split('\n'))
                 if (!line.trimmed().isEmpty())
                     pts << line.trimmed().toLongLong();
             std::sort(pts.begin(), pts.end());

@@ -78,9 +78,9 @@ QString Part_Path(const QString &folder, int number, const char *part, const cha
     return Part_Path(folder, number, part, QLatin1String(extension));
 }
 
-// The movie's time scale, as fine as the picture's: the concat demuxer lays each file after the previous one's
-// edit list, which at the default 1/1000 s rounds up a part of 39 NTSC pictures by 0.7 ms and one picture of
-// 30 fps by 0.65 ms.
+// The movie's time scale, as fine as the picture's: the concat demuxer lays each file after the previous
+// one's edit list, which at the default 1/1000 s rounds up a part of 39 NTSC pictures by 0.7 ms and one
+// picture of 30 fps by 0.65 ms.
 QStringList Movie_Timescale(const Keyframe_List &list)
 {
     const QStringList parts = Stream(list, "time_base").split(u'/');
@@ -302,10 +302,10 @@ void Finish_Segment(const Fast_Source &source, Fast_Segment &segment, const QStr
                       << Seconds_Text(seconds) << QStringLiteral("-i") << source.video;
         finish.options = Fast_Carried_Subtitles(source.tracks, first_input);
     }
-    segment.parts << Join_Part(
-        video_parts, sound, Part_Path(folder, segment.number, "parts", "txt"), segment.path, seconds,
-        QStringLiteral("Joining the parts of segment %1").arg(segment.number), finish, source.tracks.known,
-        Movie_Timescale(source.list));
+    segment.parts << Join_Part(video_parts, sound, Part_Path(folder, segment.number, "parts", "txt"),
+                               segment.path, seconds,
+                               QStringLiteral("Joining the parts of segment %1").arg(segment.number), finish,
+                               source.tracks.known, Movie_Timescale(source.list));
 }
 
 } // namespace
