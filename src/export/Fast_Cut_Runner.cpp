@@ -284,8 +284,8 @@ QString Fast_Cut_Runner::Check_Edge_Pictures(const QString &path, const QList<Ed
         Edge_Picture_Problem(edges, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), source);
     file.close();
     Remove_File(pictures);
-    qInfo("Fast cut: comparing the %d edge pictures of %s took %.2f s", int(edges.size()),
-          qUtf8Printable(QFileInfo(path).fileName()), clock.elapsed() / 1000.0);
+    qCInfo(lcTrace, "Fast cut: comparing the %d edge pictures of %s took %.2f s", int(edges.size()),
+           qUtf8Printable(QFileInfo(path).fileName()), clock.elapsed() / 1000.0);
     return problem;
 }
 
