@@ -18,6 +18,14 @@
 #include <csignal>
 
 namespace {
+QString Probe_Format(const QString &path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", path});
+    probe.waitForFinished(30000);
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
 struct Cut_Run
 {
     int status = -1;
@@ -250,12 +258,17 @@ void Tst_Batch::Three_Files_One_Truncated()
                  && run.err.first().startsWith(QStringLiteral("kestrana: ") + truncated + u':'),
              qPrintable(run.err.join(u'\n')));
     // first: 1-2.5 s and 60-80 % of 6 s (3.6-4.8 s) = 2.7 s; third: 1.5 s and 1 s of 5 s = 2.5 s.
+    // The fast way keeps a Matroska source's container, and names its output after it.
+    const QString third_name = mode == QLatin1String("--fast") ? QStringLiteral("third trimmed.mkv")
+                                                               : QStringLiteral("third trimmed.mp4");
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::NoDotAndDotDot),
-             (QStringList {QStringLiteral("first trimmed.mp4"), QStringLiteral("third trimmed.mp4")}));
+             (QStringList {QStringLiteral("first trimmed.mp4"), third_name}));
     QVERIFY(std::abs(Probe_Duration(QDir(out).filePath(QStringLiteral("first trimmed.mp4"))) - 2.7) < 0.1);
-    QVERIFY(std::abs(Probe_Duration(QDir(out).filePath(QStringLiteral("third trimmed.mp4"))) - 2.5) < 0.1);
-    QCOMPARE(Probe_Stream_Kinds(QDir(out).filePath(QStringLiteral("third trimmed.mp4"))),
+    QVERIFY(std::abs(Probe_Duration(QDir(out).filePath(third_name)) - 2.5) < 0.1);
+    QCOMPARE(Probe_Stream_Kinds(QDir(out).filePath(third_name)),
              (QStringList {QStringLiteral("video"), QStringLiteral("audio")}));
+    QCOMPARE(Probe_Format(QDir(out).filePath(third_name)).contains(QStringLiteral("matroska")),
+             mode == QLatin1String("--fast"));
     QVERIFY(run.out.first().startsWith(QStringLiteral("saved ")
                                        + QDir(out).filePath(QStringLiteral("first trimmed.mp4"))));
 }

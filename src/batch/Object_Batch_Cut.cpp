@@ -3,6 +3,8 @@
 #include "app/AppDelegate.h"
 #include "batch/Console_Dialogs.h"
 #include "export/Export_Plan.h"
+#include "export/Fast_Cut_Plan.h"
+#include "export/Fast_Tracks.h"
 #include "media/Frame_Time.h"
 #include "media/Keyframe_Index.h"
 #include "media/Media_Names.h"
@@ -101,7 +103,18 @@ void Object_Batch_Cut::Next()
 
 void Object_Batch_Cut::Cut_Current()
 {
-    const QString output = Batch_Output_For(m_command, i_Index);
+    // The fast way writes the source's own container where it copies the pictures: the names say so.
+    s_Extension = m_command.extension;
+    if (m_command.fast && m_command.codec == Export_Settings::Codec::Source) {
+        m_app.Plan_Tracks();
+        s_Extension = Fast_Extension(m_app.s_File_Path, m_app.m_Source_Tracks,
+                                     Fast_Cut_Refusal(m_app.keyframeIndex()->List()).isEmpty());
+    }
+    Cut_Command named = m_command;
+    named.extension = s_Extension;
+    const QString output = Batch_Output_For(named, i_Index);
+    if (s_Extension != m_command.extension && QFileInfo::exists(output))
+        return End_Current(QStringLiteral("not cut, %1: already exists").arg(output));
     if (m_command.slice)
         QDir().mkpath(output);
     m_dialogs.Reset(output);
@@ -129,7 +142,7 @@ QString Object_Batch_Cut::Check_Output(const QString &output)
     // Said "Success", and so checked by the command; read once more, as the user will.
     QStringList files;
     if (m_command.slice) {
-        for (const QString &name : Segment_File_Names(m_app.array_Segments.size(), 1, m_command.extension))
+        for (const QString &name : Segment_File_Names(m_app.array_Segments.size(), 1, s_Extension))
             files << QDir(output).filePath(name);
     } else {
         files << output;

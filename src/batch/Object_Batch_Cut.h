@@ -38,6 +38,7 @@ private:
     Console_Dialogs &m_dialogs;
     Cut_Command m_command;
     QString s_List;
+    QString s_Extension; // of the current file's outputs
     int i_Index = -1;
     int i_Saved = 0;
     int i_Failed = 0;
