@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -33,6 +34,7 @@ private slots:
     void Audio_Only_File_Shows_The_No_Video_Label();
     void Unplayable_File_Is_Prepared_From_A_Copy();
     void Second_Setup_Does_Not_Prepare_Again();
+    void Playable_Video_Keeps_Its_Player_Through_The_Preparation();
     void Four_Two_Two_Video_Is_Prepared_From_A_Copy_data();
     void Four_Two_Two_Video_Is_Prepared_From_A_Copy();
     void Debounced_Seek_Goes_To_The_Last_Position();
@@ -211,6 +213,19 @@ void Tst_Player::Unplayable_File_Is_Prepared_From_A_Copy()
     // Its probe tells it is no media file: it is said so, and no conversion is tried.
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be read.")});
     QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("is not a video or sound file")));
+}
+
+// Loading the same file again after its preparation blanked the preview for about a second.
+void Tst_Player::Playable_Video_Keeps_Its_Player_Through_The_Preparation()
+{
+    QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
+    t->app->OpenFile(clip);
+    const QPointer<QMediaPlayer> first = t->app->player;
+    QVERIFY(first);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(t->app->player, first.data());
+    QVERIFY(t->app->playerLayer);
+    QTRY_COMPARE_WITH_TIMEOUT(t->app->player->mediaStatus(), QMediaPlayer::LoadedMedia, 10000);
 }
 
 void Tst_Player::Second_Setup_Does_Not_Prepare_Again()

@@ -300,6 +300,8 @@ public:
     // Preview.
     void SetupVideoPreview();
     bool setUpPlaybackOfAsset();
+    // The player holds this file and shows its pictures.
+    bool Player_Shows(const QUrl &url) const;
     void stopLoadingAnimationAndHandleError(const QString &error);
     double duration() const;
     double currentTime() const;

@@ -192,8 +192,11 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
     s_Duration = GetMediaFileDuration(s_File_Path);
     i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Duration);
     f_Exact_Duration_in_Seconds = Exact_Seconds_From_Report(Last_Probe_Report());
-    // After the length: the reloaded preview shows the frame under the playhead.
-    SetupVideoPreview();
+    // After the length: the reloaded preview shows the frame under the playhead. The original, already
+    // in the player and showing its first picture, stays: loading it again blanked the preview for a
+    // second. Only a copy made for the player takes its place.
+    if (!Player_Shows(s_File_URL))
+        SetupVideoPreview();
     if (f_Exact_Duration_in_Seconds <= 0.0) {
         // A timeline of no length would silently ignore every edit; ffmpeg's own lines say why.
         Show_Probe_Failure(QStringLiteral("The file could not be read."),

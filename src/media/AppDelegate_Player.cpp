@@ -182,6 +182,13 @@ bool AppDelegate::setUpPlaybackOfAsset()
     return true;
 }
 
+bool AppDelegate::Player_Shows(const QUrl &url) const
+{
+    return player && playerLayer && player->source() == url && m_Player_Error.isEmpty()
+        && player->mediaStatus() != QMediaPlayer::InvalidMedia
+        && player->mediaStatus() != QMediaPlayer::NoMedia;
+}
+
 void AppDelegate::Show_Video_Layer()
 {
     stopLoadingAnimationAndHandleError(QString());
