@@ -215,7 +215,7 @@ double Tone_Frequency(const QString &path, double start, double length)
     return crossings * 44100.0 / double(count);
 }
 
-static QString Probe(const QStringList &arguments)
+QString Probe(const QStringList &arguments)
 {
     QProcess probe;
     probe.setStandardInputFile(QProcess::nullDevice());
@@ -229,6 +229,13 @@ double Probe_Duration(const QString &path)
     return Probe({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                   QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})
         .toDouble();
+}
+
+QString Probe_Format(const QString &path)
+{
+    return Probe({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                  QStringLiteral("format=format_name"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+                  path});
 }
 
 QStringList Probe_Stream_Kinds(const QString &path)

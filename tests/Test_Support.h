@@ -37,7 +37,7 @@ public:
     std::function<void(const QString &)> on_destination; // a save panel or folder chooser, with its title
     QStringList text_answers; // when empty: cancelled
     QStringList text_requests;
-    QStringList text_fills;    // the text each question started with
+    QStringList text_fills; // the text each question started with
     QStringList folder_starts; // where each folder chooser started
 
     int Alert(const QString &message, const QString &informative, const QStringList &buttons) override;
@@ -78,7 +78,11 @@ QString Make_Clip(const QString &folder, const QString &name, double seconds, bo
 QString Make_Red_Blue_Clip(const QString &folder, const QString &name, bool audio);
 // The frequency of the tone in a stretch of a file's sound, in Hz; 0 when there is no sound.
 double Tone_Frequency(const QString &path, double start, double length);
+// What ffprobe prints on its standard output for these arguments, trimmed.
+QString Probe(const QStringList &arguments);
 double Probe_Duration(const QString &path);
+// The container ffprobe reads, as its format_name ("mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm").
+QString Probe_Format(const QString &path);
 QStringList Probe_Stream_Kinds(const QString &path);
 // Mean colour of the frame at a time, as ffmpeg decodes it.
 QColor Frame_Colour(const QString &path, double seconds);

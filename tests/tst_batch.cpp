@@ -18,14 +18,6 @@
 #include <csignal>
 
 namespace {
-QString Probe_Format(const QString &path)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {"-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", path});
-    probe.waitForFinished(30000);
-    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
-}
 struct Cut_Run
 {
     int status = -1;

@@ -32,14 +32,11 @@ Export_Settings Settings(Export_Settings::Quality quality, int crf, int bitrate,
 // What ffprobe reads of a file: "format|video codec|sound codec|seconds".
 QString Probe_Kinds(const QString &path)
 {
-    QProcess probe;
-    probe.setStandardInputFile(QProcess::nullDevice());
-    probe.start(QStringLiteral("ffprobe"),
-                {"-v", "error", "-show_entries", "format=format_name:stream=codec_type,codec_name", "-of",
-                 "default=noprint_wrappers=1", path});
-    probe.waitForFinished(30000);
-    QString format, video, sound, type, codec;
-    for (const QString &line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n')) {
+    QString format, video, sound, codec;
+    const QString probed =
+        Probe({"-v", "error", "-show_entries", "format=format_name:stream=codec_type,codec_name", "-of",
+               "default=noprint_wrappers=1", path});
+    for (const QString &line : probed.split(u'\n')) {
         if (line.startsWith(QLatin1String("codec_name=")))
             codec = line.section(u'=', 1);
         else if (line.startsWith(QLatin1String("codec_type=video")))
