@@ -299,6 +299,11 @@ bool Wait_For(const std::function<bool()> &condition, int timeout_ms)
     return true;
 }
 
+bool Wait_Until_Idle(AppDelegate &app, int timeout_ms)
+{
+    return Wait_For([&] { return !app.Command_Running() && !app.Watched_Run_Waiting(); }, timeout_ms);
+}
+
 bool Wait_For_Keyframes(const Keyframe_Index *index, int timeout_ms)
 {
     Wait_For([&] { return index->Is_Ready() || !index->Is_Reading(); }, timeout_ms);

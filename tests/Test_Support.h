@@ -92,5 +92,14 @@ void Set_Fake_Mode(const QByteArray &mode);
 // Prepared state without the player: the file is the edited video as is.
 void Use_Video(AppDelegate &app, const QString &path, bool has_audio);
 bool Wait_For(const std::function<bool()> &condition, int timeout_ms);
+// Until no command runs and no watched run waits: a command started by a test has come to its end.
+bool Wait_Until_Idle(AppDelegate &app, int timeout_ms = 60000);
+// The result of an awaited step, the event loop turning until it is there; T() when it never came.
+template<typename T> T Await(Task<T> task, int timeout_ms = 60000)
+{
+    if (!Wait_For([&] { return task.Is_Done(); }, timeout_ms))
+        return T();
+    return task.Value();
+}
 // Until the index's read has ended (at once when none was started); true when its list is ready.
 bool Wait_For_Keyframes(const Keyframe_Index *index, int timeout_ms);

@@ -50,7 +50,8 @@ void Tst_Tool_Runner::Progress_Reaches_The_Bar_And_Kind_Decides_The_Sheet()
     QList<int> seen;
     connect(app.windowProgress->progressBar, &QProgressBar::valueChanged, this, [&](int v) { seen << v; });
     const QString out = t->Work(QStringLiteral("out.bin"));
-    const Run_Result result = app.Run_Watched(0, {QStringLiteral("-i"), out}, {out});
+    const Run_Result result =
+        Await(app.Run_Watched_Async(Run_Kind::Conversion, {QStringLiteral("-i"), out}, {out}));
     QVERIFY(result.ok());
     QVERIFY(app.terminated);
     QVERIFY2(seen.contains(25) && seen.contains(50), qPrintable(QString::number(seen.size())));
@@ -58,7 +59,7 @@ void Tst_Tool_Runner::Progress_Reaches_The_Bar_And_Kind_Decides_The_Sheet()
     QCOMPARE(app.windowProgress->Last_Percent().value(), 50.0f);
     QVERIFY(QFileInfo::exists(out));
 
-    QVERIFY(app.Run_Watched(1, {out}).ok());
+    QVERIFY(Await(app.Run_Watched_Async(Run_Kind::Audio_Extraction, {out})).ok());
     QVERIFY(!app.windowProgress); // kind 1 ends it
 }
 
@@ -68,7 +69,7 @@ void Tst_Tool_Runner::Zero_Scale_Shows_A_Busy_Bar()
     Set_Fake_Mode("progress");
     app.u_Duration_Segment_in_Seconds = 0;
     app.Begin_Progress_Sheet();
-    QVERIFY(app.Run_Watched(2, {t->Work(QStringLiteral("o"))}).ok());
+    QVERIFY(Await(app.Run_Watched_Async(Run_Kind::Trim_Cut, {t->Work(QStringLiteral("o"))})).ok());
     QVERIFY(!app.windowProgress->Last_Percent().has_value());
     QCOMPARE(app.windowProgress->progressBar->maximum(), 0);
 }
@@ -76,7 +77,8 @@ void Tst_Tool_Runner::Zero_Scale_Shows_A_Busy_Bar()
 void Tst_Tool_Runner::Failing_Exit_Is_A_Failure()
 {
     Set_Fake_Mode("fail");
-    const Run_Result result = t->app->Run_Watched(2, {t->Work(QStringLiteral("o"))});
+    const Run_Result result =
+        Await(t->app->Run_Watched_Async(Run_Kind::Trim_Cut, {t->Work(QStringLiteral("o"))}));
     QVERIFY(result.started);
     QVERIFY(!result.ok());
     QCOMPARE(result.exit_code, 1);
@@ -95,7 +97,7 @@ void Tst_Tool_Runner::Cancel_Stops_A_Hanging_Program_And_Removes_Its_Output()
     });
     QElapsedTimer clock;
     clock.start();
-    const Run_Result result = app.Run_Watched(2, {out}, {out});
+    const Run_Result result = Await(app.Run_Watched_Async(Run_Kind::Trim_Cut, {out}, {out}));
     QVERIFY(result.cancelled);
     QVERIFY(!result.ok());
     QVERIFY(clock.elapsed() < 5000);
@@ -109,10 +111,11 @@ void Tst_Tool_Runner::Second_Run_Is_Refused_While_One_Waits()
     Set_Fake_Mode("hang");
     Run_Result inner;
     QTimer::singleShot(300, this, [&] {
-        inner = app.Run_Watched(3, {t->Work(QStringLiteral("second"))});
+        inner = Await(app.Run_Watched_Async(Run_Kind::Trim_Join, {t->Work(QStringLiteral("second"))}));
         app.Cancel_Current_Run();
     });
-    const Run_Result outer = app.Run_Watched(2, {t->Work(QStringLiteral("first"))});
+    const Run_Result outer =
+        Await(app.Run_Watched_Async(Run_Kind::Trim_Cut, {t->Work(QStringLiteral("first"))}));
     QVERIFY(inner.refused);
     QVERIFY(!inner.started);
     QVERIFY(outer.cancelled);
@@ -123,7 +126,8 @@ void Tst_Tool_Runner::Ending_The_Application_Stops_A_Running_Child()
     AppDelegate &app = *t->app;
     Set_Fake_Mode("hang");
     QTimer::singleShot(300, this, [&] { app.OnMenuQuit(); });
-    const Run_Result result = app.Run_Watched(2, {t->Work(QStringLiteral("o"))});
+    const Run_Result result =
+        Await(app.Run_Watched_Async(Run_Kind::Trim_Cut, {t->Work(QStringLiteral("o"))}));
     QVERIFY(result.cancelled);
     QCOMPARE(t->exits, QList<int> {0});
     QCOMPARE(Tool_Run::Live_Count(), 0);
@@ -133,7 +137,7 @@ void Tst_Tool_Runner::Missing_Program_Is_Named()
 {
     AppDelegate &app = *t->app;
     app.sffmpegPath = t->home.filePath(QStringLiteral("no-such-ffmpeg"));
-    QVERIFY(!app.Run_Watched(2, {QStringLiteral("x")}).started);
+    QVERIFY(!Await(app.Run_Watched_Async(Run_Kind::Trim_Cut, {QStringLiteral("x")})).started);
     QVERIFY(!app.Require_Program(app.sffmpegPath, QStringLiteral("ffmpeg")));
     QCOMPARE(t->dialogs->alerts.size(), 1);
     QVERIFY(t->dialogs->alerts.first().message.contains(QLatin1String("ffmpeg")));
@@ -173,7 +177,7 @@ void Tst_Tool_Runner::Captured_Run_Lets_The_Window_Turn_And_Stops_At_Its_Time_Li
     ticker.start(50);
     QElapsedTimer clock;
     clock.start();
-    const Captured_Result result = app.Captured(app.sffmpegPath, {picture}, 600, {picture});
+    const Captured_Result result = Await(app.Captured_Async(app.sffmpegPath, {picture}, 600, {picture}));
     QVERIFY(result.timed_out);
     QVERIFY(!result.cancelled && !result.ok());
     QVERIFY2(clock.elapsed() >= 550 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
@@ -191,16 +195,17 @@ void Tst_Tool_Runner::Cancel_Between_Runs_Stops_The_Next_One()
     {
         AppDelegate::Command_Scope command(app);
         app.Begin_Progress_Sheet();
-        QVERIFY(app.Run_Watched(0, {t->Work(QStringLiteral("one"))}).ok());
+        QVERIFY(Await(app.Run_Watched_Async(Run_Kind::Conversion, {t->Work(QStringLiteral("one"))})).ok());
         app.windowProgress->reject(); // no child runs now
-        const Run_Result next = app.Run_Watched(0, {t->Work(QStringLiteral("two"))});
+        const Run_Result next =
+            Await(app.Run_Watched_Async(Run_Kind::Conversion, {t->Work(QStringLiteral("two"))}));
         QVERIFY(next.cancelled && !next.started);
-        QVERIFY(app.Captured(app.sffmpegPath, {t->Work(QStringLiteral("three"))}).cancelled);
+        QVERIFY(Await(app.Captured_Async(app.sffmpegPath, {t->Work(QStringLiteral("three"))})).cancelled);
         QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("two"))));
     }
     // The request ended with its command: the next command runs.
     QVERIFY(!app.Cancel_Requested());
-    QVERIFY(app.Run_Watched(0, {t->Work(QStringLiteral("four"))}).ok());
+    QVERIFY(Await(app.Run_Watched_Async(Run_Kind::Conversion, {t->Work(QStringLiteral("four"))})).ok());
 }
 
 QTEST_MAIN(Tst_Tool_Runner)

@@ -168,9 +168,14 @@ public:
 
     // A watched run of ffmpeg: progress into the sheet, the event loop turning until the child ends.
     // Refused while another one waits; on cancel the listed outputs are removed.
-    Run_Result Run_Watched(quint64 kind, const QStringList &arguments, const QStringList &outputs = {});
-    Run_Result Run_Watched_Program(const QString &program, quint64 kind, const QStringList &arguments,
+    Run_Result Run_Watched(Run_Kind kind, const QStringList &arguments, const QStringList &outputs = {});
+    Run_Result Run_Watched_Program(const QString &program, Run_Kind kind, const QStringList &arguments,
                                    const QStringList &outputs = {});
+    // The same run awaited: the command goes on when the child has ended, the window's one loop turning
+    // meanwhile.
+    Task<Run_Result> Run_Watched_Async(Run_Kind kind, QStringList arguments, QStringList outputs = {});
+    Task<Run_Result> Run_Watched_Program_Async(QString program, Run_Kind kind, QStringList arguments,
+                                               QStringList outputs = {});
     void errData(const QString &chunk);
     void terminated_(); // the child has ended
     bool Watched_Run_Waiting() const { return m_Current_Run != nullptr; }
@@ -184,9 +189,12 @@ public:
     // listed outputs are removed. 0 ms: no time limit.
     Captured_Result Captured(const QString &program, const QStringList &arguments, int time_limit_ms = 0,
                              const QStringList &outputs = {});
+    Task<Captured_Result> Captured_Async(QString program, QStringList arguments, int time_limit_ms = 0,
+                                         QStringList outputs = {});
     // How long a probe may take; tests shorten it.
     int i_Probe_Time_Limit_Ms = kProbe_Time_Limit_Ms;
     QString GetMediaFileDuration(const QString &path);
+    Task<QString> GetMediaFileDuration_Async(QString path);
     QString Last_Probe_Report() const { return m_Last_Probe.text; }
     const Captured_Result &Last_Probe() const { return m_Last_Probe; }
     // Why a probe gave no report to read, in a sentence; empty when it ran to its end.
@@ -237,6 +245,7 @@ public:
     // The run's own last progress clock tells how much it wrote (ffmpeg exits 0 with an empty file
     // after a seek past the end); without one the file is probed.
     QString Run_Problem(const QString &output, const Run_Result &run);
+    Task<QString> Run_Problem_Async(QString output, Run_Result run);
     // `file`: the file the failed run was writing, when the cause may be about it (a full disk, no
     // permission).
     void Show_Failure(const QString &message, const QString &step, const Run_Result &result,
@@ -487,7 +496,7 @@ public:
     QStringList Our_Encoder_Arguments(const QStringList &arguments) const;
     // Export Animation's run with the settings applied.
     QStringList Our_Animation_Arguments(const QStringList &arguments) const;
-    void Show_Export_Settings();
+    Task<> Show_Export_Settings();
     // With a codec chosen, Fast Trim and Fast Slice encode everything again in it (settings/AppDelegate_Full_Encode.cpp).
     bool Full_Encode_Chosen() const;
     void Full_Encode_Export(bool slice);
@@ -513,7 +522,7 @@ public:
     Mp4_Tracks m_Track_Plan;
     void Plan_Tracks();
     // Cuts every segment, in timeline order, into the work folder; kind 2 (trim) or 4 (slice).
-    Cut_Stage_Result Cut_Segments(const QString &command, quint64 kind, int first_index);
+    Cut_Stage_Result Cut_Segments(const QString &command, Run_Kind kind, int first_index);
     // Cut and join into output.mp4; empty when a step failed (already reported).
     QString Cut_And_Join(const QString &command);
     bool Export_Checks(bool needs_audio);

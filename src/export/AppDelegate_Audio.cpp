@@ -17,7 +17,7 @@ void AppDelegate::OnToolbarTrimAudio(QObject *)
         return;
     const QString audio = Trim_Audio_Output_Path(s_Output_Folder);
     Remove_File(audio);
-    const Run_Result result = Run_Watched(7, Audio_Copy_Arguments(joined, audio), {audio});
+    const Run_Result result = Run_Watched(Run_Kind::Audio_Copy, Audio_Copy_Arguments(joined, audio), {audio});
     if (result.cancelled)
         return;
     if (const QString problem = Run_Problem(audio, result); !problem.isEmpty()) {
@@ -48,7 +48,7 @@ void AppDelegate::OnToolbarSplitAudio(QObject *)
     std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Split Audio: cutting…"));
     const QString command = QStringLiteral("Split audio failed.");
     Begin_Progress_Sheet();
-    const Cut_Stage_Result cut = Cut_Segments(command, 4, 1);
+    const Cut_Stage_Result cut = Cut_Segments(command, Run_Kind::Slice_Cut, 1);
     if (!cut.ok)
         return;
     End_Progress_Sheet();
@@ -70,7 +70,8 @@ void AppDelegate::OnToolbarSplitAudio(QObject *)
             }
         }
         Remove_File(audio);
-        const Run_Result result = Run_Watched(8, Audio_Copy_Arguments(cut.paths.at(k), audio), {audio});
+        const Run_Result result =
+            Run_Watched(Run_Kind::Segment_Audio_Copy, Audio_Copy_Arguments(cut.paths.at(k), audio), {audio});
         if (result.cancelled)
             return;
         if (const QString problem = Run_Problem(audio, result); !problem.isEmpty()) {

@@ -13,7 +13,7 @@ void AppDelegate::OnToolbarSlice(QObject *)
         return;
     std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Slice: cutting…"));
     Begin_Progress_Sheet();
-    const Cut_Stage_Result cut = Cut_Segments(QStringLiteral("Slice failed."), 4, 1);
+    const Cut_Stage_Result cut = Cut_Segments(QStringLiteral("Slice failed."), Run_Kind::Slice_Cut, 1);
     if (!cut.ok)
         return;
     End_Progress_Sheet();

@@ -91,19 +91,20 @@ void AppDelegate::Plan_Tracks()
     m_Track_Plan = Plan_Mp4_Tracks(m_Source_Tracks);
 }
 
-AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, quint64 kind, int first_index)
+AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, Run_Kind kind,
+                                                        int first_index)
 {
     Cut_Stage_Result stage;
     // Every track of the user's file: all its pictures, sound and subtitle streams, with their names.
     Plan_Tracks();
     const QList<Cut> cuts = Segment_Cuts(array_Segments, Edit_Time(), s_File_Path, s_Output_Folder,
                                          first_index, m_Track_Plan.cut_options);
-    if (kind == 2)
+    if (kind == Run_Kind::Trim_Cut)
         u_Duration_All_Segments_in_Seconds = 0;
     for (qsizetype k = 0; k < cuts.size(); ++k) {
         const Cut &cut = cuts.at(k);
         u_Duration_Segment_in_Seconds = cut.whole_seconds;
-        if (kind == 2)
+        if (kind == Run_Kind::Trim_Cut)
             u_Duration_All_Segments_in_Seconds += cut.whole_seconds;
         Remove_File(cut.path);
         const Run_Result result = Run_Watched(kind, cut.arguments, {cut.path});
@@ -138,7 +139,7 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
 QString AppDelegate::Cut_And_Join(const QString &command)
 {
     Begin_Progress_Sheet();
-    const Cut_Stage_Result cut = Cut_Segments(command, 2, 0);
+    const Cut_Stage_Result cut = Cut_Segments(command, Run_Kind::Trim_Cut, 0);
     if (!cut.ok)
         return QString();
     // Cuts of a file without pictures (.m4a, .mp3) have no video stream to join.
@@ -165,7 +166,7 @@ QString AppDelegate::Cut_And_Join(const QString &command)
         Keep_Tracks_In_Join(Trim_Join_Arguments(cut.paths, bHasAudio != 0, output, has_video,
                                                 Edit_Time().Variable_Rate(), lengths),
                             m_Track_Plan, int(cut.paths.size()), subtitle_list, chapters_file, lengths);
-    const Run_Result result = Run_Watched(3, arguments, {output});
+    const Run_Result result = Run_Watched(Run_Kind::Trim_Join, arguments, {output});
     Remove_File(subtitle_list);
     Remove_File(chapters_file);
     // A join of one picture reports a clock of 0 too.

@@ -70,8 +70,8 @@ void Fast_Cut_Runner::Fail(const QString &step, const QString &problem, const Ru
     m_app.End_Progress_Sheet();
     Remove_Outputs();
     if (!result.cancelled)
-        m_app.Show_Failure(m_setup.failure_message, QStringLiteral("%1 did not succeed. %2").arg(step, problem),
-                           result);
+        m_app.Show_Failure(m_setup.failure_message,
+                           QStringLiteral("%1 did not succeed. %2").arg(step, problem), result);
 }
 
 void Fast_Cut_Runner::Remove_Outputs()
@@ -151,7 +151,8 @@ bool Fast_Cut_Runner::Run_Side_By_Side(const QList<Fast_Part> &parts)
     start_next();
     if (!running.isEmpty())
         loop.exec();
-    qCInfo(lcTrace, "Fast cut: %d parts side by side took %.2f s", int(parts.size()), clock.elapsed() / 1000.0);
+    qCInfo(lcTrace, "Fast cut: %d parts side by side took %.2f s", int(parts.size()),
+           clock.elapsed() / 1000.0);
     if (cancelled) {
         Fail(QString(), QString(), Cancelled());
         return false;
@@ -186,7 +187,7 @@ bool Fast_Cut_Runner::Run_Parts(const QList<Fast_Part> &parts)
         QElapsedTimer clock;
         clock.start();
         const Run_Result result =
-            m_app.Run_Watched(4, m_app.Our_Encoder_Arguments(part.arguments), {part.path});
+            m_app.Run_Watched(Run_Kind::Slice_Cut, m_app.Our_Encoder_Arguments(part.arguments), {part.path});
         qCInfo(lcTrace, "Fast cut: %s took %.2f s", qUtf8Printable(part.step), clock.elapsed() / 1000.0);
         // A part of a single picture reports a clock of 0: let the output be probed instead.
         Run_Result probed = result;
@@ -221,12 +222,14 @@ QString Fast_Cut_Runner::Check(const QString &path, const QList<Fast_Segment> &s
     QElapsedTimer clock;
     clock.start();
     const Run_Result decoded = m_app.Run_Watched(
-        7, Check_Arguments(path, progress) + Output_Pictures_Options(edges, pictures), {progress, pictures});
+        Run_Kind::Audio_Copy, Check_Arguments(path, progress) + Output_Pictures_Options(edges, pictures),
+        {progress, pictures});
     Run_Result measured;
     if (decoded.ok())
-        measured = m_app.Run_Watched_Program(m_setup.ffprobe, 7, Length_Arguments(path, report), {report});
+        measured = m_app.Run_Watched_Program(m_setup.ffprobe, Run_Kind::Audio_Copy,
+                                             Length_Arguments(path, report), {report});
     qCInfo(lcTrace, "Fast cut: checking %s took %.2f s", qUtf8Printable(QFileInfo(path).fileName()),
-          clock.elapsed() / 1000.0);
+           clock.elapsed() / 1000.0);
     *cancelled = decoded.cancelled || measured.cancelled;
     if (*cancelled)
         return QStringLiteral("It was cancelled.");
@@ -259,7 +262,7 @@ QString Fast_Cut_Runner::Check_Edge_Pictures(const QString &path, const QList<Ed
                                                                path + QStringLiteral(".source_"))) {
         m_parts << run.path;
         Remove_File(run.path);
-        const Run_Result result = m_app.Run_Watched(7, run.arguments, {run.path});
+        const Run_Result result = m_app.Run_Watched(Run_Kind::Audio_Copy, run.arguments, {run.path});
         *cancelled = result.cancelled;
         if (*cancelled)
             return QStringLiteral("It was cancelled.");
@@ -374,8 +377,7 @@ bool Fast_Cut_Runner::Cut(const QList<QPair<double, double>> &times, bool with_s
 QList<Fast_Part> Fast_Cut_Runner::Trim_Sound_Parts() const
 {
     QList<Fast_Part> sound;
-    for (const Fast_Part &part :
-         Plan_Fast_Trim_Join(m_source, m_segments, m_setup.work_folder, QString())) {
+    for (const Fast_Part &part : Plan_Fast_Trim_Join(m_source, m_segments, m_setup.work_folder, QString())) {
         if (part.kind == Fast_Part::Sound)
             sound << part;
     }

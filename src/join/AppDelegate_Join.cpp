@@ -67,8 +67,9 @@ void AppDelegate::OK_Window_Concatenate()
         Remove_File(mpg);
         arrayMPGs.append(mpg);
         m_Join_Details.insert(mpg, details);
-        const Run_Result result = Run_Watched(
-            6, Join_Conversion_Arguments(source, s_Concatenate_Resolution, mpg, has_audio), {mpg});
+        const Run_Result result =
+            Run_Watched(Run_Kind::Join_Conversion,
+                        Join_Conversion_Arguments(source, s_Concatenate_Resolution, mpg, has_audio), {mpg});
         const QString problem = Run_Problem(mpg, result);
         if (!problem.isEmpty()) {
             End_Progress_Sheet();
@@ -97,7 +98,7 @@ bool AppDelegate::Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition()
         Begin_Progress_Sheet();
         // A name nothing has: no earlier result, least of all the video being edited, is removed.
         const QString output = m_Join_Folder.New_Output_Path();
-        const Run_Result result = Run_Watched(5, Join_Arguments(arrayMPGs, output), {output});
+        const Run_Result result = Run_Watched(Run_Kind::Join, Join_Arguments(arrayMPGs, output), {output});
         const QString problem = Run_Problem(output, result);
         if (!problem.isEmpty()) {
             End_Progress_Sheet();

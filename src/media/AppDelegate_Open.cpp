@@ -143,7 +143,8 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
     } else {
         const QString mpeg = Preparation_Mpeg_Path(s_Output_Folder, work_name, s_File_Path);
         Remove_File(mpeg);
-        const Run_Result converted = Run_Watched(0, Mpeg_Conversion_Arguments(s_File_Path, mpeg), {mpeg});
+        const Run_Result converted =
+            Run_Watched(Run_Kind::Conversion, Mpeg_Conversion_Arguments(s_File_Path, mpeg), {mpeg});
         const QString problem = Run_Problem(mpeg, converted);
         if (!problem.isEmpty()) {
             End_Progress_Sheet();
@@ -162,7 +163,8 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
 
     const QString wav = Wav_Path(s_Output_Folder, work_name);
     Remove_File(wav);
-    const Run_Result extracted = Run_Watched(1, Wav_Extraction_Arguments(s_File_Path, wav), {wav});
+    const Run_Result extracted =
+        Run_Watched(Run_Kind::Audio_Extraction, Wav_Extraction_Arguments(s_File_Path, wav), {wav});
     if (extracted.cancelled)
         return End_Preparation();
     bHasAudio = 0;

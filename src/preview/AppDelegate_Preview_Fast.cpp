@@ -52,8 +52,8 @@ void AppDelegate::Preview_Fast_Cuts()
         u_Duration_Segment_in_Seconds = quint64(seconds);
         Remove_File(render);
         const Run_Result result = Run_Watched(
-            4, Full_Encode_Arguments(s_File_Path, bHasAudio != 0, times, settings, encoder, render),
-            {render});
+            Run_Kind::Slice_Cut,
+            Full_Encode_Arguments(s_File_Path, bHasAudio != 0, times, settings, encoder, render), {render});
         if (const QString problem = Run_Problem(render, result); !problem.isEmpty()) {
             End_Progress_Sheet();
             Remove_File(render);

@@ -43,14 +43,13 @@ QStringList AppDelegate::Our_Animation_Arguments(const QStringList &arguments) c
     return With_Animation_Settings(arguments, Our_Export_Settings());
 }
 
-void AppDelegate::Show_Export_Settings()
+Task<> AppDelegate::Show_Export_Settings()
 {
     // Only the codecs the ffmpeg in use can encode are offered.
     QList<Export_Settings::Codec> codecs {Export_Settings::Codec::Source};
     if (!sffmpegPath.isEmpty()) {
-        const Captured_Result listed =
-            Captured(sffmpegPath, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")},
-                     i_Probe_Time_Limit_Ms);
+        const QStringList arguments {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")};
+        const Captured_Result listed = co_await Captured_Async(sffmpegPath, arguments, i_Probe_Time_Limit_Ms);
         for (const auto codec :
              {Export_Settings::Codec::H264, Export_Settings::Codec::H265, Export_Settings::Codec::Av1}) {
             if (!Available_Encoder(codec, listed.text).isEmpty())

@@ -76,7 +76,7 @@ void AppDelegate::Full_Encode_Export(bool slice)
         u_Duration_Segment_in_Seconds = quint64(seconds);
         Remove_File(output);
         const Run_Result result =
-            Run_Watched(4,
+            Run_Watched(Run_Kind::Slice_Cut,
                         Full_Encode_Arguments(s_File_Path, bHasAudio != 0, runs.at(k), settings, encoder,
                                               output, m_Track_Plan.kept_audio),
                         {output});

@@ -15,7 +15,8 @@
 void AppDelegate::Begin_Sheet(QDialog *sheet)
 {
     sheet->setWindowModality(Qt::WindowModal);
-    // The sheet blocks the window's keys, so it carries Quit itself: Ctrl+Q in front of it asks as the window does.
+    // The sheet blocks the window's keys, so it carries Quit itself: Ctrl+Q in front of it asks as the window
+    // does.
     if (m_ui)
         sheet->addAction(m_ui->actionQuit);
     sheet->open();
@@ -65,12 +66,12 @@ void AppDelegate::Cancel_Current_Run()
         m_Waiting_Runs.Clear_Request();
 }
 
-Run_Result AppDelegate::Run_Watched(quint64 kind, const QStringList &arguments, const QStringList &outputs)
+Run_Result AppDelegate::Run_Watched(Run_Kind kind, const QStringList &arguments, const QStringList &outputs)
 {
     return Run_Watched_Program(sffmpegPath, kind, arguments, outputs);
 }
 
-Run_Result AppDelegate::Run_Watched_Program(const QString &program, quint64 kind,
+Run_Result AppDelegate::Run_Watched_Program(const QString &program, Run_Kind kind,
                                             const QStringList &arguments, const QStringList &outputs)
 {
     if (m_Current_Run) {
@@ -86,7 +87,7 @@ Run_Result AppDelegate::Run_Watched_Program(const QString &program, quint64 kind
     }
     if (windowProgress)
         windowProgress->Set_Percent(0.0f);
-    u_Type_Progress = kind;
+    u_Type_Progress = quint64(kind);
     terminated = false;
 
     Tool_Run run;
@@ -98,7 +99,7 @@ Run_Result AppDelegate::Run_Watched_Program(const QString &program, quint64 kind
     const double duration =
         f_Exact_Duration_in_Seconds > 0 ? f_Exact_Duration_in_Seconds : double(i_Orig_Duration_in_Seconds);
     if (const std::optional<Reading_Plan> reading = Reading_Plan_Of(arguments, duration);
-        reading && windowProgress && Kind_Updates_Bar(kind))
+        reading && windowProgress && Kind_Updates_Bar(quint64(kind)))
         windowProgress->Follow_Input(run.Process_Id(), reading->input, reading->span);
     const Run_Result result = run.Wait();
     if (windowProgress)
@@ -106,6 +107,51 @@ Run_Result AppDelegate::Run_Watched_Program(const QString &program, quint64 kind
     m_Current_Run = nullptr;
     terminated_();
     return result; // a cancelled run has removed its outputs
+}
+
+Task<Run_Result> AppDelegate::Run_Watched_Async(Run_Kind kind, QStringList arguments, QStringList outputs)
+{
+    co_return co_await Run_Watched_Program_Async(sffmpegPath, kind, std::move(arguments), std::move(outputs));
+}
+
+Task<Run_Result> AppDelegate::Run_Watched_Program_Async(QString program, Run_Kind kind, QStringList arguments,
+                                                        QStringList outputs)
+{
+    if (m_Current_Run) {
+        Run_Result refused;
+        refused.refused = true;
+        co_return refused;
+    }
+    if (m_Waiting_Runs.Cancel_Requested()) {
+        // The user cancelled between two runs of this command: the next one does not start.
+        Run_Result cancelled;
+        cancelled.cancelled = true;
+        co_return cancelled;
+    }
+    if (windowProgress)
+        windowProgress->Set_Percent(0.0f);
+    u_Type_Progress = quint64(kind);
+    terminated = false;
+
+    // Owned by the window: should it go while the child runs, the child goes with it.
+    Tool_Run *run = new Tool_Run(this);
+    connect(run, &Tool_Run::Error_Text, this, &AppDelegate::errData);
+    const Waiting_Run_Scope waiting(m_Waiting_Runs, run);
+    m_Current_Run = run;
+    run->Set_Outputs(outputs);
+    run->Start(program, arguments);
+    const double duration =
+        f_Exact_Duration_in_Seconds > 0 ? f_Exact_Duration_in_Seconds : double(i_Orig_Duration_in_Seconds);
+    if (const std::optional<Reading_Plan> reading = Reading_Plan_Of(arguments, duration);
+        reading && windowProgress && Kind_Updates_Bar(quint64(kind)))
+        windowProgress->Follow_Input(run->Process_Id(), reading->input, reading->span);
+    const Run_Result result = co_await *run;
+    run->deleteLater();
+    if (windowProgress)
+        windowProgress->Stop_Following();
+    m_Current_Run = nullptr;
+    terminated_();
+    co_return result; // a cancelled run has removed its outputs
 }
 
 void AppDelegate::errData(const QString &chunk)
@@ -148,6 +194,37 @@ Captured_Result AppDelegate::Captured(const QString &program, const QStringList 
             Remove_File(output);
     }
     return Captured_From_Run(result);
+}
+
+Task<Captured_Result> AppDelegate::Captured_Async(QString program, QStringList arguments, int time_limit_ms,
+                                                  QStringList outputs)
+{
+    const Command_Scope busy(*this);
+    if (m_Waiting_Runs.Cancel_Requested()) {
+        Captured_Result cancelled;
+        cancelled.cancelled = true;
+        co_return cancelled;
+    }
+    Tool_Run *run = new Tool_Run(this);
+    run->Set_Capture(true);
+    run->Set_Time_Limit(time_limit_ms);
+    run->Set_Outputs(outputs);
+    const Waiting_Run_Scope waiting(m_Waiting_Runs, run);
+    run->Start(program, arguments);
+    const Run_Result result = co_await *run;
+    run->deleteLater();
+    if (result.cancelled || result.timed_out) {
+        for (const QString &output : std::as_const(outputs))
+            Remove_File(output);
+    }
+    co_return Captured_From_Run(result);
+}
+
+Task<QString> AppDelegate::GetMediaFileDuration_Async(QString path)
+{
+    const QStringList arguments {QStringLiteral("-i"), path};
+    m_Last_Probe = co_await Captured_Async(sffmpegPath, arguments, i_Probe_Time_Limit_Ms);
+    co_return Duration_Text_From_Report(m_Last_Probe.text);
 }
 
 QString AppDelegate::GetMediaFileDuration(const QString &path)
@@ -209,4 +286,32 @@ QString AppDelegate::Run_Problem(const QString &path, const Run_Result &run)
     if (Exact_Seconds_From_Report(probe.text) <= 0.0)
         return QStringLiteral("%1 holds no media.").arg(info.fileName());
     return QString();
+}
+
+Task<QString> AppDelegate::Run_Problem_Async(QString path, Run_Result run)
+{
+    if (run.cancelled)
+        co_return QStringLiteral("It was cancelled.");
+    if (!run.started)
+        co_return QStringLiteral("The program could not be started.");
+    if (run.crashed)
+        co_return QStringLiteral("The program crashed.");
+    if (run.exit_code != 0)
+        co_return QStringLiteral("The program ended with status %1.").arg(run.exit_code);
+    const QFileInfo info(path);
+    if (!info.exists())
+        co_return QStringLiteral("%1 was not written.").arg(info.fileName());
+    if (info.size() == 0)
+        co_return QStringLiteral("%1 is empty.").arg(info.fileName());
+    if (run.last_time > 0.0)
+        co_return QString();
+    if (run.last_time == 0.0)
+        co_return QStringLiteral("%1 holds no media.").arg(info.fileName());
+    const QStringList arguments {QStringLiteral("-i"), path};
+    const Captured_Result probe = co_await Captured_Async(sffmpegPath, arguments, i_Probe_Time_Limit_Ms);
+    if (probe.cancelled || probe.timed_out)
+        co_return QStringLiteral("Reading %1 back: %2").arg(info.fileName(), Probe_Problem(probe));
+    if (Exact_Seconds_From_Report(probe.text) <= 0.0)
+        co_return QStringLiteral("%1 holds no media.").arg(info.fileName());
+    co_return QString();
 }

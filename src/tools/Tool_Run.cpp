@@ -162,6 +162,15 @@ Run_Result Tool_Run::Wait()
     return Result();
 }
 
+void Tool_Run::Awaiter::await_suspend(std::coroutine_handle<> awaiting)
+{
+    // Queued: the command goes on once the signal's emitter has returned, never inside it; a run destroyed
+    // first (its owner went) never resumes it.
+    QObject::connect(
+        run, &Tool_Run::Finished, run, [awaiting] { awaiting.resume(); },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
 Run_Result Tool_Run::Result() const
 {
     Run_Result result;

@@ -6,6 +6,23 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#ifndef Q_MOC_RUN
+#include <coroutine>
+#endif
+
+// The progress kind of a watched run: which length its progress is measured against and whether its end
+// also ends the progress sheet. The values are those u_Type_Progress holds.
+enum class Run_Kind : quint64 {
+    Conversion = 0, // the preparation's conversion to MPEG
+    Audio_Extraction = 1, // the preparation's sound to WAV; ends the sheet
+    Trim_Cut = 2, // one segment of a trim
+    Trim_Join = 3, // the trim's join of its cuts; ends the sheet
+    Slice_Cut = 4, // one segment of a slice (the command ends the sheet)
+    Join = 5, // the join of the converted files; ends the sheet
+    Join_Conversion = 6, // one chosen file of a join, to MPEG
+    Audio_Copy = 7, // Trim Audio's sound out of the joined video; no bar
+    Segment_Audio_Copy = 8, // Split Audio's sound out of one segment; no bar
+};
 
 struct Run_Result
 {
@@ -50,6 +67,21 @@ public:
     // Turns a local event loop until the child has ended.
     Run_Result Wait();
     Run_Result Result() const;
+
+#ifndef Q_MOC_RUN
+    // co_await run: goes on, in a later turn of the event loop, once the child has ended.
+    struct Awaiter
+    {
+        Tool_Run *run;
+        bool await_ready() const { return run->Is_Finished(); }
+        void await_suspend(std::coroutine_handle<> awaiting);
+        Run_Result await_resume() const { return run->Result(); }
+    };
+    Awaiter operator co_await()
+    {
+        return Awaiter {this};
+    }
+#endif
 
     static void Stop_All();
     static int Live_Count();
