@@ -114,20 +114,19 @@ double Copy_Join(const QStringList &sources, QString *result, QString *note)
     if (!t.app->p_Window_Order_Concatenate)
         return -1;
     *note = t.app->p_Window_Order_Concatenate->Note_Text();
+    // Saved outside the work folder, which goes with this controller.
+    *result = QDir::temp().filePath(
+        QStringLiteral("kestrana_bench_join_joined.%1").arg(QFileInfo(sources.first()).suffix()));
+    QFile::remove(*result);
+    t.dialogs->save_answers << *result;
     t.app->p_Window_Order_Concatenate->OnConcatenate();
     Wait_For([&] { return !t.app->Copy_Join_Running(); }, 1 << 30);
     const double seconds = double(timer.elapsed()) / 1000.0;
-    if (!t.dialogs->alerts.isEmpty()) {
-        std::printf("failed: %s %s\n", qPrintable(t.dialogs->alerts.last().message),
-                    qPrintable(t.dialogs->alerts.last().informative));
+    if (t.dialogs->Messages() != QStringList {QStringLiteral("Success")}) {
+        std::printf("failed: %s %s\n", qPrintable(t.dialogs->alerts.value(0).message),
+                    qPrintable(t.dialogs->alerts.value(0).informative));
         return -1;
     }
-    // Kept outside the work folder, which goes with this controller.
-    *result = QDir::temp().filePath(
-        QStringLiteral("kestrana_bench_join_%1").arg(QFileInfo(t.app->s_File_Path).fileName()));
-    QFile::remove(*result);
-    QFile::copy(t.app->s_File_Path, *result);
-    t.app->s_Unsaved_Join.clear();
     return seconds;
 }
 

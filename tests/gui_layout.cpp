@@ -1,13 +1,16 @@
 // The real window on an X screen of the size xvfb-run gives (1366x768, 1920x1080), checked by regions of
 // screenshots of the screen itself: every toolbar command shown without the overflow, an alert's whole text
 // inside its box, the sound lane on the ruler's time axis, zoomed labels at round times, the last cell of
-// the strip filled. The screenshots stay in <build>/gui-layout/<width>x<height>-*.png.
+// the strip filled, the Export Settings sheet's heading in lines. The screenshots stay in
+// <build>/gui-layout/<width>x<height>-*.png.
 #include "Test_Support.h"
 #include "app/Qt_Dialogs.h"
 #include "timeline/Timeline_View_Range.h"
 #include "timeline/View_Video_Timeline.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMainWindow>
@@ -38,9 +41,26 @@ QString Make_Late_Tone(const QString &folder)
     QProcess ffmpeg;
     ffmpeg.setStandardInputFile(QProcess::nullDevice());
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f",
-                  "lavfi", "-i", "aevalsrc='if(gte(t,2),0.3*sin(2*PI*440*t),0)':s=44100:d=6", "-c:v", "libx264",
-                  "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", video});
+                 {"-v",
+                  "error",
+                  "-y",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "testsrc2=size=320x240:rate=25:duration=6",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "aevalsrc='if(gte(t,2),0.3*sin(2*PI*440*t),0)':s=44100:d=6",
+                  "-c:v",
+                  "libx264",
+                  "-preset",
+                  "ultrafast",
+                  "-pix_fmt",
+                  "yuv420p",
+                  "-c:a",
+                  "aac",
+                  video});
     ffmpeg.waitForFinished(60000);
     return video;
 }
@@ -57,6 +77,7 @@ private slots:
     void Sound_Lane_Lies_On_The_Ruler_Axis();
     void Last_Cell_Holds_A_Picture();
     void Zoomed_Labels_Fall_On_Round_Times();
+    void Export_Settings_Heading_Wraps();
 
 private:
     QImage Shot(const QString &name);
@@ -140,10 +161,10 @@ void Gui_Layout::Alert_Shows_Its_Whole_Text()
     // The real alert with a long line: the extension list of an unopenable file.
     Qt_Dialogs real;
     real.Set_Parent(t->app->mainWindow());
-    const QString words =
-        QStringLiteral("Kestrana opens 3g2, 3gp, asf, avi, divx, dv, f4v, flv, m2ts, m4a, m4v, mkv, mov, mp3, "
-                       "mp4, mpeg, mpg, mts, mxf, ogg, ogv, rm, rmvb, ts, vob, webm, wmv, flac, wav, aac and "
-                       "opus files; this one ends in .xyz and holds nothing Kestrana or ffmpeg can read.");
+    const QString words = QStringLiteral(
+        "Kestrana opens 3g2, 3gp, asf, avi, divx, dv, f4v, flv, m2ts, m4a, m4v, mkv, mov, mp3, "
+        "mp4, mpeg, mpg, mts, mxf, ogg, ogv, rm, rmvb, ts, vob, webm, wmv, flac, wav, aac and "
+        "opus files; this one ends in .xyz and holds nothing Kestrana or ffmpeg can read.");
     bool checked = false;
     QTimer::singleShot(500, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -156,8 +177,8 @@ void Gui_Layout::Alert_Shows_Its_Whole_Text()
             if (!label->isVisible() || label->text().isEmpty())
                 continue;
             // The whole text inside the label, and the label inside the box on the screen.
-            const QRect text = label->fontMetrics().boundingRect(label->contentsRect(), Qt::TextWordWrap,
-                                                                  label->text());
+            const QRect text =
+                label->fontMetrics().boundingRect(label->contentsRect(), Qt::TextWordWrap, label->text());
             checked = label->wordWrap() && text.height() <= label->contentsRect().height() + 2
                 && text.width() <= label->contentsRect().width() + 2
                 && box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size()))
@@ -167,7 +188,8 @@ void Gui_Layout::Alert_Shows_Its_Whole_Text()
         }
         box->done(0);
     });
-    real.Alert(QStringLiteral("clip.xyz is not a video file Kestrana opens."), words, {QStringLiteral("Close")});
+    real.Alert(QStringLiteral("clip.xyz is not a video file Kestrana opens."), words,
+               {QStringLiteral("Close")});
     QVERIFY2(checked, "the alert's text runs past its box");
 }
 
@@ -182,7 +204,8 @@ void Gui_Layout::Sound_Lane_Lies_On_The_Ruler_Axis()
                 first = x;
     const double expected = view.width() * 2.0 / t->app->f_Exact_Duration_in_Seconds;
     QVERIFY2(first >= 0 && std::abs(first - expected) <= 2.0,
-             qPrintable(QStringLiteral("the lane starts at %1 px, the ruler's 2 s at %2").arg(first).arg(expected)));
+             qPrintable(
+                 QStringLiteral("the lane starts at %1 px, the ruler's 2 s at %2").arg(first).arg(expected)));
 }
 
 void Gui_Layout::Last_Cell_Holds_A_Picture()
@@ -215,11 +238,12 @@ void Gui_Layout::Zoomed_Labels_Fall_On_Round_Times()
     for (const QString &label : marks) {
         const QStringList parts = label.split(u':');
         QCOMPARE(parts.size(), 3);
-        ms << std::llround((parts.at(0).toDouble() * 3600 + parts.at(1).toDouble() * 60 + parts.at(2).toDouble())
-                           * 1000);
+        ms << std::llround(
+            (parts.at(0).toDouble() * 3600 + parts.at(1).toDouble() * 60 + parts.at(2).toDouble()) * 1000);
     }
     const qint64 step = ms.at(1) - ms.at(0);
-    QVERIFY2(QList<qint64>({40, 80, 200, 400, 1000, 2000, 5000, 10000}).contains(step), qPrintable(marks.join(u' ')));
+    QVERIFY2(QList<qint64>({40, 80, 200, 400, 1000, 2000, 5000, 10000}).contains(step),
+             qPrintable(marks.join(u' ')));
     for (qsizetype k = 0; k < ms.size(); ++k) {
         QVERIFY2(ms.at(k) % step == 0, qPrintable(marks.join(u' ')));
         if (k > 0)
@@ -229,6 +253,35 @@ void Gui_Layout::Zoomed_Labels_Fall_On_Round_Times()
         QVERIFY2(marks.contains(label), qPrintable(label));
     // The last cell of the zoomed strip is filled too.
     QVERIFY(!t->app->array_Thumbnails.last().isNull());
+}
+
+void Gui_Layout::Export_Settings_Heading_Wraps()
+{
+    auto *action = t->app->mainWindow()->findChild<QAction *>(QStringLiteral("actionExportSettings"));
+    QVERIFY(action);
+    action->trigger();
+    QDialog *sheet = nullptr;
+    QVERIFY(Wait_For(
+        [&] {
+            sheet = t->app->mainWindow()->findChild<QDialog *>(QStringLiteral("Window_Export_Settings"));
+            return sheet && sheet->isVisible();
+        },
+        5000));
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QTest::qWait(200);
+    Shot(QStringLiteral("6-export-settings"));
+    auto *heading = sheet->findChild<QLabel *>(QStringLiteral("labelHeading"));
+    QVERIFY(heading);
+    // The heading in lines of the fields' width: the whole text inside its label, the sheet on the screen
+    // and no wider than its fields need (the heading in one line made it about 930 px wide).
+    const QRect text =
+        heading->fontMetrics().boundingRect(heading->contentsRect(), Qt::TextWordWrap, heading->text());
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const bool fits = heading->wordWrap() && text.height() <= heading->contentsRect().height() + 2
+        && room.contains(sheet->frameGeometry()) && sheet->width() <= qMin(720, room.width());
+    const QString size = QStringLiteral("%1×%2").arg(sheet->width()).arg(sheet->height());
+    sheet->reject();
+    QVERIFY2(fits, qPrintable(size));
 }
 
 QTEST_MAIN(Gui_Layout)

@@ -1,6 +1,5 @@
 #include "Test_Support.h"
 #include "join/Copy_Join_Plan.h"
-#include "join/Unsaved_Join.h"
 #include "join/Window_Concatenate_Dimension.h"
 #include "join/Window_Order_Concatenate.h"
 #include "tools/Window_Progress.h"
@@ -127,10 +126,13 @@ QString Tst_Join_Copy::Join(Test_App &t, const QStringList &sources)
     if (!order)
         return QString();
     QSignalSpy prepared(t.app.get(), &AppDelegate::Preparation_Finished);
+    t.dialogs->save_answers << media.filePath(
+        QStringLiteral("joined-%1.%2")
+            .arg(QFileInfo(sources.first()).completeBaseName(), QFileInfo(sources.first()).suffix()));
     order->OnConcatenate();
     if (!Wait_For([&] { return !t.app->Copy_Join_Running(); }, 180000))
         return QString();
-    if (!t.dialogs->alerts.isEmpty())
+    if (t.dialogs->Messages() != QStringList {QStringLiteral("Success")})
         return QString();
     prepared.wait(60000);
     return t.app->s_File_Path;
@@ -332,18 +334,29 @@ void Tst_Join_Copy::Matching_Sources_Are_Copied_Picture_For_Picture()
     QCOMPARE(order->Note_Text(),
              QStringLiteral("All 3 videos are joined by copying: nothing is re-encoded."));
     QSignalSpy prepared(t.app.get(), &AppDelegate::Preparation_Finished);
+    // The name is asked before anything runs; cancelling it keeps the order for another try.
+    t.dialogs->on_destination = [&](const QString &) { QVERIFY(!t.app->Copy_Join_Running()); };
+    order->OnConcatenate();
+    QVERIFY(!t.app->Copy_Join_Running());
+    QVERIFY(order->isVisible());
+    QCOMPARE(t.dialogs->save_requests.size(), 1);
+    QCOMPARE(t.dialogs->save_requests.first().first, QStringLiteral("Save the joined video"));
+    QCOMPARE(t.dialogs->save_requests.first().second, media.filePath(QStringLiteral("a-joined.mp4")));
+    const QString destination = t.home.filePath(QStringLiteral("all three.mp4"));
+    t.dialogs->save_answers << destination;
     order->OnConcatenate();
     QVERIFY(t.app->Copy_Join_Running());
     QVERIFY(Wait_For([&] { return !t.app->Copy_Join_Running(); }, 120000));
     for (const auto &alert : t.dialogs->alerts)
         qWarning("%s: %s", qPrintable(alert.message), qPrintable(alert.informative));
-    QCOMPARE(t.dialogs->Messages(), QStringList());
+    QCOMPARE(t.dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    QVERIFY(t.dialogs->alerts.last().informative.contains(QDir::toNativeSeparators(destination)));
+    QCOMPARE(t.dialogs->alerts.last().buttons, (QStringList {"Show in Folder", "Close"}));
     const QString joined = t.app->s_File_Path;
-    QCOMPARE(joined, t.Work(QStringLiteral("join-1/joined.mp4")));
-    QCOMPARE(t.app->s_Unsaved_Join, joined);
-    QVERIFY(QFileInfo::exists(Unsaved_Join_Marker_Path(joined)));
-    QCOMPARE(t.app->s_Unsaved_Join_Name, QStringLiteral("a-joined.mp4"));
-    QVERIFY(QDir(t.Work(QStringLiteral("join-1/sources"))).isEmpty());
+    // Saved where asked and edited from there: nothing is left to save, nothing stays in the work folder.
+    QCOMPARE(joined, destination);
+    QVERIFY(t.app->s_Unsaved_Join.isEmpty());
+    QVERIFY(!QFileInfo::exists(t.Work(QStringLiteral("join-1"))));
     QVERIFY(!t.app->p_Window_Order_Concatenate);
 
     // Every picture as the sources hold it, in order.
@@ -389,13 +402,14 @@ void Tst_Join_Copy::One_Differing_Source_Is_Re_Encoded_Alone()
     const QString note = t.app->p_Window_Order_Concatenate->Note_Text();
     // Said before it starts: which file and why.
     QVERIFY2(note.contains(QFileInfo(odd).fileName()) && note.contains(reason), qPrintable(note));
+    t.dialogs->save_answers << t.home.filePath(QStringLiteral("joined.mp4"));
     t.app->p_Window_Order_Concatenate->OnConcatenate();
     QVERIFY(Wait_For([&] { return !t.app->Copy_Join_Running(); }, 120000));
     for (const auto &alert : t.dialogs->alerts)
         qWarning("%s: %s", qPrintable(alert.message), qPrintable(alert.informative));
-    QCOMPARE(t.dialogs->Messages(), QStringList());
+    QCOMPARE(t.dialogs->Messages(), QStringList {QStringLiteral("Success")});
     const QString joined = t.app->s_File_Path;
-    QVERIFY(joined.endsWith(QStringLiteral("joined.mp4")));
+    QCOMPARE(joined, t.home.filePath(QStringLiteral("joined.mp4")));
     const QStringList hashes = Frame_Hashes(joined);
     const QStringList first = Frame_Hashes(a), last = Frame_Hashes(c);
     QCOMPARE(hashes.size(), 50 + 50 + 50);
@@ -423,8 +437,8 @@ void Tst_Join_Copy::Two_Sound_Tracks_Are_Both_Kept()
     Test_App t;
     t.Start();
     const QString joined = Join(t, {a, b});
-    QCOMPARE(t.dialogs->Messages(), QStringList());
-    QVERIFY(joined.endsWith(QStringLiteral(".mkv")));
+    QCOMPARE(t.dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    QCOMPARE(joined, media.filePath(QStringLiteral("joined-two-a.mkv")));
     QCOMPARE(Probe_Stream_Kinds(joined), (QStringList {"video", "audio", "audio"}));
     QCOMPARE(Frame_Hashes(joined), Frame_Hashes(a) + Frame_Hashes(b));
     QVERIFY2(qAbs(Probe_Duration(joined) - 4.0) <= 0.1, qPrintable(QString::number(Probe_Duration(joined))));
@@ -463,6 +477,8 @@ void Tst_Join_Copy::Cancel_While_It_Runs_Keeps_The_Order()
     t.app->OnToolbarConcatenateWithoutReencoding();
     QVERIFY(Wait_For([&] { return t.app->p_Window_Order_Concatenate != nullptr; }, 60000));
     auto *order = t.app->p_Window_Order_Concatenate;
+    const QString destination = t.home.filePath(QStringLiteral("joined.mp4"));
+    t.dialogs->save_answers << destination << destination;
     order->OnConcatenate();
     QVERIFY(t.app->Command_Running());
     QVERIFY(t.app->windowProgress);
@@ -475,12 +491,13 @@ void Tst_Join_Copy::Cancel_While_It_Runs_Keeps_The_Order()
     QVERIFY(t.app->s_Unsaved_Join.isEmpty());
     QVERIFY(QDir(t.Work(QStringLiteral("join-1/sources"))).isEmpty());
     QVERIFY(!QFileInfo::exists(t.Work(QStringLiteral("join-1/joined.mp4"))));
+    QVERIFY(!QFileInfo::exists(destination));
     // The order stays for another try, which succeeds.
     QVERIFY(order->isVisible());
     order->OnConcatenate();
     QVERIFY(Wait_For([&] { return !t.app->Copy_Join_Running(); }, 120000));
-    QCOMPARE(t.dialogs->Messages(), QStringList());
-    QCOMPARE(t.app->s_File_Path, t.Work(QStringLiteral("join-1/joined.mp4")));
+    QCOMPARE(t.dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    QCOMPARE(t.app->s_File_Path, destination);
 }
 
 void Tst_Join_Copy::Join_Videos_Order_Window_Shows_Details_And_Cancels()

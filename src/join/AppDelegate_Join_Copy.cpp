@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "app/Object_Ask_First.h"
 #include "join/Copy_Join_Plan.h"
 #include "join/Step_Chain.h"
 #include "join/Window_Order_Concatenate.h"
@@ -18,12 +19,13 @@
 // The join without re-encoding as it goes on: its probes, then its runs and its check.
 struct Copy_Join_Work
 {
-    explicit Copy_Join_Work(AppDelegate &app)
-        : busy(std::in_place, app)
+    Copy_Join_Work(AppDelegate &app, const QString &what)
+        : busy(std::in_place, app, what)
     { }
     std::optional<AppDelegate::Command_Scope> busy;
     Step_Chain chain;
     Copy_Join_Plan plan;
+    QString destination; // asked before the first run
     QList<int> part_probes; // for each item: the chain's result holding its part's probe, -1 for the source's
     int packet_listing = -1;
 };
@@ -43,6 +45,19 @@ QList<Join_Source> In_Order(const QList<Join_Source> &sources, const QStringList
         }
     }
     return ordered;
+}
+
+// The join's files are its alone, unless one of `in_use` (the video being edited, a joined video not yet
+// saved) lives there.
+void Remove_Join_Folder(const QString &folder, const QStringList &in_use)
+{
+    if (folder.isEmpty())
+        return;
+    for (const QString &path : in_use) {
+        if (!path.isEmpty() && Same_File(QFileInfo(path).path(), folder))
+            return;
+    }
+    QDir(folder).removeRecursively();
 }
 } // namespace
 
@@ -78,7 +93,8 @@ void AppDelegate::OnToolbarConcatenateWithoutReencoding(QObject *)
     }
     array_Concatenate = chosen;
     m_Copy_Join_Sources.clear();
-    m_Copy_Join = std::make_shared<Copy_Join_Work>(*this);
+    m_Copy_Join = std::make_shared<Copy_Join_Work>(
+        *this, QStringLiteral("Join Without Re-encoding: reading the videos…"));
     Watch_Chain(m_Copy_Join->chain);
     connect(&m_Copy_Join->chain, &Step_Chain::Finished, this, &AppDelegate::Copy_Join_Probed,
             Qt::QueuedConnection);
@@ -152,10 +168,7 @@ void AppDelegate::Cancel_Join_Order()
         p_Window_Order_Concatenate->deleteLater();
         p_Window_Order_Concatenate = nullptr;
     }
-    // The conversions made for the order are the join's alone; nothing else lives in its folder.
-    if (!m_Join_Folder.Path().isEmpty() && !Same_File(QFileInfo(s_File_Path).path(), m_Join_Folder.Path())
-        && !Same_File(QFileInfo(s_Unsaved_Join).path(), m_Join_Folder.Path()))
-        QDir(m_Join_Folder.Path()).removeRecursively();
+    Remove_Join_Folder(m_Join_Folder.Path(), {s_File_Path, s_Unsaved_Join});
     arrayMPGs.clear();
     m_Copy_Join_Sources.clear();
     m_Join_Details.clear();
@@ -181,8 +194,16 @@ void AppDelegate::Start_Copy_Join()
         dialogs().Alert(Failed, plan.refusal, {QStringLiteral("Close")});
         return again();
     }
-    auto work = std::make_shared<Copy_Join_Work>(*this);
+    // Asked before the work, as the other commands of ours do; the join is made in the work folder and
+    // moved there when it has passed its check.
+    const QString destination =
+        Object_Ask_First(*this).Ask_File(QStringLiteral("Save the joined video"), sources.first().path,
+                                         QStringLiteral("joined"), QFileInfo(plan.output).suffix());
+    if (destination.isEmpty())
+        return again();
+    auto work = std::make_shared<Copy_Join_Work>(*this, QStringLiteral("Join Without Re-encoding: joining…"));
     work->plan = plan;
+    work->destination = destination;
     QList<Chain_Step> steps;
     QStringList parts;
     for (const Join_Item &item : std::as_const(plan.items))
@@ -282,11 +303,16 @@ void AppDelegate::Copy_Join_Ended()
         p_Window_Order_Concatenate->deleteLater();
         p_Window_Order_Concatenate = nullptr;
     }
-    Join_Result_Taken(plan.output, plan.items.first().source.path);
+    Object_Ask_First ask(*this);
+    if (!ask.Deliver(plan.output, work->destination))
+        return;
+    Remove_Join_Folder(m_Join_Folder.Path(), {s_File_Path, s_Unsaved_Join});
+    work->busy.reset(); // the work is done: the window is free again while the user reads the result
+    ask.Tell_Saved(QStringLiteral("Videos joined successfully."), work->destination);
+    // The joined video is saved, so it is edited from where it was saved, with nothing left to ask about.
     array_Segments.clear();
-    s_File_Path = plan.output;
-    s_File_URL = QUrl::fromLocalFile(plan.output);
+    s_File_Path = work->destination;
+    s_File_URL = QUrl::fromLocalFile(work->destination);
     b_Open_File_Processed = false;
-    work->busy.reset();
     SetupVideoPreview();
 }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeySequence>
 #include <QLocale>
 #include <QMainWindow>
@@ -23,6 +24,8 @@ void AppDelegate::Add_Join_Actions()
     // Beside Join Videos…, which converts every file to one frame size.
     auto *copy = new QAction(QStringLiteral("Join Without Re-encoding…"), window);
     copy->setObjectName(QStringLiteral("actionJoinWithoutReencoding"));
+    copy->setIcon(QIcon::fromTheme(QStringLiteral("kestrana-join-copy"),
+                                   QIcon(QStringLiteral(":/icons/actions/kestrana-join-copy.png"))));
     copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+J")));
     copy->setToolTip(
         QStringLiteral("Join videos of the same kind by copying them; only a file that differs is "

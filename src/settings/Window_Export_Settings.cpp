@@ -14,11 +14,15 @@ Window_Export_Settings::Window_Export_Settings(const Export_Settings &settings,
     setObjectName(QStringLiteral("Window_Export_Settings"));
     setWindowTitle(QStringLiteral("Export Settings"));
     auto *form = new QFormLayout(this);
-    form->addRow(
+    auto *heading =
         new QLabel(QStringLiteral("For the pictures Kestrana encodes itself: the edges of Fast Trim and "
                                   "Fast Slice, the segments they encode whole, or everything when a codec "
                                   "is chosen; the quality and preset also for Export Animation's WebP."),
-                   this));
+                   this);
+    heading->setObjectName(QStringLiteral("labelHeading"));
+    // In lines as wide as the fields below, not one line that sets the dialog's width.
+    heading->setWordWrap(true);
+    form->addRow(heading);
     qualityBox = new QComboBox(this);
     qualityBox->setObjectName(QStringLiteral("boxQuality"));
     qualityBox->addItems({QStringLiteral("Near-transparent (default)"),
