@@ -40,7 +40,7 @@ Keyframe_List Synthetic_List(double seconds, const QString &codec = QStringLiter
 }
 
 QString Make_Source(const QString &folder, const QString &name, const QStringList &codec, bool audio = true,
-                    double seconds = 8)
+                    double seconds = 8, const QString &sound_codec = QStringLiteral("aac"))
 {
     const QString path = QDir(folder).filePath(name);
     QStringList arguments = {"-v",
@@ -57,8 +57,7 @@ QString Make_Source(const QString &folder, const QString &name, const QStringLis
     arguments << "-pix_fmt"
               << "yuv420p" << codec;
     if (audio)
-        arguments << "-c:a"
-                  << "aac";
+        arguments << "-c:a" << sound_codec;
     arguments << path;
     QProcess ffmpeg;
     ffmpeg.setStandardInputFile(QProcess::nullDevice());
@@ -242,7 +241,9 @@ void Tst_Fast_Cut::initTestCase()
     open_gop = Make_Source(media.path(), QStringLiteral("open gop.mp4"),
                            {"-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-sc_threshold", "0", "-bf",
                             "3", "-x264-params", "open-gop=1"});
-    // A phone's 10-bit H.265, stored turned a quarter; the same H.264 in Matroska and in a transport stream.
+    // The same H.264 as an OBS recording's Matroska.
+    Run(QStringLiteral("ffmpeg"),
+        {"-v", "error", "-y", "-i", b_frames, "-map", "0", "-c", "copy", media.filePath("b frames.mkv")});
     // A phone's 10-bit H.265, turned a quarter by its display matrix (which only a copy can set).
     const QString h265_10 =
         Make_Source(media.path(), QStringLiteral("upright 10.mov"),
@@ -251,7 +252,8 @@ void Tst_Fast_Cut::initTestCase()
     Run(QStringLiteral("ffmpeg"),
         {"-v", "error", "-y", "-i", h265_10, "-map", "0", "-c", "copy", "-metadata:s:v:0", "rotate=90",
          media.filePath(QStringLiteral("h265 10.mov"))});
-    for (const QString &path : {b_frames, no_b_frames, mpeg4, h265, open_gop, media.filePath("h265 10.mov")})
+    for (const QString &path : {b_frames, no_b_frames, mpeg4, h265, open_gop, media.filePath("h265 10.mov"),
+                                media.filePath("b frames.mkv")})
         QVERIFY(QFileInfo(path).size() > 0);
 }
 
@@ -521,6 +523,7 @@ void Tst_Fast_Cut::Slice_Is_Exact_data()
     QTest::newRow("H.264 Baseline") << QStringLiteral("baseline.mp4");
     QTest::newRow("H.265 Main with B-frames, closed groups") << QStringLiteral("h265.mp4");
     QTest::newRow("H.265 Main 10 in MOV, turned a quarter") << QStringLiteral("h265 10.mov");
+    QTest::newRow("H.264 High in Matroska") << QStringLiteral("b frames.mkv");
 }
 
 // Each segment of a clip with a keyframe every second, sliced: the copied pictures equal the source's, the

@@ -144,6 +144,41 @@ Seek Seek_To(const Fast_Source &source, double t)
     return seek;
 }
 
+// Where a copy starts reading to begin on the keyframe at k. ffmpeg seeks files that index their pictures
+// by decoding time (Matroska, WebM) 3/23 s before the time asked when pictures are reordered, which lands on
+// the keyframe before k: asked that much later, it lands on k, and k is kept though it lies before the time
+// asked.
+Seek Copy_Seek_To(const Fast_Source &source, double k)
+{
+    if (source.tracks.rough_seek) {
+        // A copy keeps what is decoded from the time asked on, starting at a keyframe: asked a picture before
+        // the keyframe's decoding time, it is not lost to the rounding of the clock.
+        Seek seek = Seek_To(source, k);
+        if (!seek.output.isEmpty())
+            seek.output = {
+                QStringLiteral("-ss"),
+                Seconds_Text(seek.skipped - source.list.decode_delay - Frame_Interval(source.list))};
+        return seek;
+    }
+    if (!source.tracks.matroska_parts || Stream(source.list, "has_b_frames").toInt() <= 0)
+        return Seek_To(source, k);
+    Seek seek;
+    seek.input = {QStringLiteral("-ss"), Seconds_Text(k + 3.0 / 23.0 + 0.001)};
+    seek.output = {QStringLiteral("-copypriorss:v"), QStringLiteral("1")};
+    return seek;
+}
+
+// The bitstream filters of a copy: parameter sets in-band, the times of a copy cut by the output seek moved
+// to start at 0.
+QString Copy_Filters(const Fast_Source &source, const Seek &seek)
+{
+    QStringList filters = {Is_Hevc(source.list) ? QStringLiteral("hevc_mp4toannexb")
+                                                : QStringLiteral("h264_mp4toannexb")};
+    if (seek.output.contains(QStringLiteral("-ss")))
+        filters << QStringLiteral("setts=pts=PTS-STARTPTS:dts=DTS-STARTPTS");
+    return filters.join(u',');
+}
+
 // The sound filter of a seek that still has to skip part of what it read, its times kept.
 QString Skipped_Sound(const Seek &seek)
 {
@@ -326,7 +361,9 @@ double Frame_Interval(const Keyframe_List &list)
 
 int Reorder_Delay(const Keyframe_List &list)
 {
-    return int(std::lround(list.decode_delay / Frame_Interval(list)));
+    const int delay = int(std::lround(list.decode_delay / Frame_Interval(list)));
+    // Matroska and WebM store no decoding times: there, the decoder's own count of pictures held back.
+    return delay > 0 ? delay : std::max(0, Stream(list, "has_b_frames").toInt());
 }
 
 QString Fast_Cut_Refusal(const Keyframe_List &list)
@@ -531,7 +568,7 @@ Fast_Segment Plan_Fast_Segment(const Fast_Source &source, double start, double e
     copy.seconds = k2 - k1;
     copy.frames = list.Frames_In(k1, k2);
     // Seeking a copy lands on the keyframe itself; the parameter sets go in-band before every keyframe.
-    const Seek seek = Seek_To(source, k1);
+    const Seek seek = Copy_Seek_To(source, k1);
     copy.arguments = seek.input + QStringList {QStringLiteral("-i"), source.video} + seek.output
         + QStringList {QStringLiteral("-map"),
                        QStringLiteral("0:v:0"),
@@ -543,8 +580,7 @@ Fast_Segment Plan_Fast_Segment(const Fast_Source &source, double start, double e
                        QStringLiteral("-frames:v"),
                        QString::number(list.Frames_In(k1, k2)),
                        QStringLiteral("-bsf:v"),
-                       Is_Hevc(list) ? QStringLiteral("hevc_mp4toannexb")
-                                     : QStringLiteral("h264_mp4toannexb")}
+                       Copy_Filters(source, seek)}
         + (source.tracks.matroska_parts ? QStringList() : Track_Timescale(list)) + QStringList {middle};
     segment.parts << copy;
     video_parts << middle;
