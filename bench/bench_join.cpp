@@ -139,10 +139,13 @@ double Convert_Join(const QStringList &sources, QString *result)
     timer.start();
     t.dialogs->open_answers << sources;
     t.app->OnToolbarConcatenate();
+    if (!Wait_Until_Idle(*t.app) || !t.app->window_Concatenate_Dimension)
+        return -1;
     t.app->window_Concatenate_Dimension->OnOK();
-    if (!t.app->p_Window_Order_Concatenate)
+    if (!Wait_Until_Idle(*t.app) || !t.app->p_Window_Order_Concatenate)
         return -1;
     t.app->p_Window_Order_Concatenate->OnConcatenate();
+    Wait_Until_Idle(*t.app);
     const double seconds = double(timer.elapsed()) / 1000.0;
     if (!t.dialogs->alerts.isEmpty())
         return -1;

@@ -64,6 +64,7 @@ void Tst_Join::Convert(const QStringList &sources, const QString &size)
 {
     t->dialogs->open_answers << sources;
     t->app->OnToolbarConcatenate();
+    QVERIFY(Wait_Until_Idle(*t->app));
     QVERIFY(t->dialogs->open_requests.last().second); // several files
     QCOMPARE(t->dialogs->open_requests.last().first, Open_Panel_Video_Extensions());
     Window_Concatenate_Dimension *sheet = t->app->window_Concatenate_Dimension;
@@ -72,6 +73,7 @@ void Tst_Join::Convert(const QStringList &sources, const QString &size)
     QCOMPARE(sheet->comboVideoResolution->currentText(), QStringLiteral("128x96"));
     sheet->comboVideoResolution->setEditText(size);
     sheet->OnOK();
+    QVERIFY(Wait_Until_Idle(*t->app));
     QCOMPARE(t->app->s_Concatenate_Resolution, size);
     QVERIFY(!t->app->window_Concatenate_Dimension);
 }
@@ -103,6 +105,7 @@ void Tst_Join::Two_Sizes_With_And_Without_Sound_Join_In_The_Chosen_Order()
     QSignalSpy prepared(t->app.get(), &AppDelegate::Preparation_Finished);
     order->OnConcatenate();
     QVERIFY(order->bOK);
+    QVERIFY(Wait_Until_Idle(*t->app));
     const QString joined = t->Work(QStringLiteral("join-1/concatenated-1.mpg"));
     QCOMPARE(t->dialogs->alerts.size(), 0);
     QVERIFY(!order->isVisible());
@@ -129,6 +132,7 @@ void Tst_Join::Sources_Named_Alike_Both_Reach_The_Join()
     for (const QString &mpg : t->app->arrayMPGs)
         QVERIFY(QFileInfo::exists(mpg));
     t->app->p_Window_Order_Concatenate->OnConcatenate();
+    QVERIFY(Wait_Until_Idle(*t->app));
     QVERIFY(qAbs(Probe_Duration(t->app->s_File_Path) - 5.0) < 0.3);
 }
 
@@ -160,6 +164,7 @@ void Tst_Join::Failed_Second_Join_Keeps_The_Edited_Video_And_The_Order_Window()
     Convert({red_sound, blue_silent}, QStringLiteral("160x120"));
     QSignalSpy prepared(t->app.get(), &AppDelegate::Preparation_Finished);
     t->app->p_Window_Order_Concatenate->OnConcatenate();
+    QVERIFY(Wait_Until_Idle(*t->app));
     const QString first = t->app->s_File_Path;
     QVERIFY(qAbs(Probe_Duration(first) - 5.0) < 0.3);
     QVERIFY(prepared.wait(60000));
@@ -182,6 +187,7 @@ void Tst_Join::Failed_Second_Join_Keeps_The_Edited_Video_And_The_Order_Window()
     const QString gone = chosen.first();
     QVERIFY(QFile::rename(gone, gone + QStringLiteral(".away")));
     order->OnConcatenate();
+    QVERIFY(Wait_Until_Idle(*t->app));
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Join failed.")});
     QCOMPARE(t->app->s_File_Path, first);
     QVERIFY(qAbs(Probe_Duration(first) - 5.0) < 0.3); // the video being edited is still there
@@ -192,6 +198,7 @@ void Tst_Join::Failed_Second_Join_Keeps_The_Edited_Video_And_The_Order_Window()
 
     QVERIFY(QFile::rename(gone + QStringLiteral(".away"), gone));
     order->OnConcatenate();
+    QVERIFY(Wait_Until_Idle(*t->app));
     QCOMPARE(t->dialogs->alerts.size(), 1);
     QVERIFY(!order->isVisible());
     const QString second = t->app->s_File_Path;
@@ -275,6 +282,7 @@ void Tst_Join::One_File_Or_Cancel_Does_Nothing()
 
     t->dialogs->open_answers << QStringList {red_sound, blue_silent};
     t->app->OnToolbarConcatenate();
+    QVERIFY(Wait_Until_Idle(*t->app));
     QVERIFY(t->app->window_Concatenate_Dimension);
     t->app->window_Concatenate_Dimension->OnCancel();
     QVERIFY(!t->app->window_Concatenate_Dimension);

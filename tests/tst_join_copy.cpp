@@ -508,7 +508,9 @@ void Tst_Join_Copy::Join_Videos_Order_Window_Shows_Details_And_Cancels()
     t.Start();
     t.dialogs->open_answers << QStringList {a, silent};
     t.app->OnToolbarConcatenate();
+    QVERIFY(Wait_Until_Idle(*t.app));
     t.app->window_Concatenate_Dimension->OnOK();
+    QVERIFY(Wait_Until_Idle(*t.app));
     auto *order = t.app->p_Window_Order_Concatenate;
     QVERIFY(order);
     QVERIFY(!order->Copy_Join());

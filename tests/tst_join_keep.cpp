@@ -126,9 +126,12 @@ void Tst_Join_Keep::Real_Join_Is_Saved_Exactly_And_Quit_Asks()
     QVERIFY(!t.app->mainWindow()->findChild<QAction *>(QStringLiteral("actionSaveJoinedVideo"))->isEnabled());
     t.dialogs->open_answers << QStringList {red, blue};
     t.app->OnToolbarConcatenate();
+    QVERIFY(Wait_Until_Idle(*t.app));
     t.app->window_Concatenate_Dimension->OnOK();
+    QVERIFY(Wait_Until_Idle(*t.app));
     QSignalSpy prepared(t.app.get(), &AppDelegate::Preparation_Finished);
     t.app->p_Window_Order_Concatenate->OnConcatenate();
+    QVERIFY(Wait_Until_Idle(*t.app));
     const QString result = t.Work(QStringLiteral("join-1/concatenated-1.mpg"));
     QCOMPARE(t.app->s_File_Path, result);
     QCOMPARE(t.app->s_Unsaved_Join, result);
@@ -197,6 +200,7 @@ void Tst_Join_Keep::Leaving_Asks()
     } else if (leaving == QLatin1String("join")) {
         t.dialogs->open_answers << QStringList {red, blue};
         t.app->OnToolbarConcatenate();
+        QVERIFY(Wait_Until_Idle(*t.app));
         went_on = t.app->window_Concatenate_Dimension != nullptr;
         t.app->Cancel_Window_Concatenate();
     } else {

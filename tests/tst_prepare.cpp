@@ -47,8 +47,8 @@ private slots:
     void Work_Names();
     void Drop_Rules_data();
     void Drop_Rules();
-    void Drop_Is_Accepted_Only_When_The_File_Opened_data();
-    void Drop_Is_Accepted_Only_When_The_File_Opened();
+    void Drop_Is_Accepted_Only_When_The_File_Is_Taken_data();
+    void Drop_Is_Accepted_Only_When_The_File_Is_Taken();
     void Pixel_Formats_data();
     void Pixel_Formats();
 
@@ -82,6 +82,7 @@ void Tst_Prepare::Prepare(bool use_original)
 {
     t->app->b_Use_Original_File = use_original;
     t->app->TimerShowWindowProgressRoutine();
+    QVERIFY(Wait_Until_Idle(*t->app));
     QVERIFY(t->app->windowProgress);
     QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
     QVERIFY(finished.wait(60000));
@@ -93,6 +94,7 @@ void Tst_Prepare::Prepare_Unreadable()
     t->app->b_Use_Original_File = true;
     QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
     t->app->TimerShowWindowProgressRoutine();
+    QVERIFY(Wait_Until_Idle(*t->app));
     QVERIFY(!t->app->windowProgress);
     QCOMPARE(finished.size(), 1);
     QVERIFY(QDir(t->app->s_Output_Folder).isEmpty());
@@ -359,6 +361,7 @@ void Tst_Prepare::Cancel_Always_Ends_The_Preparation()
     app.s_File_Path = clip;
     app.b_Use_Original_File = use_original;
     app.TimerShowWindowProgressRoutine(); // the real probe; the sheet goes up
+    QVERIFY(Wait_Until_Idle(app));
     QVERIFY(app.windowProgress);
     QVERIFY(app.timerHandleVideoSelected.isActive());
     app.sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
@@ -474,34 +477,44 @@ QString Named_File(const QString &folder, const QString &name, const QString &cl
 }
 } // namespace
 
-// What a file holds decides, not how it is named.
+// What a file holds decides, not how it is named. A file is taken (the drop accepted) before ffprobe has
+// looked into it; one that holds no media is then refused in words.
 void Tst_Prepare::Drop_Rules_data()
 {
     QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<bool>("taken");
     QTest::addColumn<bool>("opened");
     const QString folder = media.path();
-    QTest::newRow("upper-case extension") << QStringList {Named_File(folder, "CLIP.MP4", clip)} << true;
-    QTest::newRow("a video named .txt") << QStringList {Named_File(folder, "notes.txt", clip)} << true;
-    QTest::newRow("a video without extension") << QStringList {Named_File(folder, "clip", clip)} << true;
-    QTest::newRow("an mkv") << QStringList {Named_File(folder, "clip.mkv", clip)} << true;
-    QTest::newRow("text named .mp4") << QStringList {Named_File(folder, "text.mp4", QString())} << false;
-    QTest::newRow("text named .txt") << QStringList {Named_File(folder, "text.txt", QString())} << false;
-    QTest::newRow("a folder") << QStringList {folder} << false;
+    QTest::newRow("upper-case extension")
+        << QStringList {Named_File(folder, "CLIP.MP4", clip)} << true << true;
+    QTest::newRow("a video named .txt")
+        << QStringList {Named_File(folder, "notes.txt", clip)} << true << true;
+    QTest::newRow("a video without extension")
+        << QStringList {Named_File(folder, "clip", clip)} << true << true;
+    QTest::newRow("an mkv") << QStringList {Named_File(folder, "clip.mkv", clip)} << true << true;
+    QTest::newRow("text named .mp4") << QStringList {Named_File(folder, "text.mp4", QString())} << true
+                                     << false;
+    QTest::newRow("text named .txt") << QStringList {Named_File(folder, "text.txt", QString())} << true
+                                     << false;
+    QTest::newRow("a folder") << QStringList {folder} << false << false;
     QTest::newRow("three files: the first decides")
         << QStringList {Named_File(folder, "a.mov", clip), Named_File(folder, "b.txt", QString()),
                         Named_File(folder, "c.txt", QString())}
-        << true;
+        << true << true;
     QTest::newRow("first refused, second not looked at")
-        << QStringList {Named_File(folder, "a.txt", QString()), Named_File(folder, "b.mov", clip)} << false;
-    QTest::newRow("nothing") << QStringList {} << false;
+        << QStringList {Named_File(folder, "a.txt", QString()), Named_File(folder, "b.mov", clip)} << true
+        << false;
+    QTest::newRow("nothing") << QStringList {} << false << false;
 }
 
 void Tst_Prepare::Drop_Rules()
 {
     QFETCH(QStringList, paths);
+    QFETCH(bool, taken);
     QFETCH(bool, opened);
     t->app->array_Segments.append(Object_Segment {});
-    QCOMPARE(t->app->dropView->performDragOperation(paths), opened);
+    QCOMPARE(t->app->dropView->performDragOperation(paths), taken);
+    QVERIFY(Wait_Until_Idle(*t->app));
     QCOMPARE(t->app->s_File_Path, opened ? paths.first() : QString());
     QCOMPARE(t->app->array_Segments.isEmpty(), opened);
     // A refused file is said in one sentence that names it; the video being edited stays.
@@ -513,32 +526,35 @@ void Tst_Prepare::Drop_Rules()
     }
 }
 
-void Tst_Prepare::Drop_Is_Accepted_Only_When_The_File_Opened_data()
+void Tst_Prepare::Drop_Is_Accepted_Only_When_The_File_Is_Taken_data()
 {
     QTest::addColumn<QList<QUrl>>("urls");
     QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("opened"); // empty: nothing
     QTest::addColumn<QStringList>("said");
     const QString folder = media.path();
     const QString video_path = Named_File(folder, "a.mov", clip);
     const QUrl video = QUrl::fromLocalFile(video_path);
     const QUrl other = QUrl::fromLocalFile(Named_File(folder, "b.mp4", clip));
-    QTest::newRow("a video file") << QList<QUrl> {video, other} << false << video_path << QStringList {};
+    QTest::newRow("a video file") << QList<QUrl> {video, other} << false << true << video_path
+                                  << QStringList {};
     QTest::newRow("first item not a local file, second not taken instead")
-        << QList<QUrl> {QUrl(QStringLiteral("https://example.org/c.mp4")), other} << false << QString()
-        << QStringList {};
+        << QList<QUrl> {QUrl(QStringLiteral("https://example.org/c.mp4")), other} << false << false
+        << QString() << QStringList {};
     QTest::newRow("refused while a command runs")
-        << QList<QUrl> {video} << true << QString()
+        << QList<QUrl> {video} << true << false << QString()
         << QStringList {QStringLiteral("Another task is still running.")};
-    QTest::newRow("no media in it") << QList<QUrl> {
-        QUrl::fromLocalFile(Named_File(folder, "notes.txt", QString())),
-        other} << false << QString() << QStringList {QStringLiteral("The file could not be opened.")};
+    QTest::newRow("no media in it")
+        << QList<QUrl> {QUrl::fromLocalFile(Named_File(folder, "notes.txt", QString())), other} << false
+        << true << QString() << QStringList {QStringLiteral("The file could not be opened.")};
 }
 
-void Tst_Prepare::Drop_Is_Accepted_Only_When_The_File_Opened()
+void Tst_Prepare::Drop_Is_Accepted_Only_When_The_File_Is_Taken()
 {
     QFETCH(QList<QUrl>, urls);
     QFETCH(bool, busy);
+    QFETCH(bool, accepted);
     QFETCH(QString, opened);
     QFETCH(QStringList, said);
     t->app->array_Segments.append(Object_Segment {});
@@ -550,7 +566,9 @@ void Tst_Prepare::Drop_Is_Accepted_Only_When_The_File_Opened()
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     // Straight to the view: the application delivers a drop only inside a drag it runs itself.
     static_cast<QObject *>(t->app->dropView)->event(&drop);
-    QCOMPARE(drop.isAccepted(), !opened.isEmpty());
+    QCOMPARE(drop.isAccepted(), accepted);
+    if (!busy)
+        QVERIFY(Wait_Until_Idle(*t->app));
     QCOMPARE(t->app->s_File_Path, opened);
     QCOMPARE(t->app->array_Segments.isEmpty(), !opened.isEmpty());
     QCOMPARE(t->dialogs->Messages(), said);

@@ -186,6 +186,7 @@ private slots:
         t.app->array_Segments.clear();
         t.app->s_File_Path.clear();
         items.first()->trigger();
+        QVERIFY(Wait_Until_Idle(*t.app));
         QCOMPARE(t.app->s_File_Path, clip);
         QVERIFY(finished.wait(60000));
 

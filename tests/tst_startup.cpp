@@ -457,6 +457,7 @@ void Tst_Startup::File_Named_On_The_Command_Line_That_Cannot_Be_Opened_Is_Report
     if (make)
         Write_File(path);
     t.app->Open_Command_Line_File(path);
+    QVERIFY(Wait_Until_Idle(*t.app));
     QCOMPARE(t.dialogs->alerts.size(), 1);
     QCOMPARE(t.dialogs->alerts.first().message, QStringLiteral("The file could not be opened."));
     QVERIFY(t.dialogs->alerts.first().informative.contains(path));

@@ -293,17 +293,18 @@ public:
     bool OpenFile(const QString &path);
     // Why a file the user names cannot be opened, in one sentence naming it; empty when ffprobe finds a
     // video stream in it, or a sound stream when pictures are not needed. Its extension plays no part.
-    QString Content_Refusal(const QString &path, bool needs_video);
+    Task<QString> Content_Refusal(QString path, bool needs_video);
     // A file the user names (command line, Open panel, drop, Open Recent): opened when it holds media,
     // else the refusal is said. True when it was taken.
-    bool Open_User_File(const QString &path);
+    Task<bool> Open_User_File(QString path);
     // Keyframes of sVideoFile, read in the background once per prepared video (timeline ticks, fast cuts).
     // Never null; its Ready signal tells when a read has ended.
     Keyframe_Index *keyframeIndex() const { return m_Keyframe_Index; }
     // Starts reading the keyframes of sVideoFile unless they are known or being read.
     void Read_Keyframes();
-    void TimerShowWindowProgressRoutine();
-    void TimerHandleVideoSelectedRoutine();
+    // The probe and the preparation go on when their runs end; the Task is for tests to await.
+    Task<> TimerShowWindowProgressRoutine();
+    Task<> TimerHandleVideoSelectedRoutine();
     // The preparation stops here: no sheet, no length to edit.
     void End_Preparation();
     // Preview.
@@ -375,7 +376,7 @@ public:
     // per prepared video; empty until read, and for a video without sound.
     const Sound_Peaks &soundPeaks() const { return m_Sound_Peaks; }
     void Read_Sound_Peaks();
-    void openFileWithFilePathURL(const QUrl &url);
+    Task<> openFileWithFilePathURL(QUrl url);
     void Redraw_Timeline(bool dont_load_thumbnails);
 
 public slots:
@@ -600,10 +601,12 @@ public:
     KESTRANA_FIELD(QString, s_Concatenate_Resolution, setS_Concatenate_Resolution, QString())
 
     void Cancel_Window_Concatenate();
-    void OK_Window_Concatenate();
+    Task<> OK_Window_Concatenate();
     // True when the joined file was taken up for editing; false when the join was refused or
     // failed (already said), so that the order window stays with its order and its conversions.
-    bool Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition();
+    Task<bool> Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition();
+    // Join Videos…: the chosen files looked into, then the frame-size sheet.
+    Task<> Take_Join_Sources(QStringList chosen);
 
 public slots:
     void OnToolbarConcatenate(QObject *sender = nullptr);

@@ -111,6 +111,20 @@ void Window_Order_Concatenate::OnCancel(QObject *)
     m_app->Cancel_Join_Order();
 }
 
+namespace {
+// The join goes on after the button's press has returned; its end closes the window, or shows it again.
+Task<> Join_Then_Close(QPointer<Window_Order_Concatenate> window, AppDelegate *app)
+{
+    const bool joined = co_await app->Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition();
+    if (!window)
+        co_return;
+    if (joined)
+        window->close();
+    else
+        window->show(); // the conversions and the order stay for another try
+}
+} // namespace
+
 void Window_Order_Concatenate::OnConcatenate(QObject *)
 {
     bOK = true;
@@ -121,8 +135,5 @@ void Window_Order_Concatenate::OnConcatenate(QObject *)
         m_app->Start_Copy_Join();
         return;
     }
-    if (m_app->Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition())
-        close();
-    else
-        show(); // the conversions and the order stay for another try
+    Join_Then_Close(this, m_app);
 }

@@ -23,36 +23,40 @@ void AppDelegate::OnToolbarOpenVideo(QObject *)
     Open_User_File(chosen.first());
 }
 
-QString AppDelegate::Content_Refusal(const QString &path, bool needs_video)
+Task<QString> AppDelegate::Content_Refusal(QString path, bool needs_video)
 {
     if (!QFileInfo::exists(path))
-        return QStringLiteral("%1 does not exist.").arg(path);
+        co_return QStringLiteral("%1 does not exist.").arg(path);
     if (QFileInfo(path).isDir())
-        return QStringLiteral("%1 is a folder, not a video file.").arg(path);
+        co_return QStringLiteral("%1 is a folder, not a video file.").arg(path);
     const QString ffprobe = Probe_Program_Path(sffmpegPath, s_Application_Dir);
     if (ffprobe.isEmpty()) {
         // Nothing to look inside with: the name is all there is to go by.
-        return Drop_Accepts(path) ? QString()
-                                  : QStringLiteral("%1 is not a video file Kestrana opens.").arg(path);
+        if (Drop_Accepts(path))
+            co_return QString();
+        co_return QStringLiteral("%1 is not a video file Kestrana opens.").arg(path);
     }
-    const Captured_Result probe = Captured(ffprobe, Content_Probe_Arguments(path), i_Probe_Time_Limit_Ms);
+    const Captured_Result probe =
+        co_await Captured_Async(ffprobe, Content_Probe_Arguments(path), i_Probe_Time_Limit_Ms);
     if (probe.cancelled)
-        return QStringLiteral("Reading %1 was cancelled.").arg(QFileInfo(path).fileName());
+        co_return QStringLiteral("Reading %1 was cancelled.").arg(QFileInfo(path).fileName());
     if (probe.timed_out || !probe.started)
-        return QStringLiteral("%1 cannot be opened because ffprobe did not answer within %2 s.")
+        co_return QStringLiteral("%1 cannot be opened because ffprobe did not answer within %2 s.")
             .arg(QFileInfo(path).fileName(), QString::number(double(i_Probe_Time_Limit_Ms) / 1000.0));
-    return Open_Refusal(path, Media_Content_From_Probe(probe.exit_code, probe.text, probe.text), needs_video);
+    co_return Open_Refusal(path, Media_Content_From_Probe(probe.exit_code, probe.text, probe.text),
+                           needs_video);
 }
 
-bool AppDelegate::Open_User_File(const QString &path)
+Task<bool> AppDelegate::Open_User_File(QString path)
 {
     if (Refuse_If_Busy())
-        return false;
-    if (const QString refusal = Content_Refusal(path, false); !refusal.isEmpty()) {
+        co_return false;
+    const QString refusal = co_await Content_Refusal(path, false);
+    if (!refusal.isEmpty()) {
         dialogs().Alert(QStringLiteral("The file could not be opened."), refusal, {QStringLiteral("Close")});
-        return false;
+        co_return false;
     }
-    return OpenFile(path);
+    co_return OpenFile(path);
 }
 
 bool AppDelegate::OpenFile(const QString &path)
@@ -73,14 +77,14 @@ bool AppDelegate::OpenFile(const QString &path)
     return true;
 }
 
-void AppDelegate::TimerShowWindowProgressRoutine()
+Task<> AppDelegate::TimerShowWindowProgressRoutine()
 {
     // A command that began while the file was loading keeps its sheet; the preparation waits for it.
     if (Command_Running()) {
         timerShowWindowProgressModal.start();
-        return;
+        co_return;
     }
-    s_Orig_Duration = GetMediaFileDuration(s_File_Path);
+    s_Orig_Duration = co_await GetMediaFileDuration_Async(s_File_Path);
     // A probe that hung (a stalled mount) or was cancelled ends the preparation before it shows its sheet.
     if (const Captured_Result &probe = Last_Probe(); probe.cancelled || probe.timed_out) {
         Show_Probe_Failure(QStringLiteral("The video could not be prepared."),
@@ -88,7 +92,7 @@ void AppDelegate::TimerShowWindowProgressRoutine()
                                .arg(QFileInfo(s_File_Path).fileName()),
                            probe);
         End_Preparation();
-        return;
+        co_return;
     }
     // A file with no stream to read (empty, not media, cut before its index) is said so now, in words,
     // rather than by a conversion that fails with ffmpeg's.
@@ -102,7 +106,7 @@ void AppDelegate::TimerShowWindowProgressRoutine()
                                 + Last_Lines(Last_Probe_Report(), 8),
                             {QStringLiteral("Close")});
             End_Preparation();
-            return;
+            co_return;
         }
     }
     i_Orig_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Orig_Duration);
@@ -126,16 +130,18 @@ void AppDelegate::End_Preparation()
     emit Preparation_Finished();
 }
 
-void AppDelegate::TimerHandleVideoSelectedRoutine()
+Task<> AppDelegate::TimerHandleVideoSelectedRoutine()
 {
     Command_Scope busy(*this, QStringLiteral("Preparing the video…"));
     if (!Require_Program(sffmpegPath, QStringLiteral("ffmpeg"))) {
         End_Progress_Sheet();
-        return;
+        co_return;
     }
     // The sheet was up with no run to stop: a Cancel pressed meanwhile ends the preparation here.
-    if (Cancel_Requested())
-        return End_Preparation();
+    if (Cancel_Requested()) {
+        End_Preparation();
+        co_return;
+    }
     const QString work_name = Work_Name(s_File_Path);
     if (b_Use_Original_File) {
         sVideoFile = s_File_Path;
@@ -143,9 +149,10 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
     } else {
         const QString mpeg = Preparation_Mpeg_Path(s_Output_Folder, work_name, s_File_Path);
         Remove_File(mpeg);
-        const Run_Result converted =
-            Run_Watched(Run_Kind::Conversion, Mpeg_Conversion_Arguments(s_File_Path, mpeg), {mpeg});
-        const QString problem = Run_Problem(mpeg, converted);
+        const QStringList outputs {mpeg};
+        const Run_Result converted = co_await Run_Watched_Async(
+            Run_Kind::Conversion, Mpeg_Conversion_Arguments(s_File_Path, mpeg), outputs);
+        const QString problem = co_await Run_Problem_Async(mpeg, converted);
         if (!problem.isEmpty()) {
             End_Progress_Sheet();
             if (!converted.cancelled)
@@ -153,7 +160,8 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
                              QStringLiteral("Converting %1 to MPEG did not succeed. %2")
                                  .arg(QFileInfo(s_File_Path).fileName(), problem),
                              converted);
-            return End_Preparation();
+            End_Preparation();
+            co_return;
         }
         // The copy is for the player alone: the exports, the keyframe index and the frame steps go by
         // the user's file, its length and its frame rate.
@@ -163,12 +171,16 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
 
     const QString wav = Wav_Path(s_Output_Folder, work_name);
     Remove_File(wav);
-    const Run_Result extracted =
-        Run_Watched(Run_Kind::Audio_Extraction, Wav_Extraction_Arguments(s_File_Path, wav), {wav});
-    if (extracted.cancelled)
-        return End_Preparation();
+    const QStringList outputs {wav};
+    const Run_Result extracted = co_await Run_Watched_Async(
+        Run_Kind::Audio_Extraction, Wav_Extraction_Arguments(s_File_Path, wav), outputs);
+    if (extracted.cancelled) {
+        End_Preparation();
+        co_return;
+    }
     bHasAudio = 0;
-    if (const QString problem = Run_Problem(wav, extracted); problem.isEmpty()) {
+    const QString sound_problem = co_await Run_Problem_Async(wav, extracted);
+    if (sound_problem.isEmpty()) {
         bHasAudio = 1;
         s_Audio_File = wav;
         s_Audio_URL = QUrl::fromLocalFile(wav);
@@ -177,21 +189,22 @@ void AppDelegate::TimerHandleVideoSelectedRoutine()
         // A video without sound fails the extraction too; only a sound that is there but could not
         // be extracted (a full disk leaves a short WAV) is a failure.
         Remove_File(wav);
-        GetMediaFileDuration(s_File_Path);
+        co_await GetMediaFileDuration_Async(s_File_Path);
         if (Report_Has_Audio(Last_Probe_Report()) || Last_Probe().cancelled || Last_Probe().timed_out) {
             End_Progress_Sheet();
             if (!Last_Probe().cancelled)
                 Show_Failure(QStringLiteral("The video could not be prepared."),
                              QStringLiteral("Extracting the sound of %1 did not succeed. %2")
-                                 .arg(QFileInfo(s_File_Path).fileName(), problem),
+                                 .arg(QFileInfo(s_File_Path).fileName(), sound_problem),
                              extracted);
-            return End_Preparation();
+            End_Preparation();
+            co_return;
         }
     }
 
     // The length is the user's video's (not the preview copy's): the extracted sound may be shorter
     // than the picture.
-    s_Duration = GetMediaFileDuration(s_File_Path);
+    s_Duration = co_await GetMediaFileDuration_Async(s_File_Path);
     i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Duration);
     f_Exact_Duration_in_Seconds = Exact_Seconds_From_Report(Last_Probe_Report());
     // After the length: the reloaded preview shows the frame under the playhead. The original, already

@@ -65,6 +65,8 @@ bool ImageView_Drop_Files::performDragOperation(const QStringList &paths)
 {
     if (paths.isEmpty() || !m_controller)
         return false;
-    // Refused while a command runs or when it holds no media: the drag source must not hear "accepted".
-    return m_controller->Open_User_File(paths.first());
+    // Refused while a command runs, or when it is no file: the drag source must not hear "accepted". A file
+    // still being looked into counts as taken; should it hold no media, that is said when the look ends.
+    const Task<bool> opening = m_controller->Open_User_File(paths.first());
+    return !opening.Is_Done() || opening.Value();
 }

@@ -13,7 +13,7 @@ public:
     explicit ImageView_Drop_Files(QWidget *parent = nullptr);
     void Set_Controller(AppDelegate *controller) { m_controller = controller; }
 
-    // The drop rule on a list of file paths: true when the first one was opened.
+    // The drop rule on a list of file paths: true when the first one was taken to be opened.
     bool performDragOperation(const QStringList &paths);
 
 protected:

@@ -3,6 +3,7 @@
 #include "app/Qt_Dialogs.h"
 #include "timeline/Strip_Pictures.h"
 #include "timeline/Waveform_Views.h"
+#include "tools/Job.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -12,14 +13,25 @@ void AppDelegate::TimerCreateSpectrumThumbnailRoutine()
     openFileWithFilePathURL(s_Audio_URL);
 }
 
-void AppDelegate::openFileWithFilePathURL(const QUrl &url)
+Task<> AppDelegate::openFileWithFilePathURL(QUrl url)
 {
     const QString audio = url.toLocalFile();
     const QString picture = Spectrum_Path(s_Output_Folder, iCurrentSpectrumIndex);
     ++iCurrentSpectrumIndex;
     sCurrentSpectrumFile = picture;
-    // A long film takes seconds: the window turns meanwhile and Cancel leaves the view empty.
-    Captured(sffmpegPath, Waveform_Arguments(audio, picture), 0, {picture});
+    // A long film takes seconds. It is drawn beside the editing, as the thumbnails are, so no command
+    // waits for it; ending the program stops it and removes what it half wrote.
+    Job_Step step;
+    step.name = QStringLiteral("Drawing the waveform");
+    step.program = sffmpegPath;
+    step.arguments = Waveform_Arguments(audio, picture);
+    step.outputs = QStringList {picture};
+    step.capture = true;
+    const QPointer<Job> job = new Job(this);
+    job->Set_Status_Ignored(true); // what ffmpeg wrote is shown, whatever its status
+    job->Add(step);
+    co_await *job;
+    job->deleteLater();
     ViewSpectrumThumbnail->update();
 }
 
