@@ -4,6 +4,7 @@
 #include "tools/Clock_Strings.h"
 #include "tools/Window_Progress.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -42,6 +44,8 @@ private slots:
     void Hanging_Length_Probe_At_Open();
     void Cancel_Always_Ends_The_Preparation_data();
     void Cancel_Always_Ends_The_Preparation();
+    void Ending_During_The_Preparation_data();
+    void Ending_During_The_Preparation();
     void Arrow_Presses_During_The_Preparation_All_Count();
     void Work_Names_data();
     void Work_Names();
@@ -391,6 +395,60 @@ void Tst_Prepare::Cancel_Always_Ends_The_Preparation()
     QCOMPARE(app.i_Duration_in_Seconds, quint64(0));
     QVERIFY(!app.Command_Running());
     QVERIFY(!app.Cancel_Requested()); // the next command is not cancelled by it
+}
+
+void Tst_Prepare::Ending_During_The_Preparation_data()
+{
+    QTest::addColumn<bool>("use_original");
+    QTest::addColumn<QString>("partial");
+    QTest::addColumn<QString>("ending"); // "quit" (stop agreed) or "signal"
+    QTest::newRow("conversion, Quit") << false << "My_Movie.mpg"
+                                      << "quit";
+    QTest::newRow("conversion, termination signal") << false << "My_Movie.mpg"
+                                                    << "signal";
+    QTest::newRow("sound extraction, Quit") << true << "My_Movie.wav"
+                                            << "quit";
+    QTest::newRow("sound extraction, termination signal") << true << "My_Movie.wav"
+                                                          << "signal";
+}
+
+// The program ends while the preparation waits for its run: the child and what it half wrote are gone
+// before the process ends, for the command is never returned to.
+void Tst_Prepare::Ending_During_The_Preparation()
+{
+    QFETCH(bool, use_original);
+    QFETCH(QString, partial);
+    QFETCH(QString, ending);
+    AppDelegate &app = *t->app;
+    app.s_File_Path = clip;
+    app.b_Use_Original_File = use_original;
+    app.TimerShowWindowProgressRoutine(); // the real probe; the sheet goes up
+    QVERIFY(Wait_Until_Idle(app));
+    app.sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("hang"); // writes its output, then waits to be stopped
+    bool partial_at_exit = true;
+    int live_at_exit = -1;
+    app.Exit_Process = [&](int status) {
+        t->exits << status;
+        partial_at_exit = QFileInfo::exists(t->Work(partial));
+        live_at_exit = Tool_Run::Live_Count();
+    };
+    t->dialogs->alert_answers << 0; // Stop and Quit
+    QVERIFY(
+        Wait_For([&] { return Tool_Run::Live_Count() == 1 && QFileInfo::exists(t->Work(partial)); }, 15000));
+    QVERIFY(app.Command_Running());
+    if (ending == QLatin1String("quit"))
+        app.mainWindow()->findChild<QAction *>(QStringLiteral("actionQuit"))->trigger();
+    else
+        ::raise(SIGTERM);
+    QVERIFY(Wait_For([&] { return !t->exits.isEmpty(); }, 10000));
+    QCOMPARE(t->exits, QList<int> {0});
+    QVERIFY(!partial_at_exit);
+    QCOMPARE(live_at_exit, 0);
+    QCOMPARE(t->dialogs->Messages(),
+             ending == QLatin1String("quit")
+                 ? QStringList {QStringLiteral("A command is still running. Stop it and quit?")}
+                 : QStringList {});
 }
 
 void Tst_Prepare::Arrow_Presses_During_The_Preparation_All_Count()
