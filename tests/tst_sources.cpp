@@ -423,6 +423,8 @@ void Tst_Sources::Tracks_Kept_In_Mp4()
                           "0:2",
                           "-map",
                           "0:3",
+                          "-af",
+                          "aresample=async=1:first_pts=0,apad",
                           "-c:s",
                           "mov_text",
                           "-metadata:s:a:0",
@@ -455,11 +457,13 @@ void Tst_Sources::Tracks_Kept_In_Mp4()
              "[1:a:0]atrim=duration=0.500000,apad=whole_dur=0.500000[a1_0];"
              "[1:a:1]atrim=duration=0.500000,apad=whole_dur=0.500000[a1_1];"
              "[0:v:0][a0_0][a0_1][1:v:0][a1_0][a1_1]concat=n=2:a=2:v=1");
-    // One video and one sound track: the cut and join stay as they were, with the maps that name them.
+    // One video and one sound track: the join stays as it was; the cut names them by their maps, its sound
+    // padded to the cut's length.
     const Mp4_Tracks plain = Plan_Mp4_Tracks(Tracks_From_Probe(
         R"({"streams": [{"index": 0, "codec_type": "video", "codec_name": "h264"},
                         {"index": 1, "codec_type": "audio", "codec_name": "aac"}]})"));
-    QCOMPARE(plain.cut_options, QStringList({"-map", "0:0", "-map", "0:1"}));
+    QCOMPARE(plain.cut_options,
+             QStringList({"-map", "0:0", "-map", "0:1", "-af", "aresample=async=1:first_pts=0,apad"}));
     QCOMPARE(
         Keep_Tracks_In_Join({"-i", "a.mp4", "-lavfi", "concat=n=1:a=1:v=1", "out.mp4"}, plain, 1, "", ""),
         QStringList({"-i", "a.mp4", "-lavfi", "concat=n=1:a=1:v=1", "out.mp4"}));

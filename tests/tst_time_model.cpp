@@ -143,6 +143,10 @@ private slots:
     void Field_Order_And_Single_Pictures_data();
     void Field_Order_And_Single_Pictures();
     void Audio_Commands_Keep_The_Pictures_Spans();
+    void Sound_Reach_data();
+    void Sound_Reach();
+    void Segments_Without_Sound_data();
+    void Segments_Without_Sound();
 
 private:
     QTemporaryDir media;
@@ -531,8 +535,8 @@ void Tst_Time_Model::Sound_Stays_On_The_Picture_data()
     QTest::newRow("sound starts 0.5 s after the picture")
         << QStringLiteral("-itsoffset 0.5 -f lavfi -i sine=frequency=440:duration=4.5")
         << Spans {{0.0, 0.5 - 1 / 30.0}};
-    QTest::newRow("sound ends at 3 s") << QStringLiteral("-f lavfi -i sine=frequency=440:duration=3")
-                                       << Spans {{40 / 30.0 + 1.0, -1}};
+    QTest::newRow("sound ends at 3 s")
+        << QStringLiteral("-f lavfi -i sine=frequency=440:duration=3") << Spans {{40 / 30.0 + 1.0, -1}};
 }
 
 // The sound keeps its place against the picture through Trim and Fast Trim, within one picture, with no
@@ -837,6 +841,222 @@ void Tst_Time_Model::Audio_Commands_Keep_The_Pictures_Spans()
     QVERIFY(Run_Command(t, &AppDelegate::OnToolbarSplitAudio, split, true));
     for (qsizetype k = 0; k < spans.size(); ++k)
         within(QDir(split).filePath(QStringLiteral("segment_%1.aac").arg(k + 1)), spans.at(k));
+}
+
+void Tst_Time_Model::Sound_Reach_data()
+{
+    QTest::addColumn<QByteArray>("stream"); // ffprobe's JSON of the sound stream
+    QTest::addColumn<double>("file_start");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<bool>("no_sound");
+    const QByteArray late = R"("start_time": "2.000000", "duration": "3.000000")";
+    QTest::newRow("before a late start") << late << 0.0 << 0.2 << 1.0 << true;
+    QTest::newRow("ending on the start") << late << 0.0 << 1.0 << 2.0 << true;
+    QTest::newRow("across the start") << late << 0.0 << 1.5 << 2.5 << false;
+    QTest::newRow("inside") << late << 0.0 << 3.0 << 4.0 << false;
+    QTest::newRow("after the end") << late << 0.0 << 5.0 << 6.0 << true;
+    QTest::newRow("on the file's own clock")
+        << QByteArray(R"("start_time": "12.000000", "duration": "3.000000")") << 10.0 << 0.2 << 1.0 << true;
+    QTest::newRow("end not told: the sound may go on")
+        << QByteArray(R"("start_time": "0.000000")") << 0.0 << 50.0 << 60.0 << false;
+}
+
+// Which spans the source's sound does not reach, from ffprobe's start and duration of the stream.
+void Tst_Time_Model::Sound_Reach()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(double, file_start);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(bool, no_sound);
+    const QByteArray report = R"({"streams": [{"index": 0, "codec_type": "audio", "codec_name": "aac", )"
+        + stream + R"(, "sample_rate": "44100", "channel_layout": "mono"}], "format": {"start_time": ")"
+        + QByteArray::number(file_start, 'f', 6) + R"("}})";
+    const Source_Tracks tracks = Tracks_From_Probe(report);
+    QVERIFY(tracks.known);
+    QCOMPARE(tracks.streams.size(), 1);
+    QCOMPARE(Holds_No_Sound(tracks.streams.first(), from, to), no_sound);
+    QCOMPARE(Silence_Of(tracks.streams.first(), 1.5),
+             QStringLiteral("anullsrc=r=44100:cl=mono,atrim=duration=1.500000"));
+}
+
+namespace {
+double Stream_Start(const QString &path, const char *stream)
+{
+    return QString::fromUtf8(Output_Of(QStringLiteral("ffprobe"),
+                                       {"-v", "error", "-select_streams", stream, "-show_entries",
+                                        "stream=start_time", "-of", "csv=p=0", path}))
+        .trimmed()
+        .toDouble();
+}
+
+// The silent parts an output of the spans should hold, on its own clock: where a span lies before the
+// source's sound starts or after it ends. Touching parts are one.
+Spans Expected_Silences(const QList<QPair<double, double>> &spans, double sound_from, double sound_to)
+{
+    Spans silent;
+    double at = 0;
+    const auto add = [&](double from, double to) {
+        if (to - from < 0.05) // shorter than the detector sees
+            return;
+        if (!silent.isEmpty() && std::abs(silent.last().second - from) < 0.002)
+            silent.last().second = to;
+        else
+            silent.append({from, to});
+    };
+    for (const auto &[from, to] : spans) {
+        if (from < sound_from)
+            add(at, at + std::min(to, sound_from) - from);
+        if (to > sound_to)
+            add(at + std::max(from, sound_to) - from, at + to - from);
+        at += to - from;
+    }
+    return silent;
+}
+} // namespace
+
+void Tst_Time_Model::Segments_Without_Sound_data()
+{
+    QTest::addColumn<QString>("sound"); // lavfi input arguments of the sound, after the picture's
+    QTest::addColumn<Picture_Spans>("segments"); // of a 5 s clip at 30 fps
+    QTest::newRow("sound from 2 s, a segment before it")
+        << QStringLiteral("-itsoffset 2 -f lavfi -i sine=frequency=440:duration=3")
+        << Picture_Spans {{6, 30}, {70, 100}};
+    QTest::newRow("sound from 2 s, a segment across its start")
+        << QStringLiteral("-itsoffset 2 -f lavfi -i sine=frequency=440:duration=3")
+        << Picture_Spans {{6, 30}, {45, 80}};
+    QTest::newRow("sound from 2 s, every segment before it")
+        << QStringLiteral("-itsoffset 2 -f lavfi -i sine=frequency=440:duration=3")
+        << Picture_Spans {{6, 30}, {40, 50}};
+    QTest::newRow("sound to 2 s, a segment after it")
+        << QStringLiteral("-f lavfi -i sine=frequency=440:duration=2") << Picture_Spans {{10, 40}, {90, 120}};
+}
+
+// A segment that holds no sound of the source (before its late start, after its early end) gets silence of
+// its own length in every command, so that the outputs keep their sound track and the sound stays on the
+// picture after it.
+void Tst_Time_Model::Segments_Without_Sound()
+{
+    QFETCH(QString, sound);
+    QFETCH(Picture_Spans, segments);
+    const QString clip =
+        QDir(media.path()).filePath(QStringLiteral("no sound %1.mp4").arg(QTest::currentDataTag()));
+    {
+        QProcess ffmpeg;
+        ffmpeg.setStandardInputFile(QProcess::nullDevice());
+        ffmpeg.start(
+            QStringLiteral("ffmpeg"),
+            QStringList {"-v", "error", "-y", "-f", "lavfi", "-i",
+                         QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=5").arg(kWidth).arg(kHeight)}
+                + sound.split(u' ')
+                + QStringList {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "12",
+                               "-c:a", "aac", clip});
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+    }
+    const double sound_from = Stream_Start(clip, "a:0");
+    const double sound_to = sound_from + Stream_Duration(clip, "a:0");
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    QVERIFY(app.OpenFile(clip));
+    QVERIFY(finished.wait(60000));
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
+    const Time_Model &time = app.Edit_Time();
+    for (const auto &[a, b] : segments) {
+        app.Select_Segment(-1);
+        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(a)));
+        app.Set_Start_At_Playhead();
+        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(b)));
+        app.Set_End_At_Playhead();
+    }
+    QCOMPARE(app.array_Segments.size(), segments.size());
+    QList<QPair<double, double>> spans;
+    for (const auto &[a, b] : segments)
+        spans << qMakePair(time.Time_Of(a), time.End_Of(b));
+    const double picture = 1 / 30.0;
+    const double frame = 1024.0 / 44100.0;
+
+    // The sound of an output: as long as its pictures (or, a sound file, its spans), silent where expected.
+    const auto check = [&](const QString &path, const QList<QPair<double, double>> &kept, bool pictures) {
+        double seconds = 0;
+        for (const auto &[from, to] : kept)
+            seconds += to - from;
+        const QString name = QFileInfo(path).fileName();
+        if (pictures) {
+            // Counted: the header of a joined file is off by the pictures' reorder delay.
+            const double shown = double(Pictures(path).size()) * picture;
+            QVERIFY2(std::abs(shown - seconds) < picture / 2,
+                     qPrintable(
+                         QStringLiteral("%1: %2 s of pictures for %3 s").arg(name).arg(shown).arg(seconds)));
+            QVERIFY2(std::abs(Stream_Duration(path, "a:0") - seconds) <= picture,
+                     qPrintable(QStringLiteral("%1: sound %2 s for %3 s")
+                                    .arg(name)
+                                    .arg(Stream_Duration(path, "a:0"))
+                                    .arg(seconds)));
+        } else {
+            const double decoded = Decoded_Sound_Seconds(path);
+            QVERIFY2(
+                decoded >= seconds + frame - 0.002 && decoded <= seconds + 2 * frame + 0.002,
+                qPrintable(QStringLiteral("%1: %2 s decoded for %3 s").arg(name).arg(decoded).arg(seconds)));
+        }
+        const Spans found = Silences(path);
+        const Spans expected = Expected_Silences(kept, sound_from, sound_to);
+        QVERIFY2(
+            found.size() == expected.size(),
+            qPrintable(
+                QStringLiteral("%1: %2 silences for %3").arg(name).arg(found.size()).arg(expected.size())));
+        // The priming frame an ADTS file decodes first moves its sound by one frame.
+        const double shift = pictures ? 0.0 : frame;
+        for (qsizetype k = 0; k < found.size(); ++k) {
+            QVERIFY2(std::abs(found.at(k).first - shift - expected.at(k).first) <= picture,
+                     qPrintable(QStringLiteral("%1: silence from %2, not %3")
+                                    .arg(name)
+                                    .arg(found.at(k).first)
+                                    .arg(expected.at(k).first)));
+            // A silence to the end is reported without an end.
+            if (found.at(k).second >= 0)
+                QVERIFY2(std::abs(found.at(k).second - shift - expected.at(k).second) <= picture,
+                         qPrintable(QStringLiteral("%1: silence to %2, not %3")
+                                        .arg(name)
+                                        .arg(found.at(k).second)
+                                        .arg(expected.at(k).second)));
+            else
+                QVERIFY2(expected.at(k).second >= seconds - picture,
+                         qPrintable(QStringLiteral("%1: silent to the end").arg(name)));
+        }
+    };
+    struct Export
+    {
+        const char *name;
+        void (AppDelegate::*command)(QObject *);
+        bool folder;
+        bool pictures;
+    };
+    for (const Export &e : {Export {"trim", &AppDelegate::OnToolbarTrim, false, true},
+                            Export {"slice", &AppDelegate::OnToolbarSlice, true, true},
+                            Export {"fast trim", &AppDelegate::OnToolbarFastTrim, false, true},
+                            Export {"fast slice", &AppDelegate::OnToolbarFastSlice, true, true},
+                            Export {"trim audio", &AppDelegate::OnToolbarTrimAudio, false, false},
+                            Export {"split audio", &AppDelegate::OnToolbarSplitAudio, true, false}}) {
+        const QString extension = e.pictures ? QStringLiteral(".mp4") : QStringLiteral(".aac");
+        const QString target =
+            t.home.filePath(QString::fromLatin1(e.name) + (e.folder ? QString() : extension));
+        QVERIFY2(Run_Command(t, e.command, target, e.folder), e.name);
+        if (e.folder) {
+            for (qsizetype k = 0; k < spans.size(); ++k)
+                check(QDir(target).filePath(QStringLiteral("segment_%1%2").arg(k + 1).arg(extension)),
+                      {spans.at(k)}, e.pictures);
+        } else {
+            check(target, spans, e.pictures);
+        }
+        if (QTest::currentTestFailed()) {
+            qWarning("%s failed", e.name);
+            return;
+        }
+    }
 }
 
 QTEST_MAIN(Tst_Time_Model)

@@ -302,7 +302,8 @@ void Tst_Trim::Second_Command_Is_Refused_And_Cancel_Ends_Cleanly()
 
 void Tst_Trim::Seek_Past_The_End_Is_A_Failure()
 {
-    // ffmpeg exits 0 and writes an empty file when the start lies beyond the video.
+    // ffmpeg exits 0 and writes no picture when the start lies beyond the video (only the silence the cut
+    // pads its sound with).
     Use_Video(*t->app, with_sound, true);
     t->app->i_Duration_in_Seconds = 100;
     t->app->f_Exact_Duration_in_Seconds = 100.0;
@@ -310,7 +311,8 @@ void Tst_Trim::Seek_Past_The_End_Is_A_Failure()
     t->app->OnToolbarAddStartPoint();
     t->app->OnToolbarTrim();
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Trim failed.")});
-    QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("holds no media")));
+    QVERIFY(t->dialogs->alerts.first().informative.contains(
+        QLatin1String("holds only sound: no picture of the video was written")));
     QVERIFY(t->dialogs->save_requests.isEmpty());
 }
 

@@ -1,6 +1,20 @@
 #include "Export_Plan.h"
 
+#include "export/Track_Plan.h"
 #include "tools/Clock_Strings.h"
+
+#include <algorithm>
+
+namespace {
+// "HH:MM:SS.mmm[uuu]" in seconds.
+double Clock_Seconds(const QString &clock)
+{
+    double seconds = 0;
+    for (const QString &field : clock.split(u':'))
+        seconds = seconds * 60.0 + field.toDouble();
+    return seconds;
+}
+} // namespace
 
 QString Export_Refusal(const Segment_List &segments)
 {
@@ -38,7 +52,10 @@ QList<Cut> Segment_Cuts(const Segment_List &segments, double duration_in_seconds
         cut.path = Segment_Path(folder, index++, QStringLiteral("mp4"));
         cut.arguments = {QStringLiteral("-i"), video,     QStringLiteral("-ss"), cut.start,
                          QStringLiteral("-t"), cut.length};
-        cut.arguments << track_options << cut.path;
+        cut.arguments << Cut_Options_Until(
+            track_options,
+            std::min(Clock_Seconds(cut.start) + Clock_Seconds(cut.length), duration_in_seconds))
+                      << cut.path;
         cuts.append(cut);
     }
     return cuts;
@@ -79,7 +96,11 @@ QList<Cut> Segment_Cuts(const Segment_List &segments, const Time_Model &time, co
                          QStringLiteral("-t"), cut.length};
         if (time.Variable_Rate())
             cut.arguments << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
-        cut.arguments << track_options << cut.path;
+        // The sound is padded to the cut's end, on the file's clock, but not past the pictures' end.
+        const double end = Clock_Seconds(cut.start) + Clock_Seconds(cut.length);
+        cut.arguments << Cut_Options_Until(track_options,
+                                           std::min(end, std::max(time.Duration(), time.End_Of(time.Last()))))
+                      << cut.path;
         cuts.append(cut);
     }
     return cuts;

@@ -671,12 +671,21 @@ QList<Fast_Part> Plan_Fast_Trim_Join(const Fast_Source &source, const QList<Fast
             part.arguments << seek.input << QStringLiteral("-t")
                            << Seconds_Text(seek.skipped + segment.end - segment.start) << QStringLiteral("-i")
                            << source.video;
-            for (int a = 0; a < tracks; ++a)
-                filter += QStringLiteral("[%1:%2]%3[a%1_%4];")
-                              .arg(k)
-                              .arg(track_names.at(a),
-                                   Skipped_Sound(seek) + Held_Sound_Filter(segment.end - segment.start))
-                              .arg(a);
+            for (int a = 0; a < tracks; ++a) {
+                // A span the sound does not reach reads no sound at all: silence stands for it.
+                if (source.tracks.known
+                    && Holds_No_Sound(source.tracks.audio.at(a), segment.start, segment.end))
+                    filter += QStringLiteral("%1[a%2_%3];")
+                                  .arg(Silence_Of(source.tracks.audio.at(a), segment.end - segment.start))
+                                  .arg(k)
+                                  .arg(a);
+                else
+                    filter += QStringLiteral("[%1:%2]%3[a%1_%4];")
+                                  .arg(k)
+                                  .arg(track_names.at(a),
+                                       Skipped_Sound(seek) + Held_Sound_Filter(segment.end - segment.start))
+                                  .arg(a);
+            }
         }
         for (qsizetype k = 0; k < segments.size(); ++k) {
             for (int a = 0; a < tracks; ++a)

@@ -55,7 +55,8 @@ QStringList Tracks_Probe_Arguments(const QString &path)
             QStringLiteral("-show_entries"),
             QStringLiteral(
                 "format=start_time,format_name:format_tags:stream=index,codec_type,codec_name,bit_rate,"
-                "field_order:stream_tags=language,title:stream_disposition=attached_pic:"
+                "field_order,start_time,duration,sample_rate,channel_layout:stream_tags=language,title:"
+                "stream_disposition=attached_pic:"
                 "stream_side_data=rotation:chapter=start_time,end_time:chapter_tags=title"),
             QStringLiteral("-of"),
             QStringLiteral("json"),
@@ -95,6 +96,16 @@ Source_Tracks Tracks_From_Probe(const QByteArray &json)
         s.language = tags.value(QLatin1String("language")).toString();
         s.title = tags.value(QLatin1String("title")).toString();
         s.bit_rate = stream.value(QLatin1String("bit_rate")).toString().toLongLong();
+        bool known = false;
+        const double start = stream.value(QLatin1String("start_time")).toString().toDouble(&known);
+        if (known) {
+            s.start = start - tracks.start_time;
+            const double duration = stream.value(QLatin1String("duration")).toString().toDouble(&known);
+            if (known && duration > 0)
+                s.end = s.start + duration;
+        }
+        s.sample_rate = stream.value(QLatin1String("sample_rate")).toString().toInt();
+        s.channel_layout = stream.value(QLatin1String("channel_layout")).toString();
         for (const QJsonValue &side : stream.value(QLatin1String("side_data_list")).toArray()) {
             if (side.toObject().contains(QLatin1String("rotation")))
                 s.rotation = side.toObject().value(QLatin1String("rotation")).toInt();
@@ -141,10 +152,45 @@ Mp4_Tracks Plan_Mp4_Tracks(const Source_Tracks &tracks)
         }
     }
     plan.cut_options << video_maps << audio_maps << subtitle_maps << plan.video_options;
+    // A cut's sound starts with its picture and lasts as long: silence before a sound that starts late and
+    // after one that ends early. A cut wholly outside the sound would otherwise have no sound track at all,
+    // and the join would find none to join.
+    if (plan.audio > 0)
+        plan.cut_options << QStringLiteral("-af") << Cut_Sound_Filter();
     if (plan.subtitles > 0)
         plan.cut_options << QStringLiteral("-c:s") << QStringLiteral("mov_text");
     plan.cut_options << naming;
     return plan;
+}
+
+bool Holds_No_Sound(const Source_Stream &sound, double from, double to)
+{
+    // Less than about one sound frame inside the span may decode to nothing at all.
+    constexpr double k_Frame = 0.03;
+    return to <= sound.start + k_Frame || (sound.end >= 0 && from >= sound.end - k_Frame);
+}
+
+QString Silence_Of(const Source_Stream &sound, double seconds)
+{
+    return QStringLiteral("anullsrc=r=%1:cl=%2,atrim=duration=%3")
+        .arg(sound.sample_rate > 0 ? sound.sample_rate : 48000)
+        .arg(sound.channel_layout.isEmpty() ? QStringLiteral("stereo") : sound.channel_layout)
+        .arg(QString::number(seconds, 'f', 6));
+}
+
+QString Cut_Sound_Filter(double until)
+{
+    const QString filter = QStringLiteral("aresample=async=1:first_pts=0,apad");
+    return until < 0 ? filter : filter + QStringLiteral("=whole_dur=") + QString::number(until, 'f', 6);
+}
+
+QStringList Cut_Options_Until(QStringList options, double until)
+{
+    for (qsizetype k = 0; k + 1 < options.size(); ++k) {
+        if (options.at(k) == QLatin1String("-af") && options.at(k + 1) == Cut_Sound_Filter())
+            options[k + 1] = Cut_Sound_Filter(until);
+    }
+    return options;
 }
 
 QStringList Field_Order_Options(const QString &specifier, const QString &field_order)

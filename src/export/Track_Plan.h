@@ -20,6 +20,10 @@ struct Source_Stream
     qint64 bit_rate = 0; // bits a second, 0 when the file does not say
     int rotation = 0; // of a picture, degrees as its display matrix turns it
     QString field_order; // of a video stream: "progressive", "tt", "bb", "tb", "bt", or empty when not told
+    // Where the stream's own packets lie on the cut clock (from the file's start); end < 0: not told.
+    double start = 0, end = -1;
+    int sample_rate = 0; // of a sound stream, 0 when not told
+    QString channel_layout; // of a sound stream: "stereo", "5.1(side)", ...
 };
 
 struct Source_Chapter
@@ -66,6 +70,17 @@ struct Mp4_Tracks
     QStringList left_out; // "the PGS subtitle (eng)": what MP4 cannot hold
 };
 Mp4_Tracks Plan_Mp4_Tracks(const Source_Tracks &tracks);
+// The span from..to (seconds on the cut clock) holds none of the sound stream's sound: it lies before the
+// stream starts or after it ends. A read of such a span gives no sound at all, where a filter cannot pad.
+bool Holds_No_Sound(const Source_Stream &sound, double from, double to);
+// A filter source of that much silence in the stream's rate and channels.
+QString Silence_Of(const Source_Stream &sound, double seconds);
+// The filter of every sound track of a cut: silence from the cut's start to the sound's, and after its end
+// up to `until` seconds of the filter's clock (the cut's own length ends it when until < 0).
+QString Cut_Sound_Filter(double until = -1);
+// A cut's track options with its sound padded no further than `until`: a cut of an output seek counts from
+// the file's start, and past the source's end there is nothing to pad for.
+QStringList Cut_Options_Until(QStringList options, double until);
 
 // Encoder options that keep an interlaced stream's pictures coded by field, in the field order shown first;
 // empty for a progressive or unknown one. `specifier` names the output stream ("v:0").
