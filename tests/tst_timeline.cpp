@@ -549,37 +549,54 @@ void Tst_Timeline::Restart_Mid_Chain_Keeps_Old_Pictures_Out()
 
 void Tst_Timeline::Redraw_Meanwhile_Keeps_The_New_Strip_data()
 {
-    QTest::addColumn<bool>("zoom");
-    QTest::newRow("a video opened") << false;
-    QTest::newRow("a zoom settled") << true;
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a video opened") << "open";
+    QTest::newRow("a zoom settled") << "zoom";
+    QTest::newRow("the view widened") << "resize";
 }
 
 void Tst_Timeline::Redraw_Meanwhile_Keeps_The_New_Strip()
 {
     // A redraw that reuses the pictures (the sound lane landing, a pipe's pictures, a playhead step) is
     // asked for before the paint that is to make the new strip: both requests become one paint.
-    QFETCH(bool, zoom);
+    QFETCH(QString, change);
+    const bool zoom = change == QLatin1String("zoom");
     QSignalSpy complete(t->app.get(), &AppDelegate::Thumbnails_Complete);
     QSignalSpy prepared(t->app.get(), &AppDelegate::Preparation_Finished);
     Show_Timeline(810);
     const auto meanwhile = [this] { t->app->Redraw_Timeline(true); };
-    if (!zoom)
+    if (change == QLatin1String("open"))
         connect(t->app.get(), &AppDelegate::Preparation_Finished, t->app.get(), meanwhile);
     t->app->Open_Command_Line_File(clip);
     QVERIFY(prepared.wait(60000));
-    if (zoom) {
+    int cells = 10;
+    if (change != QLatin1String("open")) {
         QVERIFY(complete.count() > 0 || complete.wait(60000));
         complete.clear();
+    }
+    if (zoom) {
         connect(&t->app->viewTimeline->Settle_Timer(), &QTimer::timeout, t->app.get(), meanwhile);
         t->app->viewTimeline->Zoom(4.0, 50.0f);
         QVERIFY(!t->app->viewTimeline->Range().Is_Whole());
+    } else if (change == QLatin1String("resize")) {
+        t->app->mainWindow()->resize(1215 + 400, 700);
+        t->app->viewTimeline->setFixedSize(1215, 130);
+        meanwhile(); // a playhead step in the same turn of the loop
+        cells = 15;
     }
     QVERIFY(complete.count() > 0 || complete.wait(60000));
-    QCOMPARE(t->app->array_Thumbnails.size(), 10);
+    QCOMPARE(t->app->array_Thumbnails.size(), cells);
     QVERIFY(std::none_of(t->app->array_Thumbnails.cbegin(), t->app->array_Thumbnails.cend(),
                          [](const QImage &picture) { return picture.isNull(); }));
     if (zoom) // the zoomed range's own stamps: 3.75 s to 6.25 s
         QCOMPARE(t->app->array_Time_Stamps.first().left(8), QStringLiteral("00:00:03"));
+    if (change == QLatin1String("resize")) { // the wider view's stamps: cells of 2/3 s
+        QCOMPARE(t->app->array_Time_Stamps.at(3), QStringLiteral("00:00:02.000"));
+        // Drawn across the whole new width.
+        QTest::qWait(50);
+        const QImage shown = t->app->viewTimeline->grab().toImage();
+        QVERIFY(shown.pixelColor(1215 - 40, 130 - 60) != QColor::fromRgbF(0.52f, 0.80f, 0.92f, 1.0f));
+    }
 }
 
 void Tst_Timeline::Check_Pictures_Of_Their_Stamps(int at_least)

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -101,7 +102,7 @@ void View_Video_Timeline::Set_Range(const Timeline_View_Range &range)
     // Leaving the whole view: its finished pictures are kept for the way back.
     if (m_app && m_Range.Is_Whole() && m_Strip_Range.Is_Whole() && !m_app->Thumbnail_Chain_Running()
         && !m_app->array_Thumbnails.isEmpty())
-        m_Whole_Strip = {double(width()), m_app->array_Time_Stamps, m_app->array_Thumbnails};
+        m_Whole_Strip = {m_Strip_Width, m_app->array_Time_Stamps, m_app->array_Thumbnails};
     m_Range = range;
     Update_Scroll_Bar();
     if (!m_app)
@@ -112,6 +113,7 @@ void View_Video_Timeline::Set_Range(const Timeline_View_Range &range)
         m_app->array_Time_Stamps = m_Whole_Strip.stamps;
         m_app->array_Thumbnails = m_Whole_Strip.pictures;
         m_Strip_Range = m_Range;
+        m_Strip_Width = m_Whole_Strip.width;
     } else {
         m_Settle.start();
     }
@@ -134,7 +136,7 @@ void View_Video_Timeline::Show_Percent(float p)
 
 void View_Video_Timeline::Strip_Settled()
 {
-    if (!m_app || m_Strip_Range == m_Range)
+    if (!m_app || (m_Strip_Range == m_Range && m_Strip_Width == double(width())))
         return;
     // A paint without flags gathers the time stamps of the visible cells and starts their pictures.
     Want_Strip();
@@ -144,6 +146,15 @@ void View_Video_Timeline::Want_Strip()
 {
     b_Strip_Wanted = true;
     update();
+}
+
+void View_Video_Timeline::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Another width has other cells; the paint the resize asks for may merge with a redraw that reuses
+    // the pictures.
+    if (m_app && m_app->f_Exact_Duration_in_Seconds > 0.0 && event->oldSize().width() != width())
+        Want_Strip();
 }
 
 void View_Video_Timeline::paintEvent(QPaintEvent *)
@@ -177,11 +188,13 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
     else if (!app.b_Draw_Thumbnails) {
         app.array_Time_Stamps.clear();
         app.array_Thumbnails.clear();
-        if (app.f_Exact_Duration_in_Seconds > 0.0)
+        if (app.f_Exact_Duration_in_Seconds > 0.0) {
             m_Strip_Range = m_Range;
+            m_Strip_Width = W;
+        }
     }
-    // Pictures made for another range are never drawn here.
-    const bool strip_fits = m_Strip_Range == m_Range;
+    // Pictures made for another range or width are never drawn here.
+    const bool strip_fits = m_Strip_Range == m_Range && m_Strip_Width == W;
 
     const Time_Model &time = app.Edit_Time();
     // Cell times: the whole view accumulates in single precision; a zoomed one computes each cell.

@@ -54,6 +54,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -69,6 +70,7 @@ private:
     int i_Keyframe_Ticks = 0;
     Timeline_View_Range m_Range;
     Timeline_View_Range m_Strip_Range; // the range the pictures in the strip were made for
+    double m_Strip_Width = -1; // and the width
     struct Whole_Strip
     {
         double width = -1;
