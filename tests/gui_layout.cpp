@@ -82,6 +82,7 @@ private slots:
 private:
     QImage Shot(const QString &name);
     QImage Timeline_Shot(const QString &name);
+    static int Ratio() { return int(QGuiApplication::primaryScreen()->devicePixelRatio()); }
     QTemporaryDir media;
     QString clip, shots, prefix;
     std::unique_ptr<Test_App> t;
@@ -91,7 +92,10 @@ void Gui_Layout::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs on a real X screen (xvfb-run)");
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    prefix = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    prefix = QStringLiteral("%1x%2").arg(screen.width() * ratio).arg(screen.height() * ratio);
+    if (ratio != 1)
+        prefix += QStringLiteral("-scale-%1").arg(ratio);
     shots = QDir(QStringLiteral(KESTRANA_BUILD_DIR)).filePath(QStringLiteral("gui-layout"));
     QDir().mkpath(shots);
     for (const QString &old : QDir(shots).entryList({prefix + QStringLiteral("-*.png")}))
@@ -196,14 +200,15 @@ void Gui_Layout::Alert_Shows_Its_Whole_Text()
 void Gui_Layout::Sound_Lane_Lies_On_The_Ruler_Axis()
 {
     const QImage view = Timeline_Shot(QStringLiteral("3-sound-lane"));
-    // The lane: 2 to 28 px above the bottom. The tone starts at 2 s of 6.
+    // The lane: 2 to 28 px above the bottom. The tone starts at 2 s of 6. (The shot has device pixels.)
+    const int r = Ratio();
     int first = -1;
     for (int x = 0; x < view.width() && first < 0; ++x)
-        for (int y = view.height() - 28; y < view.height() - 2 && first < 0; ++y)
+        for (int y = view.height() - 28 * r; y < view.height() - 2 * r && first < 0; ++y)
             if (Near(view.pixelColor(x, y), kLane, 12))
                 first = x;
     const double expected = view.width() * 2.0 / t->app->f_Exact_Duration_in_Seconds;
-    QVERIFY2(first >= 0 && std::abs(first - expected) <= 2.0,
+    QVERIFY2(first >= 0 && std::abs(first - expected) <= 2.0 * r,
              qPrintable(
                  QStringLiteral("the lane starts at %1 px, the ruler's 2 s at %2").arg(first).arg(expected)));
 }
@@ -212,14 +217,18 @@ void Gui_Layout::Last_Cell_Holds_A_Picture()
 {
     const QImage view = Timeline_Shot(QStringLiteral("4-strip"));
     // The strip's rows, between its two film edges; the last cell is the part right of the last 81 px step.
-    const int last_left = (view.width() - 1) / 81 * 81;
-    QVERIFY(view.width() - last_left >= 4);
+    const int r = Ratio();
+    const int last_left = (view.width() / r - 1) / 81 * 81 * r;
+    QVERIFY(view.width() - last_left >= 4 * r);
     int picture = 0, total = 0;
-    for (int x = last_left + 1; x < view.width() - 1; ++x)
-        for (int y = 40; y < 80; ++y, ++total)
+    for (int x = last_left + r; x < view.width() - r; ++x)
+        for (int y = 40 * r; y < 80 * r; ++y, ++total)
             picture += !Near(view.pixelColor(x, y), kBackground);
     QVERIFY2(picture > total * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(picture).arg(total)));
     QVERIFY(!t->app->array_Thumbnails.last().isNull());
+    // On a dense screen the pictures have its pixels, not the cell's pixels blown up.
+    for (const QImage &cell : std::as_const(t->app->array_Thumbnails))
+        QCOMPARE(int(cell.devicePixelRatio()), r);
 }
 
 void Gui_Layout::Zoomed_Labels_Fall_On_Round_Times()

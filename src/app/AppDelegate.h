@@ -712,6 +712,7 @@ private:
     void Thumbnail_Run_Ended(Tool_Run *run, quint64 index, quint64 generation, const QString &file);
     void Thumbnail_Chain_Complete();
     void Start_Strip_Pipe(const QList<quint64> &cells);
+    int Strip_Density() const; // device pixels per pixel of the strip's pictures
     void Strip_Pipe_Ended(Tool_Run *run, const QList<quint64> &cells, quint64 generation, QByteArray stream);
     void Install_Key_Filter();
     void Install_Termination_Handler();

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 
+#include <cmath>
 #include <memory>
 
 void AppDelegate::Get_All_Thumbnails()
@@ -79,7 +80,7 @@ void AppDelegate::Start_Strip_Pipe(const QList<quint64> &cells)
             [this, run, cells, generation, stream] { Strip_Pipe_Ended(run, cells, generation, *stream); });
     // The time each of its cells would have alone: an ffmpeg that hangs must not hold the chain.
     run->Set_Time_Limit(i_Probe_Time_Limit_Ms * int(cells.size()));
-    run->Start(sffmpegPath, Strip_Pipe_Arguments(stamps, s_File_Path));
+    run->Start(sffmpegPath, Strip_Pipe_Arguments(stamps, s_File_Path, Strip_Density()));
 }
 
 void AppDelegate::Strip_Pipe_Ended(Tool_Run *run, const QList<quint64> &cells, quint64 generation,
@@ -96,9 +97,11 @@ void AppDelegate::Strip_Pipe_Ended(Tool_Run *run, const QList<quint64> &cells, q
     if (run->Result().ok() && !broken && stream.isEmpty() && pictures.size() == cells.size()) {
         for (qsizetype k = 0; k < cells.size(); ++k) {
             const Ppm_Picture &p = pictures.at(k);
-            const QImage picture = QImage(reinterpret_cast<const uchar *>(p.rgb.constData()), p.width,
-                                          p.height, p.width * 3, QImage::Format_RGB888)
-                                       .copy();
+            QImage picture = QImage(reinterpret_cast<const uchar *>(p.rgb.constData()), p.width, p.height,
+                                    p.width * 3, QImage::Format_RGB888)
+                                 .copy();
+            // Made for a dense screen: as many device pixels as the cell has pixels times the density.
+            picture.setDevicePixelRatio(qMax(1, p.width / Timeline::kCell_Width));
             const qsizetype index = qsizetype(cells.at(k));
             if (array_Thumbnails.size() <= index)
                 array_Thumbnails.resize(index + 1);
@@ -110,6 +113,11 @@ void AppDelegate::Strip_Pipe_Ended(Tool_Run *run, const QList<quint64> &cells, q
     }
     timerGetThumbnail.start();
     Redraw_Timeline(true);
+}
+
+int AppDelegate::Strip_Density() const
+{
+    return qBound(1, int(std::ceil(viewTimeline->devicePixelRatioF() - 0.01)), 4);
 }
 
 void AppDelegate::Thumbnail_Chain_Complete()

@@ -14,8 +14,9 @@ QStringList Thumbnail_Arguments(const QString &time_stamp, const QString &video,
     return Single_Frame_Arguments(time_stamp, video, picture);
 }
 
-QStringList Strip_Pipe_Arguments(const QStringList &stamps, const QString &video)
+QStringList Strip_Pipe_Arguments(const QStringList &stamps, const QString &video, int density)
 {
+    const QString times = density > 1 ? QStringLiteral("*%1").arg(density) : QString();
     QStringList arguments {QStringLiteral("-v"), QStringLiteral("error")};
     QString graph, joined;
     for (qsizetype k = 0; k < stamps.size(); ++k) {
@@ -23,9 +24,10 @@ QStringList Strip_Pipe_Arguments(const QStringList &stamps, const QString &video
         arguments << QStringLiteral("-threads") << QStringLiteral("2") << QStringLiteral("-ss")
                   << stamps.at(k) << QStringLiteral("-i") << video;
         // The cell's width and the height Thumbnail_Size gives: 81 wide, ceil(81 * h / w) high.
-        graph +=
-            QStringLiteral("[%1:v:0]trim=end_frame=1,scale=w=81:h=ceil(81*ih/iw):flags=area,setsar=1[v%1];")
-                .arg(k);
+        graph += QStringLiteral(
+                     "[%1:v:0]trim=end_frame=1,scale=w=81%2:h=ceil(81*ih/iw)%2:flags=area,setsar=1[v%1];")
+                     .arg(k)
+                     .arg(times);
         joined += QStringLiteral("[v%1]").arg(k);
     }
     graph += joined + QStringLiteral("concat=n=%1:v=1:a=0[strip]").arg(stamps.size());

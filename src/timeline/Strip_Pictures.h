@@ -15,8 +15,9 @@ QStringList Thumbnail_Arguments(const QString &time_stamp, const QString &video,
 
 // One ffmpeg for several cells: each stamp an input of its own (a seek to the keyframe before it, then
 // decoding up to it), its first picture scaled to the cell by ffmpeg, all of them in the stamps' order
-// as PPM pictures on standard output. Nothing touches the disk.
-QStringList Strip_Pipe_Arguments(const QStringList &stamps, const QString &video);
+// as PPM pictures on standard output. Nothing touches the disk. On a screen of `density` device pixels
+// per pixel the pictures have that many times the cell's pixels each way, so that they are drawn sharp.
+QStringList Strip_Pipe_Arguments(const QStringList &stamps, const QString &video, int density = 1);
 
 struct Ppm_Picture
 {

@@ -227,11 +227,12 @@ void View_Video_Timeline::Paint_Timeline(QPainter &painter, double W, double H)
         if (app.b_Draw_Thumbnails) {
             if (strip_fits && k < app.array_Thumbnails.size() && !app.array_Thumbnails.at(k).isNull()) {
                 const QImage &picture = app.array_Thumbnails.at(k);
-                const int y = Timeline::Thumbnail_Y(picture.height());
-                painter.drawImage(QRectF(left, H - (y + picture.height()), picture.width(), picture.height()),
+                const QSizeF size = picture.deviceIndependentSize();
+                const int y = Timeline::Thumbnail_Y(int(size.height()));
+                painter.drawImage(QRectF(left, H - (y + size.height()), size.width(), size.height()),
                                   picture);
                 strip_y = y;
-                strip_p = picture.height();
+                strip_p = int(size.height());
             }
         } else if (times.at(k) >= last_frame) {
             app.array_Time_Stamps.append(time.Has_Pictures() ? Picture_Seek_Clock(last_frame)
