@@ -6,6 +6,7 @@
 #   Fast Trim      three segments of a 10-minute 1080p clip, against `ffmpeg -ss -to -c copy` of the same spans
 # Every program runs pinned to the same cores (CORES, default 0-3): the machine may be shared.
 #   bench/side_by_side.sh [build folder]     (needs xvfb, imagemagick, xdotool, ffmpeg/ffplay)
+#   ONLY=fast bench/side_by_side.sh           (the Fast Trim line alone; ONLY=screen the first two lines)
 # The clips are made once in $BENCH_MEDIA (default /tmp/kestrana-bench) and kept for the next run.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -94,13 +95,17 @@ if [ "${2:-}" = "--screen" ]; then
     exit 0
 fi
 
+only=${ONLY:-}
 echo "pinned to cores $cores (taskset); $(nproc) cores on this machine; load now: $(cut -d' ' -f1-3 /proc/loadavg)"
-xvfb-run -a -s "-screen 0 1400x900x24 -br" "$0" "$build" --screen
-read -r k_first k_rss p_first p_rss <"$media/screen.txt"
+k_first=- k_rss=- p_first=- p_rss=- strip_line=- fast_line=- fast_s=- copy_s=-
+if [ "$only" != fast ]; then
+    xvfb-run -a -s "-screen 0 1400x900x24 -br" "$0" "$build" --screen
+    read -r k_first k_rss p_first p_rss <"$media/screen.txt"
+    strip_line=$(QT_QPA_PLATFORM=offscreen pin "$build/bench_strip" "$film" 1300 2>/dev/null | grep '^strip:')
+fi
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 > 0 && a + 0 > 0) printf "%.1fx", a / b; else print "-" }'; }
 
-strip_line=$(QT_QPA_PLATFORM=offscreen pin "$build/bench_strip" "$film" 1300 2>/dev/null | grep '^strip:')
-
+if [ "$only" != screen ]; then
 fast_line=$(QT_QPA_PLATFORM=offscreen pin "$build/bench_fast_cut" "$ten" fast 2>/dev/null | grep '^Fast Trim:')
 fast_s=$(echo "$fast_line" | awk '{ print $3 }')
 # The same three spans copied bare and joined, as one would by hand.
@@ -116,6 +121,7 @@ for span in "330.52 345.36" "400.28 401.52" "500.0 510.72"; do
 done
 pin ffmpeg -v error -y -f concat -safe 0 -i "$list" -c copy "$media/copy_joined.mp4"
 copy_s=$(awk -v a="$(now)" -v b="$copy_start" 'BEGIN { printf "%.2f", a - b }')
+fi
 
 strip_s=$(echo "$strip_line" | sed -E 's/.* in ([0-9.]+) s;.*/\1/')
 bare_s=$(echo "$strip_line" | sed -E 's/.*same frames: ([0-9.]+) s;.*/\1/')

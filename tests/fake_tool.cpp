@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
@@ -176,8 +177,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     // "<what>-when:<text>": the real program (ffmpeg, or ffprobe when called by that name) for every run
-    // but those with an argument containing <text>, which fail, hang, lose five pictures, or start a picture
-    // late.
+    // but those with an argument containing <text>, which fail, hang, lose five pictures, start a picture
+    // late, or write one picture's packet altered.
     if (const qsizetype colon = mode.indexOf(':'); colon > 0 && mode.left(colon).endsWith("-when")) {
         const QByteArray what = mode.left(colon - 5);
         const QString text = QString::fromUtf8(mode.mid(colon + 1));
@@ -224,7 +225,36 @@ int main(int argc, char *argv[])
         real.setStandardInputFile(QProcess::nullDevice());
         real.start(probe ? QStringLiteral("ffprobe") : QStringLiteral("ffmpeg"), arguments);
         real.waitForFinished(-1);
-        return real.exitStatus() == QProcess::NormalExit ? real.exitCode() : 1;
+        const int status = real.exitStatus() == QProcess::NormalExit ? real.exitCode() : 1;
+        if (chosen && what == "altered" && status == 0) {
+            // One byte changed inside a picture packet halfway through the file, a non-key one.
+            QProcess packets;
+            packets.setStandardInputFile(QProcess::nullDevice());
+            packets.start(QStringLiteral("ffprobe"),
+                          {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pos,size,flags",
+                           "-of", "compact=p=0", output});
+            packets.waitForFinished(-1);
+            const QStringList lines =
+                QString::fromUtf8(packets.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            for (qsizetype k = lines.size() / 2; k < lines.size(); ++k) {
+                QMap<QString, QString> fields;
+                for (const QString &field : lines.at(k).split(u'|'))
+                    fields.insert(field.section(u'=', 0, 0), field.section(u'=', 1));
+                if (fields.value(QStringLiteral("flags")).contains(u'K'))
+                    continue;
+                QFile file(output);
+                if (!file.open(QIODevice::ReadWrite)
+                    || !file.seek(fields.value(QStringLiteral("pos")).toLongLong()
+                                  + fields.value(QStringLiteral("size")).toLongLong() / 2))
+                    return 1;
+                char byte = 0;
+                file.getChar(&byte);
+                file.seek(file.pos() - 1);
+                file.putChar(char(byte ^ 0x55));
+                break;
+            }
+        }
+        return status;
     }
     if (mode == "file-size-limit") {
         // The real ffmpeg on a disk that fills up: a write past FAKE_TOOL_FILE_SIZE bytes fails.

@@ -161,8 +161,9 @@ QString Last_Informative(const Scripted_Dialogs &dialogs)
 
 QString Saved_Paragraph(const Scripted_Dialogs &dialogs)
 {
-    const QStringList paragraphs = dialogs.alerts.isEmpty() ? QStringList()
-                                                            : dialogs.alerts.last().informative.split(QStringLiteral("\n\n"));
+    const QStringList paragraphs = dialogs.alerts.isEmpty()
+        ? QStringList()
+        : dialogs.alerts.last().informative.split(QStringLiteral("\n\n"));
     return paragraphs.value(1);
 }
 
@@ -216,6 +217,8 @@ private slots:
     void Edge_Picture_Problem_data();
     void Edge_Picture_Problem();
     void Picture_Late_By_One_Redoes_The_Segment_Slowly();
+    void Altered_Copied_Packet_Redoes_The_Segment_Slowly_data();
+    void Altered_Copied_Packet_Redoes_The_Segment_Slowly();
 
 private:
     void Use(const QString &path, bool audio);
@@ -917,10 +920,36 @@ void Tst_Fast_Cut::Edge_Pictures_Of_The_Plan()
         QCOMPARE(edges.at(k).source, sources.at(k));
         QCOMPARE(edges.at(k).copied, copied.at(k));
     }
-    // The output's pictures once each, in order; the source's with their neighbours, a few seeks a run.
-    const QStringList options = Output_Pictures_Options(edges, QStringLiteral("/w/p.raw"));
-    QVERIFY(options.at(3).startsWith(
-        QStringLiteral("select=eq(n\\,0)+eq(n\\,49)+eq(n\\,50)+eq(n\\,104)+eq(n\\,105)+eq(n\\,114),")));
+    // Decoded: every segment's first and last 8 pictures, the encoded head (50-66), tail (92-104) and whole
+    // (105-114) with the 8 pictures after each; the rest of each middle is compared by its packets, read
+    // from the source as its copy read them.
+    QList<QPair<int, int>> windows;
+    for (const Decoded_Window &window : Decoded_Windows(segments))
+        windows << qMakePair(window.first, window.last);
+    QCOMPARE(windows, (QList<QPair<int, int>> {{0, 7}, {42, 74}, {92, 114}}));
+    const QList<Copied_Middle> middles = Copied_Middles(segments);
+    QCOMPARE(middles.size(), 2);
+    QCOMPARE(middles.at(0).first, 0);
+    QCOMPARE(middles.at(0).count, 50);
+    QCOMPARE(middles.at(1).segment, 2);
+    QCOMPARE(middles.at(1).first, 67);
+    QCOMPARE(middles.at(1).count, 25);
+    QCOMPARE(middles.at(1).input, (QStringList {"-ss", "4.000000"}));
+    QCOMPARE(middles.at(1).video, source.video);
+    // One packet that differs is found, and named.
+    QStringList hashes;
+    for (int k = 0; k < 115; ++k)
+        hashes << QString::number(k);
+    QList<QStringList> read = {hashes.mid(0, 50), hashes.mid(67, 25)};
+    QCOMPARE(Copied_Packets_Problem(middles, hashes, read), QString());
+    read[1][12] = QStringLiteral("x");
+    QCOMPARE(
+        Copied_Packets_Problem(middles, hashes, read),
+        QStringLiteral("The copied middle of segment 2 differs from the source at its packet 13 of 25."));
+    QCOMPARE(
+        Copied_Packets_Problem(middles, hashes, {read.at(0), read.at(1).mid(1)}),
+        QStringLiteral("The source's packets of the middle of segment 2 could not be read back (24 of 25)."));
+    // The source's with their neighbours, a few seeks a run.
     const QList<Source_Pictures_Run> runs =
         Plan_Source_Pictures(source.video, source.list.frames, edges, QStringLiteral("/w/src_"));
     QCOMPARE(runs.size(), 1);
@@ -991,6 +1020,42 @@ void Tst_Fast_Cut::Picture_Late_By_One_Redoes_The_Segment_Slowly()
                                     "picture 34 instead of 33")),
         qPrintable(Last_Informative(*t->dialogs)));
     QCOMPARE(Decoded_Frames(QDir(folder).filePath(QStringLiteral("segment_1.mp4"))), 105);
+    QVERIFY(Fast_Files(t->app->s_Output_Folder).isEmpty());
+}
+
+void Tst_Fast_Cut::Altered_Copied_Packet_Redoes_The_Segment_Slowly_data()
+{
+    QTest::addColumn<bool>("slice");
+    QTest::newRow("slice: the segment's own check") << true;
+    QTest::newRow("trim: the joined video's check, then the segment's") << false;
+}
+
+// A copied packet halfway through a long middle, seconds from every decoded seam, altered after its copy:
+// nothing decodes it, but its hash differs from the source's packet, and the segment is redone the slow way.
+void Tst_Fast_Cut::Altered_Copied_Packet_Redoes_The_Segment_Slowly()
+{
+    QFETCH(bool, slice);
+    Use(b_frames, true);
+    t->app->setSffmpegPath(Fake_Beside_Probe());
+    Set_Fake_Mode("altered-when:fast_1_middle");
+    t->app->array_Segments << Segment_Of(1.3, 7.5, 8);
+    const QString folder = t->home.filePath(QStringLiteral("slices"));
+    QDir().mkpath(folder);
+    t->dialogs->folder_answers << folder;
+    const QString destination = t->home.filePath(QStringLiteral("trimmed.mp4"));
+    t->dialogs->save_answers << destination;
+    if (slice)
+        t->app->OnToolbarFastSlice();
+    else
+        t->app->OnToolbarFastTrim();
+    QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
+    QVERIFY2(
+        Last_Informative(*t->dialogs)
+            .contains(QLatin1String("segment 1 (its check failed: The copied middle of segment 1 differs "
+                                    "from the source at its packet 63 of 125.)")),
+        qPrintable(Last_Informative(*t->dialogs)));
+    const QString output = slice ? QDir(folder).filePath(QStringLiteral("segment_1.mp4")) : destination;
+    QCOMPARE(Decoded_Frames(output), 155);
     QVERIFY(Fast_Files(t->app->s_Output_Folder).isEmpty());
 }
 

@@ -209,28 +209,48 @@ QString Fast_Cut_Runner::Check(const QString &path, const QList<Fast_Segment> &s
         frames += segment.frames;
         seconds += segment.end - segment.start;
     }
-    const QString progress = path + QStringLiteral(".check.txt");
     const QString report = path + QStringLiteral(".length.txt");
-    const QString pictures = path + QStringLiteral(".pictures.raw");
-    m_parts << progress << report << pictures;
-    Remove_File(progress);
+    m_parts << report;
     Remove_File(report);
-    Remove_File(pictures);
-    const QList<Edge_Picture> edges = Edge_Pictures(segments, m_source.list.frames);
-    // Decoding by ffmpeg, whose decoders use every core, keeping the segments' first and last pictures;
-    // the lengths by ffprobe, which reads no picture.
+    auto text = [](const QString &name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    // The packets first, which ffprobe lists without decoding: the count, the lengths and where the
+    // pictures lie.
     QElapsedTimer clock;
     clock.start();
-    const Run_Result decoded = m_app.Run_Watched(
-        Run_Kind::Audio_Copy, Check_Arguments(path, progress) + Output_Pictures_Options(edges, pictures),
-        {progress, pictures});
-    Run_Result measured;
-    if (decoded.ok())
-        measured = m_app.Run_Watched_Program(m_setup.ffprobe, Run_Kind::Audio_Copy,
-                                             Length_Arguments(path, report), {report});
+    const Run_Result measured = m_app.Run_Watched_Program(m_setup.ffprobe, Run_Kind::Audio_Copy,
+                                                          Packet_Report_Arguments(path, report), {report});
+    *cancelled = measured.cancelled;
+    if (*cancelled)
+        return QStringLiteral("It was cancelled.");
+    if (!measured.ok())
+        return QStringLiteral("The check could not run.");
+    qCInfo(lcTrace, "Fast cut: listing the packets of %s took %.2f s",
+           qUtf8Printable(QFileInfo(path).fileName()), clock.elapsed() / 1000.0);
+    const QString listed = text(report);
+    const Packet_Report packets = Parse_Packet_Report(listed);
+    // Each shown packet is one picture; the decode below covers every picture that was not copied.
+    const QString counted = QStringLiteral("frame=%1\nprogress=end\n").arg(packets.pictures.size());
+    const double interval = Frame_Interval(m_source.list);
+    if (const QString problem = Check_Problem(counted, listed, QString(), frames, seconds, interval);
+        !problem.isEmpty())
+        return problem;
+    const QList<Edge_Picture> edges = Edge_Pictures(segments, m_source.list.frames);
+    const Packet_Check_Run run = Plan_Packet_Check(path, segments, edges, packets,
+                                                   m_source.list.stream.value(QStringLiteral("codec_name")),
+                                                   path + QStringLiteral(".check_"));
+    const QStringList outputs = QStringList {run.hashes, run.pictures} + run.middle_hashes;
+    for (const QString &output : outputs) {
+        m_parts << output;
+        Remove_File(output);
+    }
+    qCDebug(lcTrace) << "Fast cut: check" << run.arguments;
+    const Run_Result decoded = m_app.Run_Watched(Run_Kind::Audio_Copy, run.arguments, outputs);
     qCInfo(lcTrace, "Fast cut: checking %s took %.2f s", qUtf8Printable(QFileInfo(path).fileName()),
            clock.elapsed() / 1000.0);
-    *cancelled = decoded.cancelled || measured.cancelled;
+    *cancelled = decoded.cancelled;
     if (*cancelled)
         return QStringLiteral("It was cancelled.");
     if (decoded.started && !decoded.crashed && decoded.exit_code != 0)
@@ -238,17 +258,21 @@ QString Fast_Cut_Runner::Check(const QString &path, const QList<Fast_Segment> &s
             .arg(decoded.error_tail.trimmed().isEmpty()
                      ? QStringLiteral("the decoder ended with status %1.").arg(decoded.exit_code)
                      : decoded.error_tail.trimmed().section(u'\n', 0, 2));
-    if (!decoded.started || decoded.crashed || !measured.ok())
+    if (!decoded.started || decoded.crashed)
         return QStringLiteral("The check could not run.");
-    auto text = [](const QString &name) {
-        QFile file(name);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    };
-    if (const QString problem = Check_Problem(text(progress), text(report), decoded.error_tail, frames,
-                                              seconds, Frame_Interval(m_source.list));
+    if (const QString problem = Check_Problem(counted, listed, decoded.error_tail, frames, seconds, interval);
         !problem.isEmpty())
         return problem;
-    return Check_Edge_Pictures(path, edges, pictures, cancelled);
+    QList<QStringList> middle_hashes;
+    for (const QString &hashes : run.middle_hashes)
+        middle_hashes << Packet_Hashes(text(hashes));
+    if (const QString problem =
+            Copied_Packets_Problem(Copied_Middles(segments), Packet_Hashes(text(run.hashes)), middle_hashes);
+        !problem.isEmpty())
+        return problem;
+    for (const QString &hashes : std::as_const(run.middle_hashes) + QStringList {run.hashes})
+        Remove_File(hashes);
+    return Check_Edge_Pictures(path, edges, run.pictures, cancelled);
 }
 
 QString Fast_Cut_Runner::Check_Edge_Pictures(const QString &path, const QList<Edge_Picture> &edges,

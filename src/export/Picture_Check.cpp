@@ -11,6 +11,9 @@ namespace {
 // Lower than any encoder setting gives to a sound picture; a damaged decode (missing references) is below.
 constexpr double kDamaged_Psnr = 20.0;
 constexpr int kSeeks_Per_Run = 8;
+// Pictures decoded past each seam and at each segment's ends: more than a decoder holds back, so that what
+// a join could break at the seam (references, reordering, times) shows in the decode.
+constexpr int kSeam_Pictures = 8;
 
 qint64 Picture_At(const QList<double> &frames, double t)
 {
@@ -65,22 +68,6 @@ QString Compared_Picture_Filter()
     return QStringLiteral("scale=w=min(iw\\,320):h=-1:flags=area,format=gray");
 }
 
-QStringList Output_Pictures_Options(const QList<Edge_Picture> &edges, const QString &raw_path)
-{
-    QStringList terms;
-    for (const int index : Output_Indices(edges))
-        terms << QStringLiteral("eq(n\\,%1)").arg(index);
-    return {QStringLiteral("-map"),
-            QStringLiteral("0:v:0"),
-            QStringLiteral("-vf"),
-            QStringLiteral("select=%1,%2").arg(terms.join(u'+'), Compared_Picture_Filter()),
-            QStringLiteral("-fps_mode"),
-            QStringLiteral("passthrough"),
-            QStringLiteral("-f"),
-            QStringLiteral("rawvideo"),
-            raw_path};
-}
-
 QList<Source_Pictures_Run> Plan_Source_Pictures(const QString &video, const QList<double> &source_frames,
                                                 const QList<Edge_Picture> &edges, const QString &path_prefix)
 {
@@ -127,6 +114,216 @@ QList<Source_Pictures_Run> Plan_Source_Pictures(const QString &video, const QLis
         runs << run;
     }
     return runs;
+}
+
+QStringList Packet_Report_Arguments(const QString &path, const QString &report_path)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("packet=codec_type,pts_time,duration_time,flags:format=start_time"),
+            QStringLiteral("-of"),
+            QStringLiteral("compact=p=1"),
+            QStringLiteral("-o"),
+            report_path,
+            path};
+}
+
+Packet_Report Parse_Packet_Report(const QString &report)
+{
+    Packet_Report parsed;
+    for (const QString &line : report.split(u'\n', Qt::SkipEmptyParts)) {
+        QMap<QString, QString> fields;
+        for (const QString &field : line.trimmed().split(u'|'))
+            fields.insert(field.section(u'=', 0, 0), field.section(u'=', 1));
+        bool ok = false;
+        if (line.startsWith(QLatin1String("format"))) {
+            if (const double start = fields.value(QStringLiteral("start_time")).toDouble(&ok); ok)
+                parsed.start_time = start;
+            continue;
+        }
+        const QString type = fields.value(QStringLiteral("codec_type"));
+        if (type == QLatin1String("audio"))
+            parsed.audio = true;
+        if (type != QLatin1String("video") || fields.value(QStringLiteral("flags")).contains(u'D'))
+            continue;
+        if (const double pts = fields.value(QStringLiteral("pts_time")).toDouble(&ok); ok)
+            parsed.pictures << pts;
+    }
+    std::sort(parsed.pictures.begin(), parsed.pictures.end());
+    return parsed;
+}
+
+QList<Decoded_Window> Decoded_Windows(const QList<Fast_Segment> &segments)
+{
+    QList<Decoded_Window> windows;
+    int at = 0;
+    for (const Fast_Segment &segment : segments) {
+        if (segment.frames <= 0)
+            continue;
+        const int last = at + segment.frames - 1;
+        auto add = [&](int first, int to) {
+            windows << Decoded_Window {std::max(at, first), std::min(last, to)};
+        };
+        add(at, at + kSeam_Pictures - 1);
+        add(last - kSeam_Pictures + 1, last);
+        // An encoded part starts on a keyframe of its own, which its decode starts from; what precedes
+        // it decodes without it.
+        int from = at;
+        for (const Fast_Part &part : segment.parts) {
+            if (!Is_Picture_Part(part) || part.frames <= 0)
+                continue;
+            if (part.kind != Fast_Part::Middle)
+                add(from, from + part.frames - 1 + kSeam_Pictures);
+            from += part.frames;
+        }
+        at += segment.frames;
+    }
+    std::sort(windows.begin(), windows.end(),
+              [](const Decoded_Window &a, const Decoded_Window &b) { return a.first < b.first; });
+    QList<Decoded_Window> merged;
+    for (const Decoded_Window &window : std::as_const(windows)) {
+        if (!merged.isEmpty() && window.first <= merged.last().last + 1)
+            merged.last().last = std::max(merged.last().last, window.last);
+        else
+            merged << window;
+    }
+    return merged;
+}
+
+QList<Copied_Middle> Copied_Middles(const QList<Fast_Segment> &segments)
+{
+    QList<Copied_Middle> middles;
+    int at = 0;
+    for (const Fast_Segment &segment : segments) {
+        if (segment.frames <= 0)
+            continue;
+        int from = at;
+        for (const Fast_Part &part : segment.parts) {
+            if (!Is_Picture_Part(part) || part.frames <= 0)
+                continue;
+            if (part.kind == Fast_Part::Middle) {
+                // Its copy's own seek and count: [input options] -i source [seek] -map .. -c:v copy
+                // -frames:v N ...
+                Copied_Middle middle {segment.number, from, part.frames, {}, {}, {}};
+                const QStringList &arguments = part.arguments;
+                const qsizetype input = arguments.indexOf(QStringLiteral("-i"));
+                const qsizetype map = arguments.indexOf(QStringLiteral("-map"));
+                if (input >= 0 && map > input + 1) {
+                    middle.input = arguments.mid(0, input);
+                    middle.video = arguments.at(input + 1);
+                    middle.output = arguments.mid(input + 2, map - input - 2);
+                    middles << middle;
+                }
+            }
+            from += part.frames;
+        }
+        at += segment.frames;
+    }
+    return middles;
+}
+
+Packet_Check_Run Plan_Packet_Check(const QString &path, const QList<Fast_Segment> &segments,
+                                   const QList<Edge_Picture> &edges, const Packet_Report &report,
+                                   const QString &codec_name, const QString &path_prefix)
+{
+    // The copy repeats its header before every keyframe, which the source keeps out of band: the parameter
+    // sets (and for H.265 the header's prefix SEI) are left out of both sides' hashes.
+    const QString unhashed = codec_name == QLatin1String("hevc")
+        ? QStringLiteral("filter_units=remove_types=32|33|34|39")
+        : QStringLiteral("filter_units=remove_types=7|8");
+    const QStringList hash_options {QStringLiteral("-c:v"),   QStringLiteral("copy"),
+                                    QStringLiteral("-bsf:v"), unhashed,
+                                    QStringLiteral("-f"),     QStringLiteral("framemd5")};
+    Packet_Check_Run run;
+    run.hashes = path_prefix + QStringLiteral("hashes.txt");
+    run.pictures = path_prefix + QStringLiteral("pictures.raw");
+    QStringList &a = run.arguments;
+    a << QStringLiteral("-v") << QStringLiteral("error") << QStringLiteral("-nostats");
+    a << QStringLiteral("-i") << path;
+    int inputs = 1;
+    const QList<Copied_Middle> middles = Copied_Middles(segments);
+    for (const Copied_Middle &middle : middles) {
+        a << middle.input << QStringLiteral("-i") << middle.video;
+        ++inputs;
+    }
+    // The windows, each from a seek a quarter of a picture before its first picture.
+    const QList<int> indices = Output_Indices(edges);
+    QString graph, joined;
+    int windows = 0;
+    for (const Decoded_Window &window : Decoded_Windows(segments)) {
+        if (window.last >= report.pictures.size())
+            break;
+        const double t = report.pictures.at(window.first);
+        const double gap = window.first > 0 ? t - report.pictures.at(window.first - 1) : 0.04;
+        if (const double seek = t - report.start_time - gap / 4.0; window.first > 0 && seek > 0)
+            a << QStringLiteral("-ss") << QString::number(seek, 'f', 6);
+        a << QStringLiteral("-i") << path;
+        QStringList terms;
+        for (const int index : indices) {
+            if (index >= window.first && index <= window.last)
+                terms << QStringLiteral("eq(n\\,%1)").arg(index - window.first);
+        }
+        graph += QStringLiteral("[%1:v:0]trim=end_frame=%2,select=%3,%4[w%5];")
+                     .arg(inputs)
+                     .arg(window.last - window.first + 1)
+                     .arg(terms.isEmpty() ? QStringLiteral("0") : terms.join(u'+'), Compared_Picture_Filter())
+                     .arg(windows);
+        joined += QStringLiteral("[w%1]").arg(windows);
+        ++inputs;
+        ++windows;
+    }
+    a << QStringLiteral("-map") << QStringLiteral("0:v:0") << hash_options << run.hashes;
+    if (report.audio)
+        a << QStringLiteral("-map") << QStringLiteral("0:a") << QStringLiteral("-f") << QStringLiteral("null")
+          << QStringLiteral("-");
+    for (qsizetype k = 0; k < middles.size(); ++k) {
+        run.middle_hashes << QStringLiteral("%1middle_%2.txt").arg(path_prefix).arg(k);
+        a << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(k + 1) << middles.at(k).output
+          << QStringLiteral("-frames:v") << QString::number(middles.at(k).count) << hash_options
+          << run.middle_hashes.last();
+    }
+    if (windows > 0) {
+        graph += joined + QStringLiteral("concat=n=%1:v=1:a=0[pictures]").arg(windows);
+        a << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map")
+          << QStringLiteral("[pictures]") << QStringLiteral("-fps_mode") << QStringLiteral("passthrough")
+          << QStringLiteral("-f") << QStringLiteral("rawvideo") << run.pictures;
+    }
+    return run;
+}
+
+QStringList Packet_Hashes(const QString &framemd5)
+{
+    QStringList hashes;
+    for (const QString &line : framemd5.split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.startsWith(u'#'))
+            hashes << line.section(u',', -1).trimmed();
+    }
+    return hashes;
+}
+
+QString Copied_Packets_Problem(const QList<Copied_Middle> &middles, const QStringList &hashes,
+                               const QList<QStringList> &middle_hashes)
+{
+    for (qsizetype k = 0; k < middles.size(); ++k) {
+        const Copied_Middle &middle = middles.at(k);
+        const QStringList source = middle_hashes.value(k);
+        if (source.size() != middle.count)
+            return QStringLiteral("The source's packets of the middle of segment %1 could not be read back "
+                                  "(%2 of %3).")
+                .arg(middle.segment)
+                .arg(source.size())
+                .arg(middle.count);
+        for (int p = 0; p < middle.count; ++p) {
+            if (hashes.value(middle.first + p) != source.at(p))
+                return QStringLiteral("The copied middle of segment %1 differs from the source at its packet "
+                                      "%2 of %3.")
+                    .arg(middle.segment)
+                    .arg(p + 1)
+                    .arg(middle.count);
+        }
+    }
+    return QString();
 }
 
 QList<QByteArray> Split_Pictures(const QByteArray &raw, qsizetype count)

@@ -29,10 +29,6 @@ QList<Edge_Picture> Edge_Pictures(const QList<Fast_Segment> &segments, const QLi
 // The pictures are compared small and grey: enough to tell pictures apart, a few kilobytes each.
 QString Compared_Picture_Filter();
 
-// Options that, after Check_Arguments' own output, write the edge pictures of the decoded file (in picture
-// order, each once) to raw_path.
-QStringList Output_Pictures_Options(const QList<Edge_Picture> &edges, const QString &raw_path);
-
 // One decode of the source: from each seek, a few pictures in a row, all into one raw file.
 struct Source_Pictures_Run
 {
@@ -46,6 +42,64 @@ QList<Source_Pictures_Run> Plan_Source_Pictures(const QString &video, const QLis
 
 // Pictures of one size cut from a raw file that holds count of them; empty when the size does not divide.
 QList<QByteArray> Split_Pictures(const QByteArray &raw, qsizetype count);
+
+// The check without decoding what was copied: each copied middle's packets are compared with the source's by
+// hash, and only the re-encoded parts and a few pictures either side of every seam are decoded.
+
+// The finished file's packets, listed by ffprobe without decoding (the times, lengths and key flags that
+// Check_Problem reads, and the file's start time).
+QStringList Packet_Report_Arguments(const QString &path, const QString &report_path);
+struct Packet_Report
+{
+    QList<double> pictures; // every shown video packet's time, sorted: the pictures in order
+    double start_time = 0; // what an input seek counts from
+    bool audio = false;
+};
+Packet_Report Parse_Packet_Report(const QString &report);
+
+// Pictures [first, last] of the finished file, by their index in picture order, to be decoded.
+struct Decoded_Window
+{
+    int first = 0;
+    int last = 0;
+};
+// The re-encoded parts and a few pictures past each, and the first and last few pictures of every segment;
+// windows that touch are one.
+QList<Decoded_Window> Decoded_Windows(const QList<Fast_Segment> &segments);
+
+// A copied middle: where its packets lie among the finished file's video packets (in decoding order), and
+// how its copy read them from the source (input options, the source, the output options up to the count).
+struct Copied_Middle
+{
+    int segment = 0;
+    int first = 0;
+    int count = 0;
+    QStringList input;
+    QString video;
+    QStringList output;
+};
+QList<Copied_Middle> Copied_Middles(const QList<Fast_Segment> &segments);
+
+// One ffmpeg run for the whole check: the hashes of the finished file's video packets and of the source's
+// packets each middle copied (the parameter sets left out, which the copy repeats in-band), its sound
+// decoded, and its windows decoded with the edge pictures (Output_Indices order) written to pictures.
+struct Packet_Check_Run
+{
+    QStringList arguments;
+    QString hashes; // the finished file's
+    QStringList middle_hashes; // the source's, one file per copied middle
+    QString pictures;
+};
+Packet_Check_Run Plan_Packet_Check(const QString &path, const QList<Fast_Segment> &segments,
+                                   const QList<Edge_Picture> &edges, const Packet_Report &report,
+                                   const QString &codec_name, const QString &path_prefix);
+
+// The hashes of a framemd5 file, in its order.
+QStringList Packet_Hashes(const QString &framemd5);
+
+// Empty when every copied middle's packets are the source's, else the first difference.
+QString Copied_Packets_Problem(const QList<Copied_Middle> &middles, const QStringList &hashes,
+                               const QList<QStringList> &middle_hashes);
 
 // Peak signal-to-noise ratio of two grey pictures in dB; +infinity when they are equal.
 double Picture_Psnr(const QByteArray &a, const QByteArray &b);
