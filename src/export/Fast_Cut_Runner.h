@@ -35,7 +35,7 @@ struct Fast_Cut_Setup
 // Carries out a fast cut under the controller's progress sheet: every part through its watched run (so
 // Cancel, the failure alert and the destination rules are those of the other exports), each finished
 // file checked (its copied packets against the source's, its encoded pictures and seams decoded), a segment
-// whose check fails redone the slow way. A trim decodes only its
+// whose check fails redone the slow way. A trim checks only its
 // joined file, and its segments one by one only when that fails. Every intermediate
 // file it writes is removed when it is destroyed; on failure or cancel its outputs are removed at once.
 class Fast_Cut_Runner
