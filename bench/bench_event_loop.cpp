@@ -113,6 +113,8 @@ int main(int argc, char *argv[])
         QElapsedTimer clock;
         clock.start();
         app.p_Window_Export_To_Photos->OnStart();
+        // The series goes on in the event loop; the command holds the window until it has ended.
+        Wait_For([&] { return !app.Command_Running(); }, 600000);
         std::printf("frames parallel=%d: %lld files in %.2f s, longest event-loop gap %lld ms\n", parallel,
                     static_cast<long long>(QDir(folder).entryList({QStringLiteral("frame*.png")}).size()),
                     clock.elapsed() / 1000.0, meter.worst);
