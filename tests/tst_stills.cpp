@@ -2,6 +2,7 @@
 #include "stills/Stills_Plan.h"
 #include "stills/Window_Export_To_Photos.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +70,8 @@ private slots:
     void init();
     void cleanup();
     void Interval_3_Takes_Seconds_1_4_7();
+    void Png_Problem_data();
+    void Png_Problem();
     void Request_Texts_data();
     void Request_Texts();
     void Interval_Texts_data();
@@ -133,6 +137,54 @@ void Tst_Stills::Run_Series(const QString &interval, bool webp, const QString &l
     sheet->OnStart();
     // The series goes on in the event loop; the command holds the window until it has ended.
     QVERIFY(Wait_For([&] { return !t->app->Command_Running(); }, 120000));
+}
+
+void Tst_Stills::Png_Problem_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("whole") << ""
+                           << "";
+    QTest::newRow("one byte changed in its picture data") << "flip"
+                                                          << "Its IDAT chunk is damaged.";
+    QTest::newRow("cut inside its picture data") << "cut"
+                                                 << "Its IDAT chunk is cut short.";
+    QTest::newRow("without its end chunk") << "no end"
+                                           << "It ends before its last chunk.";
+    QTest::newRow("something after its end") << "after"
+                                             << "Something follows its end.";
+    QTest::newRow("empty") << "empty"
+                           << "It is not a PNG picture.";
+    QTest::newRow("another format") << "bmp"
+                                    << "It is not a PNG picture.";
+}
+
+// A frame is judged by its file's structure, which a write cut short or a changed byte breaks.
+void Tst_Stills::Png_Problem()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, problem);
+    QImage picture(96, 64, QImage::Format_RGB32);
+    QRandomGenerator noise(23);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, noise.generate());
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, change == QLatin1String("bmp") ? "BMP" : "PNG"));
+    const qsizetype pictures = data.indexOf("IDAT");
+    if (change == QLatin1String("flip"))
+        data[pictures + 100] = char(data.at(pictures + 100) ^ 0x01);
+    else if (change == QLatin1String("cut"))
+        data.truncate(pictures + 100);
+    else if (change == QLatin1String("no end"))
+        data.chop(12);
+    else if (change == QLatin1String("after"))
+        data += "x";
+    else if (change == QLatin1String("empty"))
+        data.clear();
+    QCOMPARE(::Png_Problem(data), problem);
 }
 
 void Tst_Stills::Interval_3_Takes_Seconds_1_4_7()

@@ -9,9 +9,9 @@
 #include "tools/Process_Box.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QMainWindow>
 #include <QProcess>
 #include <QProgressBar>
@@ -40,8 +40,11 @@ QString Picture_Problem(const QString &path, const Run_Result &run)
         return QStringLiteral("%1 was not written.").arg(info.fileName());
     if (info.size() == 0)
         return QStringLiteral("%1 is empty.").arg(info.fileName());
-    if (QImageReader(path).read().isNull())
-        return QStringLiteral("%1 is not a whole picture.").arg(info.fileName());
+    // The file's structure, not its pixels: a decode of each frame held the window for up to 130 ms.
+    QFile file(path);
+    if (const QString problem = Png_Problem(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        !problem.isEmpty())
+        return QStringLiteral("%1 is not a whole picture. %2").arg(info.fileName(), problem);
     return QString();
 }
 } // namespace
@@ -132,9 +135,8 @@ Task<double> AppDelegate::Video_End_Of(QString path)
 {
     // The keyframe index, read in the background at opening, already lists every picture of the video;
     // the short probe below is only for a file it has not read.
-    if (const Keyframe_Index *index = keyframeIndex();
-        index && index->Is_Ready() && !index->List().frames.isEmpty()
-        && QFileInfo(index->Video()) == QFileInfo(path))
+    if (const Keyframe_Index *index = keyframeIndex(); index && index->Is_Ready()
+        && !index->List().frames.isEmpty() && QFileInfo(index->Video()) == QFileInfo(path))
         co_return index->List().frames.last() + 0.001;
     Job_Step probe;
     probe.name = QStringLiteral("Reading where the video ends");
@@ -165,11 +167,11 @@ bool AppDelegate::Refuse_Empty_Frame_Series(const QList<quint64> &seconds, bool 
 {
     if (!seconds.isEmpty())
         return false;
-    dialogs().Alert(
-        webp ? QStringLiteral("No animated picture was made.") : QStringLiteral("No picture was taken."),
-        QStringLiteral("The video is too short: frames are taken from the first second on, and "
-                       "it ends before that."),
-        {QStringLiteral("Close")});
+    dialogs().Alert(webp ? QStringLiteral("No animated picture was made.")
+                         : QStringLiteral("No picture was taken."),
+                    QStringLiteral("The video is too short: frames are taken from the first second on, and "
+                                   "it ends before that."),
+                    {QStringLiteral("Close")});
     return true;
 }
 

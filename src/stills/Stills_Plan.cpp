@@ -1,6 +1,8 @@
 #include "Stills_Plan.h"
 
 #include <QRegularExpression>
+#include <QtEndian>
+#include <array>
 
 #include <cmath>
 #include <limits>
@@ -85,6 +87,55 @@ QList<quint64> Seconds_Before_Video_End(const QList<quint64> &seconds, double vi
         if (double(t) < video_end)
             before.append(t);
     return before;
+}
+
+namespace {
+quint32 Crc32(const char *data, qsizetype size)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t {};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xffffffffu;
+    for (qsizetype k = 0; k < size; ++k)
+        crc = table[(crc ^ quint8(data[k])) & 0xff] ^ (crc >> 8);
+    return crc ^ 0xffffffffu;
+}
+} // namespace
+
+QString Png_Problem(const QByteArray &data)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    if (!data.startsWith(signature))
+        return QStringLiteral("It is not a PNG picture.");
+    qsizetype at = signature.size();
+    bool pictures = false;
+    for (int chunk = 0;; ++chunk) {
+        if (data.size() - at < 12)
+            return QStringLiteral("It ends before its last chunk.");
+        const quint32 length = qFromBigEndian<quint32>(data.constData() + at);
+        const QByteArray type = data.mid(at + 4, 4);
+        if (length > quint32(data.size() - at - 12))
+            return QStringLiteral("Its %1 chunk is cut short.").arg(QString::fromLatin1(type));
+        const quint32 crc = qFromBigEndian<quint32>(data.constData() + at + 8 + length);
+        if (Crc32(data.constData() + at + 4, qsizetype(length) + 4) != crc)
+            return QStringLiteral("Its %1 chunk is damaged.").arg(QString::fromLatin1(type));
+        if (chunk == 0 && type != "IHDR")
+            return QStringLiteral("It does not begin with its header.");
+        pictures = pictures || type == "IDAT";
+        at += 12 + qsizetype(length);
+        if (type == "IEND") {
+            if (!pictures)
+                return QStringLiteral("It holds no picture data.");
+            return at == data.size() ? QString() : QStringLiteral("Something follows its end.");
+        }
+    }
 }
 
 QString Frame_Path(const QString &folder, quint64 number)

@@ -24,6 +24,11 @@ double Video_End_From_Probe(const QString &output);
 // The seconds of a series that lie before the pictures' end; all of them when the end is unknown (0).
 QList<quint64> Seconds_Before_Video_End(const QList<quint64> &seconds, double video_end);
 
+// Empty when data is a whole PNG file, else what is wrong: the signature, then chunks whose lengths and
+// CRCs hold, the header first, picture data, the end chunk last. No pixel is decoded, so that a frame's
+// check costs a read of its file, not a decode.
+QString Png_Problem(const QByteArray &data);
+
 QString Frame_Path(const QString &folder, quint64 number); // frame%08d.png
 QString Webp_Output_Path(const QString &folder); // output.webp
 // The names a series of that many frames writes into its folder, output.webp included for WebP.
