@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -118,6 +119,11 @@ int main(int argc, char *argv[])
     std::printf("Fast Trim: %.2f s  -> %s\n  alert: %s\n", fast_seconds,
                 qPrintable(Pictures_And_Length(fast)), qPrintable(QString(fast_alert).replace(u'\n', u' ')));
     std::fflush(stdout);
+    // KESTRANA_BENCH_KEEP=path keeps the output there, to time its check's commands by hand.
+    if (const QString keep = qEnvironmentVariable("KESTRANA_BENCH_KEEP"); !keep.isEmpty()) {
+        QFile::remove(keep);
+        QFile::copy(fast, keep);
+    }
 
     if (argc > 2 && QByteArray(argv[2]) == "fast")
         return 0;
