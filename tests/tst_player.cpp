@@ -295,11 +295,12 @@ void Tst_Player::Arrow_Steps_data()
     QTest::addColumn<bool>("right");
     QTest::addColumn<float>("moved");
     QTest::addColumn<QString>("label");
-    // A 200 s scale over the 10 s clip: the label reads the scaled seconds.
-    QTest::newRow("right from 50") << 50.0f << true << 52.0f << "00:01:44.000";
+    // The 10 s clip at 25 fps: the label names the start of the picture shown; at 100 %, where the sound may
+    // run a little past the pictures, the last one's.
+    QTest::newRow("right from 50") << 50.0f << true << 52.0f << "00:00:05.200";
     QTest::newRow("left from 1.5 stops at 0") << 1.5f << false << 0.0f << "00:00:00.000";
-    QTest::newRow("right at 100 stays") << 100.0f << true << 100.0f << "00:03:20.000";
-    QTest::newRow("right from 99 stops at 100") << 99.0f << true << 100.0f << "00:03:20.000";
+    QTest::newRow("right at 100 stays") << 100.0f << true << 100.0f << "00:00:09.960";
+    QTest::newRow("right from 99 stops at 100") << 99.0f << true << 100.0f << "00:00:09.960";
 }
 
 void Tst_Player::Arrow_Steps()
@@ -309,8 +310,7 @@ void Tst_Player::Arrow_Steps()
     QFETCH(float, moved);
     QFETCH(QString, label);
     Open_And_Wait(clip);
-    t->app->i_Duration_in_Seconds = 200;
-    t->app->f_Exact_Duration_in_Seconds = 200.0;
+    QVERIFY(Wait_For_Keyframes(t->app->keyframeIndex(), 30000));
     t->app->f_Timeline_Position = knob;
     right ? t->app->TimerKeyRightRoutine() : t->app->TimerKeyLeftRoutine();
     QCOMPARE(t->app->f_Timeline_Position, moved);

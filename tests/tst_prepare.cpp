@@ -255,12 +255,12 @@ void Tst_Prepare::Clip_Under_A_Second_Is_Opened()
     QCOMPARE(t->app->i_Duration_in_Seconds, quint64(0)); // shown as whole seconds
     QVERIFY(t->app->f_Exact_Duration_in_Seconds > 0.45 && t->app->f_Exact_Duration_in_Seconds < 0.6);
     QVERIFY(t->dialogs->alerts.isEmpty());
-    // The playhead and every cut are scaled by it.
+    // The playhead and every cut are scaled by it: 50 % is within the picture shown from 0.24 s (25 fps),
+    // which the clock names.
     t->app->timeSlider->setMaximum(10000);
     t->app->timeSlider->setValue(5000);
     t->app->OnChangeVideoPosition();
-    QCOMPARE(t->app->labelCurrentTime->text(),
-             Clock_String_Of_Percent(t->app->f_Exact_Duration_in_Seconds, 50.0f));
+    QCOMPARE(t->app->labelCurrentTime->text(), QStringLiteral("00:00:00.240"));
     QVERIFY(t->app->labelCurrentTime->text() != QStringLiteral("00:00:00.000"));
 }
 

@@ -8,6 +8,8 @@
 #include "timeline/Segment_Edits.h"
 #include "timeline/Timeline_Geometry.h"
 #include "timeline/Timeline_View_Range.h"
+#include "timeline/View_Segment_List.h"
+#include "tools/Clock_Strings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <cmath>
 
@@ -145,6 +148,7 @@ private slots:
     void Audio_Commands_Keep_The_Pictures_Spans();
     void Sound_Reach_data();
     void Sound_Reach();
+    void Shown_Times_Are_Picture_Starts();
     void Segments_Without_Sound_data();
     void Segments_Without_Sound();
 
@@ -841,6 +845,97 @@ void Tst_Time_Model::Audio_Commands_Keep_The_Pictures_Spans()
     QVERIFY(Run_Command(t, &AppDelegate::OnToolbarSplitAudio, split, true));
     for (qsizetype k = 0; k < spans.size(); ++k)
         within(QDir(split).filePath(QStringLiteral("segment_%1.aac").arg(k + 1)), spans.at(k));
+}
+
+// On a Matroska file whose sound outlasts its pictures by half a second, the playhead's clock and the
+// Segments dock name picture edges wherever the stored percents lie: the 2 % steps, the end at 100 %.
+void Tst_Time_Model::Shown_Times_Are_Picture_Starts()
+{
+    const QString clip = QDir(media.path()).filePath(QStringLiteral("outlasting.mkv"));
+    {
+        QProcess ffmpeg;
+        ffmpeg.setStandardInputFile(QProcess::nullDevice());
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v",
+                      "error",
+                      "-y",
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=3").arg(kWidth).arg(kHeight),
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "sine=frequency=440:duration=3.5",
+                      "-c:v",
+                      "libx264",
+                      "-preset",
+                      "veryfast",
+                      "-pix_fmt",
+                      "yuv420p",
+                      "-c:a",
+                      "aac",
+                      clip});
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+    }
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    app.mainWindow()->show();
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    QVERIFY(app.OpenFile(clip));
+    QVERIFY(finished.wait(60000));
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
+    const Time_Model &time = app.Edit_Time();
+    QCOMPARE(time.Count(), qint64(75));
+    QVERIFY2(time.Duration() > time.End_Of(time.Last()) + 0.4, qPrintable(QString::number(time.Duration())));
+    QLabel *frame = app.mainWindow()->findChild<QLabel *>(QStringLiteral("labelCurrentFrame"));
+    QVERIFY(frame);
+
+    // The playhead between pictures, and past the last one where only the sound goes on.
+    for (const float percent : {2.0f, 4.0f, 50.0f, 90.0f, 100.0f}) {
+        app.Go_To_Percent(percent);
+        const qint64 shown = time.Picture_Of(percent);
+        QVERIFY(std::abs(time.Seconds_Of(percent) - time.Time_Of(shown)) > 0.001 || percent == 50.0f);
+        QTRY_COMPARE_WITH_TIMEOUT(frame->text(), QStringLiteral("frame %1").arg(shown), 3000);
+        QCOMPARE(app.labelCurrentTime->text(), Clock_String_From_Exact_Seconds(time.Time_Of(shown)));
+    }
+
+    // A segment from a 2 % step to the end: the dock shows its first picture's start, its last one's end.
+    Object_Segment segment;
+    segment.f_Start = 2.0f;
+    segment.f_End = 100.0f;
+    app.array_Segments = {segment};
+    app.segmentListView()->Refresh();
+    QTableWidget *table = app.segmentListView()->Table();
+    QCOMPARE(table->rowCount(), 1);
+    // The pictures as ffprobe reads them from the file (on its clock, which starts at the first packet).
+    QList<double> pictures;
+    for (const QByteArray &line : Output_Of(QStringLiteral("ffprobe"),
+                                            {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                             "frame=pts_time", "-of", "csv=p=0", clip})
+                                      .split('\n'))
+        if (!line.trimmed().isEmpty())
+            pictures << line.trimmed().toDouble();
+    const double file_start = QString::fromUtf8(Output_Of(QStringLiteral("ffprobe"),
+                                                          {"-v", "error", "-show_entries",
+                                                           "format=start_time", "-of", "csv=p=0", clip}))
+                                  .trimmed()
+                                  .toDouble();
+    QCOMPARE(pictures.size(), 75);
+    const double from = time.Duration() * 0.02;
+    qsizetype first = 0;
+    while (pictures.at(first) - file_start < from - 1e-6)
+        ++first;
+    QVERIFY(pictures.at(first) - file_start - from > 0.001); // the step lies between pictures
+    const double start = pictures.at(first) - file_start;
+    const double end = pictures.last() - file_start + 0.04;
+    QCOMPARE(table->item(0, 1)->text(), Clock_String_From_Exact_Seconds(start));
+    QCOMPARE(table->item(0, 2)->text(), Clock_String_From_Exact_Seconds(end));
+    QCOMPARE(table->item(0, 3)->text(), Clock_String_From_Exact_Seconds(end - start));
+    QCOMPARE(table->item(0, 4)->text(), QString::number(first));
+    QCOMPARE(table->item(0, 5)->text(), QStringLiteral("74"));
 }
 
 void Tst_Time_Model::Sound_Reach_data()

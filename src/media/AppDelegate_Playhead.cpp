@@ -17,8 +17,9 @@ void AppDelegate::TimerSetCurrentVideoPositionRoutine()
 {
     if (!player || f_Exact_Duration_in_Seconds <= 0.0)
         return;
-    const double x = Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position);
-    setCurrentTime(Edit_Time().Shown_Time(f_Current_Position));
+    // The clock names the start of the picture shown, as the seek does.
+    const double x = Edit_Time().Shown_Time(f_Current_Position);
+    setCurrentTime(x);
     player->pause();
     labelCurrentTime->setText(Clock_String_From_Exact_Seconds(x));
     Update_Frame_Label(x);
@@ -41,7 +42,7 @@ void AppDelegate::TimerKeyRightRoutine()
 void AppDelegate::OnChangeVideoPosition(QObject *)
 {
     f_Current_Position = float(timeSlider->value()) / 100.0f;
-    const double x = Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position);
+    const double x = Edit_Time().Shown_Time(f_Current_Position);
     labelCurrentTime->setText(Clock_String_From_Exact_Seconds(x));
     Update_Frame_Label(x);
 }

@@ -594,10 +594,10 @@ void AppDelegate::Show_Kept_Position()
     // Without this the clock kept the last video's time and the player its first frame, while the knob
     // stood at the kept percent: a capture then took a picture the user had not seen.
     f_Current_Position = f_Timeline_Position;
-    const double x = Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position);
+    const double x = Edit_Time().Shown_Time(f_Current_Position);
     labelCurrentTime->setText(Clock_String_From_Exact_Seconds(x));
     Update_Frame_Label(x);
     // At once and without pausing (a Play pressed right after opening goes on); a player still loading
     // seeks when it has loaded.
-    setCurrentTime(Edit_Time().Shown_Time(f_Current_Position));
+    setCurrentTime(x);
 }

@@ -30,7 +30,8 @@ View_Segment_List::View_Segment_List(AppDelegate &app, QWidget *parent)
     m_table->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_table);
     // An empty list says how to fill it.
-    m_hint = new QLabel(QStringLiteral("No segments yet. Press I and O at the playhead, or Add Segment."), this);
+    m_hint =
+        new QLabel(QStringLiteral("No segments yet. Press I and O at the playhead, or Add Segment."), this);
     m_hint->setObjectName(QStringLiteral("labelSegmentsHint"));
     m_hint->setWordWrap(true);
     m_hint->setMargin(6);
@@ -63,10 +64,20 @@ void View_Segment_List::Refresh()
         // The pictures the segment keeps, both included; none for a segment that holds no picture.
         const Time_Model::Span span = time.Pictures_Of(s.f_Start, s.f_End);
         const bool pictures = time.Has_Pictures() && !span.Empty();
+        // The times of the pictures kept: from the first one's start to the last one's end, wherever between
+        // pictures the stored edges lie (an end at 100 % past the last picture of a container that outlasts
+        // its pictures, a start set by the 2 % steps).
+        const QString start =
+            pictures ? Clock_String_From_Exact_Seconds(time.Time_Of(span.first)) : clock(s.f_Start);
+        const QString end =
+            pictures ? Clock_String_From_Exact_Seconds(time.End_Of(span.last)) : clock(s.f_End);
+        const QString length = pictures
+            ? Clock_String_From_Exact_Seconds(time.End_Of(span.last) - time.Time_Of(span.first))
+            : clock(s.f_End - s.f_Start);
         const QStringList texts = {QString::number(row + 1),
-                                   clock(s.f_Start),
-                                   clock(s.f_End),
-                                   clock(s.f_End - s.f_Start),
+                                   start,
+                                   end,
+                                   length,
                                    pictures ? QString::number(span.first) : QString(),
                                    pictures ? QString::number(span.last) : QString()};
         for (int column = 0; column < int(texts.size()); ++column) {
