@@ -244,9 +244,12 @@ void Tst_Fast_Cut::initTestCase()
     open_gop = Make_Source(media.path(), QStringLiteral("open gop.mp4"),
                            {"-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-sc_threshold", "0", "-bf",
                             "3", "-x264-params", "open-gop=1"});
-    // The same H.264 as an OBS recording's Matroska.
+    // The same H.264 as an OBS recording's Matroska; a downloaded WebM.
     Run(QStringLiteral("ffmpeg"),
         {"-v", "error", "-y", "-i", b_frames, "-map", "0", "-c", "copy", media.filePath("b frames.mkv")});
+    Make_Source(media.path(), QStringLiteral("vp9.webm"),
+                {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-g", "25", "-b:v", "300k"},
+                true, 8, QStringLiteral("libopus"));
     // A phone's 10-bit H.265, turned a quarter by its display matrix (which only a copy can set).
     const QString h265_10 =
         Make_Source(media.path(), QStringLiteral("upright 10.mov"),
@@ -256,7 +259,7 @@ void Tst_Fast_Cut::initTestCase()
         {"-v", "error", "-y", "-i", h265_10, "-map", "0", "-c", "copy", "-metadata:s:v:0", "rotate=90",
          media.filePath(QStringLiteral("h265 10.mov"))});
     for (const QString &path : {b_frames, no_b_frames, mpeg4, h265, open_gop, media.filePath("h265 10.mov"),
-                                media.filePath("b frames.mkv")})
+                                media.filePath("b frames.mkv"), media.filePath("vp9.webm")})
         QVERIFY(QFileInfo(path).size() > 0);
 }
 
@@ -372,6 +375,8 @@ void Tst_Fast_Cut::Refuses_What_It_Cannot_Match_data()
     QTest::newRow("H.264") << QString() << QString() << 0.08 << QString();
     QTest::newRow("H.265") << "codec_name"
                            << "hevc" << 0.08 << QString();
+    QTest::newRow("VP9") << "codec_name"
+                         << "vp9" << 0.0 << QString();
     QTest::newRow("MPEG-4 Part 2")
         << "codec_name"
         << "mpeg4" << 0.0 << "its video codec (mpeg4) is not one whose pictures can be copied in part";
@@ -382,6 +387,10 @@ void Tst_Fast_Cut::Refuses_What_It_Cannot_Match_data()
     QTest::newRow("three pictures held back")
         << QString() << QString() << 0.12
         << "its pictures are reordered more deeply than the encoder can match";
+    // Matroska stores no decoding times: the decoder's count says how many.
+    QTest::newRow("three held back, no decoding times")
+        << "has_b_frames"
+        << "3" << 0.0 << "its pictures are reordered more deeply than the encoder can match";
 }
 
 void Tst_Fast_Cut::Refuses_What_It_Cannot_Match()
@@ -395,6 +404,10 @@ void Tst_Fast_Cut::Refuses_What_It_Cannot_Match()
         list.stream[key] = value;
     if (key == QLatin1String("codec_name") && value == QLatin1String("hevc"))
         list.stream[QStringLiteral("profile")] = QStringLiteral("Main");
+    if (key == QLatin1String("codec_name") && value == QLatin1String("vp9")) {
+        list.stream[QStringLiteral("profile")] = QStringLiteral("Profile 0");
+        list.stream[QStringLiteral("level")] = QStringLiteral("-99"); // not told
+    }
     QCOMPARE(Fast_Cut_Refusal(list), refusal);
     Keyframe_List unread;
     QCOMPARE(Fast_Cut_Refusal(unread), QStringLiteral("its keyframes could not be read"));
@@ -527,6 +540,7 @@ void Tst_Fast_Cut::Slice_Is_Exact_data()
     QTest::newRow("H.265 Main with B-frames, closed groups") << QStringLiteral("h265.mp4");
     QTest::newRow("H.265 Main 10 in MOV, turned a quarter") << QStringLiteral("h265 10.mov");
     QTest::newRow("H.264 High in Matroska") << QStringLiteral("b frames.mkv");
+    QTest::newRow("VP9 and Opus in WebM") << QStringLiteral("vp9.webm");
 }
 
 // Each segment of a clip with a keyframe every second, sliced: the copied pictures equal the source's, the

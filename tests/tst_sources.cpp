@@ -90,7 +90,7 @@ QList<Source> Sources()
     sources << Source {"web.webm",
                        lavfi(picture.arg("320x240", "25")) + lavfi(tone.arg(440))
                            + QStringList {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
-                                          "-b:v", "200k", "-c:a", "libopus"},
+                                          "-b:v", "200k", "-g", "25", "-c:a", "libopus"},
                        {}};
     sources << Source {"subtitles.mkv",
                        lavfi(picture.arg("320x240", "25")) + lavfi(tone.arg(440))
@@ -522,9 +522,25 @@ void Tst_Sources::Fast_Way_Keeps_The_Container_data()
                                                     << "mkv"
                                                     << "libopus"
                                                     << "" << 0;
+    QTest::newRow("WebM of VP9 stays WebM with its Opus") << "/m/a.webm"
+                                                          << "matroska,webm"
+                                                          << "vp9"
+                                                          << "opus,vorbis"
+                                                          << "subrip"
+                                                          << "webm"
+                                                          << "libopus,libvorbis"
+                                                          << "webvtt" << 0;
+    QTest::newRow("VP8 in MP4 goes in Matroska") << "/m/a.mp4"
+                                                 << "mov,mp4,m4a,3gp,3g2,mj2"
+                                                 << "vp8"
+                                                 << "opus"
+                                                 << ""
+                                                 << "mkv"
+                                                 << "libopus"
+                                                 << "" << 0;
     QTest::newRow("uncopied pictures take the plain cut's MP4") << "/m/a.webm"
                                                                 << "matroska,webm"
-                                                                << "vp9"
+                                                                << "av1"
                                                                 << "opus"
                                                                 << ""
                                                                 << "mp4"
@@ -630,9 +646,9 @@ void Tst_Sources::Goes_Through_The_Commands_data()
     QTest::addColumn<bool>("copy"); // the preview plays a copy made for it
     QTest::addColumn<QString>("fast"); // the container Fast Trim proposes
     // The fast way writes the source's container where it copies the pictures; the plain cut's MP4 elsewhere.
-    const QMap<QString, QString> fast = {{"obs.mkv", "mkv"},       {"phone.mov", "mov"},
-                                         {"hdr10.mp4", "mp4"},     {"camcorder.m2ts", "m2ts"},
-                                         {"subtitles.mkv", "mkv"}, {"h264_422.mp4", "mp4"}};
+    const QMap<QString, QString> fast = {
+        {"obs.mkv", "mkv"},       {"phone.mov", "mov"},    {"hdr10.mp4", "mp4"}, {"camcorder.m2ts", "m2ts"},
+        {"subtitles.mkv", "mkv"}, {"h264_422.mp4", "mp4"}, {"web.webm", "webm"}};
     for (const Source &source : Sources()) {
         const bool sound = Sound_Extensions().contains(QFileInfo(source.name).suffix());
         QTest::newRow(qPrintable(source.name))
@@ -734,11 +750,12 @@ void Tst_Sources::Goes_Through_The_Commands()
     QVERIFY2(Tracks_Problem(original, fast_output).isEmpty(),
              qPrintable(name + ": " + Tracks_Problem(original, fast_output)));
     const QString format = fast_output.value("format").toObject().value("format_name").toString();
-    const QString want_format = fast == QLatin1String("mkv") ? "matroska"
-        : fast == QLatin1String("m2ts")                      ? "mpegts"
-                                                             : "mov";
+    const QString want_format = fast == QLatin1String("mkv") || fast == QLatin1String("webm") ? "matroska"
+        : fast == QLatin1String("m2ts")                                                       ? "mpegts"
+                                                                                              : "mov";
     QVERIFY2(format.startsWith(want_format), qPrintable(format));
     if (fast == QFileInfo(name).suffix()) {
+        QCOMPARE(Codecs(fast_output, "video"), Codecs(original, "video"));
         QCOMPARE(Codecs(fast_output, "audio"), Codecs(original, "audio"));
         QCOMPARE(Codecs(fast_output, "attachment").size(), Codecs(original, "attachment").size());
     }
@@ -746,9 +763,12 @@ void Tst_Sources::Goes_Through_The_Commands()
         return;
     QCOMPARE(Picture_Count(fast_trimmed), Picture_Count(trimmed));
     const QJsonObject fast_video = First_Video(fast_output);
-    QVERIFY2(qAbs(fast_video.value("duration").toString().toDouble() - 1.0) < 0.1 || fast == "mkv"
-                 || fast == "m2ts",
-             qPrintable(fast_video.value("duration").toString()));
+    // Matroska tells a stream's length in its tags ("00:00:01.000000000").
+    const QStringList clock = fast_video.value("tags").toObject().value("DURATION").toString().split(u':');
+    const double fast_length = fast_video.contains("duration") || clock.size() != 3
+        ? fast_video.value("duration").toString().toDouble()
+        : clock.at(0).toDouble() * 3600 + clock.at(1).toDouble() * 60 + clock.at(2).toDouble();
+    QVERIFY2(qAbs(fast_length - 1.0) < 0.1 || fast == "m2ts", qPrintable(QString::number(fast_length)));
     QCOMPARE(fast_video.value("width").toInt(), original_video.value("width").toInt());
     QCOMPARE(fast_video.value("pix_fmt").toString(), original_video.value("pix_fmt").toString());
     QCOMPARE(Rotation(fast_video), Rotation(original_video));

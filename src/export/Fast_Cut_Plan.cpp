@@ -28,6 +28,13 @@ bool Is_Hevc(const Keyframe_List &list)
     return Stream(list, "codec_name") == QLatin1String("hevc");
 }
 
+// VP8 and VP9 reorder nothing, and each keyframe holds all a decoder needs: parts of them join as they are.
+bool Is_Vpx(const Keyframe_List &list)
+{
+    const QString codec = Stream(list, "codec_name");
+    return codec == QLatin1String("vp9") || codec == QLatin1String("vp8");
+}
+
 // ffprobe's profile names and the encoder's.
 QString Encoder_Profile(const Keyframe_List &list)
 {
@@ -44,6 +51,11 @@ QString Encoder_Profile(const Keyframe_List &list)
         {QStringLiteral("Main"), QStringLiteral("main")},
         {QStringLiteral("Main 10"), QStringLiteral("main10")},
     };
+    // "Profile 2": the bit depth and sampling, which the encoder takes from the picture format.
+    if (Is_Vpx(list)) {
+        const QString profile = Stream(list, "profile");
+        return profile.startsWith(QLatin1String("Profile ")) ? profile.mid(8) : QString();
+    }
     return (Is_Hevc(list) ? hevc : h264).value(Stream(list, "profile"));
 }
 
@@ -170,13 +182,17 @@ Seek Copy_Seek_To(const Fast_Source &source, double k)
 
 // The bitstream filters of a copy: parameter sets in-band, the times of a copy cut by the output seek moved
 // to start at 0.
-QString Copy_Filters(const Fast_Source &source, const Seek &seek)
+QStringList Copy_Filters(const Fast_Source &source, const Seek &seek)
 {
-    QStringList filters = {Is_Hevc(source.list) ? QStringLiteral("hevc_mp4toannexb")
-                                                : QStringLiteral("h264_mp4toannexb")};
+    QStringList filters;
+    if (!Is_Vpx(source.list))
+        filters << (Is_Hevc(source.list) ? QStringLiteral("hevc_mp4toannexb")
+                                         : QStringLiteral("h264_mp4toannexb"));
     if (seek.output.contains(QStringLiteral("-ss")))
         filters << QStringLiteral("setts=pts=PTS-STARTPTS:dts=DTS-STARTPTS");
-    return filters.join(u',');
+    if (filters.isEmpty())
+        return {};
+    return {QStringLiteral("-bsf:v"), filters.join(u',')};
 }
 
 // The sound filter of a seek that still has to skip part of what it read, its times kept.
@@ -371,7 +387,7 @@ QString Fast_Cut_Refusal(const Keyframe_List &list)
     if (!list.valid)
         return QStringLiteral("its keyframes could not be read");
     const QString codec = Stream(list, "codec_name");
-    if (codec != QLatin1String("h264") && codec != QLatin1String("hevc"))
+    if (codec != QLatin1String("h264") && codec != QLatin1String("hevc") && !Is_Vpx(list))
         return QStringLiteral("its video codec (%1) is not one whose pictures can be copied in part")
             .arg(codec.isEmpty() ? QStringLiteral("unknown") : codec);
     const QString field_order = Stream(list, "field_order");
@@ -379,7 +395,7 @@ QString Fast_Cut_Refusal(const Keyframe_List &list)
         return QStringLiteral("it is interlaced");
     if (Encoder_Profile(list).isEmpty())
         return QStringLiteral("its profile (%1) cannot be matched").arg(Stream(list, "profile"));
-    if (Encoder_Level(list).isEmpty() || Stream(list, "pix_fmt").isEmpty())
+    if ((Encoder_Level(list).isEmpty() && !Is_Vpx(list)) || Stream(list, "pix_fmt").isEmpty())
         return QStringLiteral("its level or picture format is not known");
     // The encoder can hold back at most two pictures; the parts must all hold back the same number.
     if (Reorder_Delay(list) > 2)
@@ -402,6 +418,16 @@ QStringList Matched_Video_Encoder_Arguments(const Keyframe_List &list, const QSt
                   << QStringLiteral("log-level=error:repeat-headers=1:open-gop=0:level-idc=%1:%2%3")
                          .arg(Encoder_Level(list), frames,
                               hdr_parameters.isEmpty() ? QString() : QStringLiteral(":") + hdr_parameters);
+    } else if (Is_Vpx(list)) {
+        // Constant quality, near the source's own; the fastest speed keeps it above 45 dB.
+        const bool vp9 = Stream(list, "codec_name") == QLatin1String("vp9");
+        arguments << QStringLiteral("-c:v") << (vp9 ? QStringLiteral("libvpx-vp9") : QStringLiteral("libvpx"))
+                  << QStringLiteral("-deadline") << QStringLiteral("realtime") << QStringLiteral("-cpu-used")
+                  << QStringLiteral("8") << QStringLiteral("-crf") << QStringLiteral("10")
+                  << QStringLiteral("-b:v") << (vp9 ? QStringLiteral("0") : QStringLiteral("20M"))
+                  << QStringLiteral("-profile:v") << Encoder_Profile(list);
+        if (vp9)
+            arguments << QStringLiteral("-row-mt") << QStringLiteral("1");
     } else {
         arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
                   << QStringLiteral("superfast") << QStringLiteral("-crf") << QStringLiteral("14")
@@ -578,10 +604,9 @@ Fast_Segment Plan_Fast_Segment(const Fast_Source &source, double start, double e
                        QStringLiteral("-c:v"),
                        QStringLiteral("copy"),
                        QStringLiteral("-frames:v"),
-                       QString::number(list.Frames_In(k1, k2)),
-                       QStringLiteral("-bsf:v"),
-                       Copy_Filters(source, seek)}
-        + (source.tracks.matroska_parts ? QStringList() : Track_Timescale(list)) + QStringList {middle};
+                       QString::number(list.Frames_In(k1, k2))}
+        + Copy_Filters(source, seek) + (source.tracks.matroska_parts ? QStringList() : Track_Timescale(list))
+        + QStringList {middle};
     segment.parts << copy;
     video_parts << middle;
     if (span.end - k2 > k_Tolerance) {

@@ -110,10 +110,18 @@ QString Fast_Extension(const QString &path, const Source_Tracks &tracks, bool co
     QString extension = QFileInfo(path).suffix().toLower();
     if (extension == QLatin1String("m4v"))
         extension = QStringLiteral("mp4");
-    const bool copied = video_codec == QLatin1String("h264") || video_codec == QLatin1String("hevc");
+    const bool vpx = video_codec == QLatin1String("vp9") || video_codec == QLatin1String("vp8");
+    const bool copied = vpx || video_codec == QLatin1String("h264") || video_codec == QLatin1String("hevc");
     // Pictures the fast way cannot copy are made by the plain cut, which writes MP4.
     if (!copied)
         return QStringLiteral("mp4");
+    if (vpx) {
+        // WebM stays WebM; of the others Matroska holds both, MP4 VP9 alone.
+        if (extension == QLatin1String("webm") || extension == QLatin1String("mkv")
+            || (extension == QLatin1String("mp4") && video_codec == QLatin1String("vp9")))
+            return extension;
+        return QStringLiteral("mkv");
+    }
     if (extension == QLatin1String("webm"))
         return QStringLiteral("mkv"); // WebM holds neither H.264 nor H.265
     if (extension == QLatin1String("mkv") || Is_Mp4_Family(extension) || Is_Transport_Stream(extension))
