@@ -275,6 +275,8 @@ private slots:
     void Opens_From_The_Command_Line();
     void Goes_Through_The_Commands_data();
     void Goes_Through_The_Commands();
+    void Subtitles_Clipped_To_The_Cut_data();
+    void Subtitles_Clipped_To_The_Cut();
 
 private:
     bool Open_And_Wait(const std::function<void()> &open);
@@ -777,6 +779,55 @@ void Tst_Sources::Goes_Through_The_Commands()
     if (First_Frame_Side_Data(path).contains("Mastering display metadata"))
         QVERIFY2(First_Frame_Side_Data(fast_trimmed).contains("Mastering display metadata"),
                  qPrintable(First_Frame_Side_Data(fast_trimmed).join(',')));
+}
+
+void Tst_Sources::Subtitles_Clipped_To_The_Cut_data()
+{
+    QTest::addColumn<bool>("slice");
+    QTest::newRow("Fast Slice") << true;
+    QTest::newRow("Fast Trim") << false;
+}
+
+// A line begun before the cut starts with it, one running on past it ends with it, in both tracks.
+void Tst_Sources::Subtitles_Clipped_To_The_Cut()
+{
+    QFETCH(bool, slice);
+    const QString path = paths.value("subtitles.mkv");
+    QVERIFY(Open_And_Wait([&] { t->app->Open_Command_Line_File(path); }));
+    // From 0.6 s to 1.8 s: "Hello" (0.2 to 1 s) and "World" (1.5 to 2.5 s) cross its edges.
+    Object_Segment segment;
+    segment.f_Start = 20.0f;
+    segment.f_End = 60.0f;
+    t->app->array_Segments = {segment};
+    QTemporaryDir folder;
+    QString output = folder.filePath("fast.mkv");
+    if (slice) {
+        t->dialogs->folder_answers << folder.path();
+        t->app->OnToolbarFastSlice();
+        output = folder.filePath("segment_1.mkv");
+    } else {
+        t->dialogs->save_answers << output;
+        t->app->OnToolbarFastTrim();
+    }
+    QVERIFY2(t->dialogs->Messages().value(0) == QLatin1String("Success"),
+             qPrintable(t->dialogs->alerts.value(0).informative));
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {"-v", "error", "-select_streams", "s", "-show_entries",
+                   "packet=stream_index,pts_time,duration_time", "-of", "csv=p=0", output});
+    ffprobe.waitForFinished(30000);
+    QMap<QString, QStringList> lines; // stream: "start-end" of each line
+    for (const QByteArray &line : ffprobe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() < 3)
+            continue;
+        const double start = fields.at(1).toDouble();
+        lines[QString::fromLatin1(fields.at(0))]
+            << QStringLiteral("%1-%2").arg(start, 0, 'f', 2).arg(start + fields.at(2).toDouble(), 0, 'f', 2);
+    }
+    QCOMPARE(lines.size(), 2);
+    for (const QStringList &track : std::as_const(lines))
+        QCOMPARE(track, QStringList({"0.00-0.40", "0.90-1.20"}));
 }
 
 QTEST_MAIN(Tst_Sources)

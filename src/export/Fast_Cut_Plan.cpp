@@ -260,6 +260,19 @@ int Sound_Tracks(const Fast_Source &source)
     return !source.has_audio ? 0 : source.tracks.known ? int(source.tracks.audio.size()) : 1;
 }
 
+// The source read for the copied subtitles of a span, from a little before it so that a line begun before the
+// span is met: its input options and the lead.
+QPair<QStringList, double> Subtitle_Input(const Fast_Source &source, double start, double seconds)
+{
+    const double from = std::max(0.0, start - k_Subtitle_Lead);
+    QStringList input;
+    if (from > 0)
+        input << QStringLiteral("-ss") << Seconds_Text(from);
+    input << QStringLiteral("-t") << Seconds_Text(start - from + seconds) << QStringLiteral("-i")
+          << source.video;
+    return {input, start - from};
+}
+
 // What a finished file takes beside its pictures and sound: the source over the span (subtitles,
 // attachments) and an ffmetadata file (the file's tags and the chapters of the span).
 struct Finish
@@ -278,8 +291,13 @@ Finish Finish_Of(const Fast_Source &source, int first_input, int sound_tracks, c
         return finish;
     int next = first_input;
     int subtitles = -1, metadata = -1, attachments = -1;
+    QPair<double, double> clip = {-1, 0};
     if (Fast_Reads_Source(source.tracks)) {
-        if (subtitles_from_source)
+        if (subtitles_from_source && source.tracks.subtitle_codec == QLatin1String("copy")) {
+            const auto [input, lead] = Subtitle_Input(source, start, seconds);
+            finish.inputs << input;
+            clip = {lead, seconds};
+        } else if (subtitles_from_source)
             finish.inputs << QStringLiteral("-ss") << Seconds_Text(start) << QStringLiteral("-t")
                           << Seconds_Text(seconds) << QStringLiteral("-i") << source.video;
         else
@@ -298,7 +316,7 @@ Finish Finish_Of(const Fast_Source &source, int first_input, int sound_tracks, c
         metadata = next++;
     }
     finish.options = Fast_Finish_Options(source.tracks, sound_tracks, subtitles, subtitles_from_source,
-                                         metadata, attachments);
+                                         metadata, attachments, clip);
     // Subtitles converted from the source would run on past the span: the input's length holds only what is
     // copied.
     if (subtitles >= 0 && subtitles_from_source && source.tracks.subtitle_codec != QLatin1String("copy"))
@@ -349,9 +367,9 @@ void Finish_Segment(const Fast_Source &source, Fast_Segment &segment, const QStr
                            Part_Path(folder, segment.number, "metadata", "txt"),
                            Chapters_In_Spans(source.tracks.chapters, {{segment.start, segment.end}}));
     else if (source.tracks.known && Fast_Reads_Source(source.tracks)) {
-        finish.inputs << QStringLiteral("-ss") << Seconds_Text(segment.start) << QStringLiteral("-t")
-                      << Seconds_Text(seconds) << QStringLiteral("-i") << source.video;
-        finish.options = Fast_Carried_Subtitles(source.tracks, first_input);
+        const auto [input, lead] = Subtitle_Input(source, segment.start, seconds);
+        finish.inputs << input;
+        finish.options = Fast_Carried_Subtitles(source.tracks, first_input, lead, seconds);
     }
     segment.parts << Join_Part(video_parts, sound, Part_Path(folder, segment.number, "parts", "txt"),
                                segment.path, seconds,

@@ -219,7 +219,8 @@ bool Fast_Reads_Source(const Fast_Tracks &tracks)
 }
 
 QStringList Fast_Finish_Options(const Fast_Tracks &tracks, int sound_tracks, int subtitle_input,
-                                bool by_index, int metadata_input, int attachment_input)
+                                bool by_index, int metadata_input, int attachment_input,
+                                const QPair<double, double> &clip)
 {
     QStringList options;
     if (!tracks.known)
@@ -240,6 +241,8 @@ QStringList Fast_Finish_Options(const Fast_Tracks &tracks, int sound_tracks, int
         options << QStringLiteral("-c:s") << tracks.subtitle_codec;
         if (by_index)
             options << Prior_Lines_Dropped();
+        if (by_index && clip.first >= 0 && tracks.subtitle_codec == QLatin1String("copy"))
+            options << Fast_Subtitle_Clip(clip.first, clip.second);
         for (qsizetype k = 0; k < tracks.subtitles.size(); ++k)
             options << Stream_Naming_Options(QStringLiteral("s:%1").arg(k), tracks.subtitles.at(k));
     }
@@ -252,7 +255,7 @@ QStringList Fast_Finish_Options(const Fast_Tracks &tracks, int sound_tracks, int
     return options;
 }
 
-QStringList Fast_Carried_Subtitles(const Fast_Tracks &tracks, int input)
+QStringList Fast_Carried_Subtitles(const Fast_Tracks &tracks, int input, double lead, double seconds)
 {
     QStringList options;
     for (const Source_Stream &stream : tracks.subtitles)
@@ -261,7 +264,23 @@ QStringList Fast_Carried_Subtitles(const Fast_Tracks &tracks, int input)
         options << QStringLiteral("-map") << QStringLiteral("%1:t?").arg(input);
     if (!options.isEmpty())
         options << QStringLiteral("-c:s") << QStringLiteral("copy") << Prior_Lines_Dropped();
+    if (!tracks.subtitles.isEmpty())
+        options << Fast_Subtitle_Clip(lead, seconds);
     return options;
+}
+
+QStringList Fast_Subtitle_Clip(double lead, double seconds)
+{
+    const QString from = QString::number(lead, 'f', 6);
+    const QString to = QString::number(lead + seconds, 'f', 6);
+    // noise's times are in its time base (tb), setts's in TB.
+    const QString drop =
+        QStringLiteral("noise=drop='lte((pts+duration)*tb\\,%1)+gte(pts*tb\\,%2)'").arg(from, to);
+    const QString start = QStringLiteral("max(PTS\\,%1/TB)").arg(from);
+    const QString clip =
+        QStringLiteral("setts=pts='%1-%2/TB':dts='%1-%2/TB':duration='min(PTS+DURATION\\,%3/TB)-%1'")
+            .arg(start, from, to);
+    return {QStringLiteral("-bsf:s"), drop + u',' + clip};
 }
 
 QString Fast_Metadata_Text(const Fast_Tracks &tracks, const QList<Source_Chapter> &chapters)
