@@ -102,7 +102,7 @@ void Tst_Jobs::Outputs_Removed_When_A_Step_Does_Not_Finish()
     auto job = std::make_unique<Job>();
     Job_Step step = Slow_Encode(output);
     if (ending == QLatin1String("limit"))
-        step.time_limit_ms = 1500;
+        step.time_limit_ms = 5000; // long enough for a loaded machine's ffmpeg to write its first bytes
     job->Add(step);
     QSignalSpy finished(job.get(), &Job::Finished);
     job->Start();
