@@ -109,8 +109,8 @@ void Tst_Ask_First::Asks_Before_The_First_Run_data()
     // Two files alike: one run copies both into the joined file (the probes are ffprobe's).
     row("Join Without Re-encoding", "Join", "", "Save the joined video", 1);
     // Nothing is saved, so nothing is asked; the render is a Fast Trim of the pieces around the seams
-    // (here each segment is short enough to be one piece).
-    row("Preview Fast Cuts", "Preview", "", "", 12);
+    // (here each segment is short enough to be one piece), without the check.
+    row("Preview Fast Cuts", "Preview", "", "", 10);
 }
 
 void Tst_Ask_First::Asks_Before_The_First_Run()

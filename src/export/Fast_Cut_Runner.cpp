@@ -416,7 +416,7 @@ bool Fast_Cut_Runner::Join(const QString &output)
     join.removeIf([](const Fast_Part &part) { return part.kind == Fast_Part::Sound; });
     if (!Run_Parts(join))
         return false;
-    if (Supported()) {
+    if (Supported() && m_setup.check) {
         bool cancelled = false;
         QString problem = Check(output, m_segments, &cancelled);
         if (cancelled) {

@@ -30,6 +30,9 @@ struct Fast_Cut_Setup
     QPointer<Window_Progress> sheet; // its bar, and the Cancel that a wait for the keyframes answers
     // Sets the length a watched run's progress is measured against, in seconds.
     std::function<void(double seconds)> set_progress_scale;
+    // False for a render that is only looked at (Preview Fast Cuts): its joined file is not decoded and
+    // compared with the source, which would take longer than making it.
+    bool check = true;
 };
 
 // Carries out a fast cut under the controller's progress sheet: every part through its watched run (so

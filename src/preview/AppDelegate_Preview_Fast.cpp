@@ -27,7 +27,11 @@ void AppDelegate::Preview_Fast_Cuts()
         return;
     std::optional<Command_Scope> busy(std::in_place, *this);
     Begin_Progress_Sheet();
-    Fast_Cut_Runner runner(*this, Fast_Cut_Setup_Of(failed));
+    Fast_Cut_Setup setup = Fast_Cut_Setup_Of(failed);
+    // Made with the export's own arguments, and seen rather than saved: checking it would take longer
+    // than rendering it.
+    setup.check = false;
+    Fast_Cut_Runner runner(*this, setup);
     Read_Keyframes();
     if (!runner.Prepare(keyframeIndex()))
         return;
