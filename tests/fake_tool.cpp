@@ -76,10 +76,25 @@ QByteArray Red_Bmp(int width, int height)
 }
 } // namespace
 
+// One line a run in FAKE_TOOL_LOG when it is set: its process id and arguments, "HANG" first for a run
+// that hangs, so that a test can tell what was started and whether a hanging child is still there.
+void Log_Run(const char *what, const QStringList &arguments)
+{
+    const QString log = qEnvironmentVariable("FAKE_TOOL_LOG");
+    if (log.isEmpty())
+        return;
+    QFile file(log);
+    if (file.open(QIODevice::Append))
+        file.write(QStringLiteral("%1 %2 %3\n")
+                       .arg(QLatin1String(what), QString::number(::getpid()), arguments.join(u' '))
+                       .toUtf8());
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QByteArray mode = qgetenv("FAKE_TOOL_MODE");
+    Log_Run("RUN", app.arguments().mid(1));
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[argc - 1]) : QString();
     if (mode == "fail") {
         std::fprintf(stderr, "Input #0, lavfi\nsegment.mp4: Invalid argument\nConversion failed!\n");
@@ -90,6 +105,7 @@ int main(int argc, char *argv[])
         if (partial.open(QIODevice::WriteOnly))
             partial.write("partial");
         partial.close();
+        Log_Run("HANG", app.arguments().mid(1));
         std::fprintf(stderr, "frame=    1 time=00:00:01.00 bitrate=N/A\r");
         std::fflush(stderr);
         for (;;)
@@ -194,15 +210,18 @@ int main(int argc, char *argv[])
             return 1;
         }
         if (chosen && what == "hang") {
-            // The output it would write: after "-o" or "-progress", else the last argument when it is new.
+            // The output it would write: after "-o" or "-progress", else the last argument when it is new
+            // (a pipe or standard output is no file).
             qsizetype o = arguments.indexOf(QStringLiteral("-o"));
             if (o < 0)
                 o = arguments.indexOf(QStringLiteral("-progress"));
             const QString target = o >= 0 && o + 1 < arguments.size() ? arguments.at(o + 1) : output;
             QFile partial(target);
-            if (!QFileInfo::exists(target) && partial.open(QIODevice::WriteOnly))
+            if (!target.startsWith(QLatin1String("pipe:")) && target != QLatin1String("-")
+                && !QFileInfo::exists(target) && partial.open(QIODevice::WriteOnly))
                 partial.write("partial");
             partial.close();
+            Log_Run("HANG", arguments); // after the partial output: a test that reads it finds that too
             std::fprintf(stderr, "frame=    1 time=00:00:00.04 bitrate=N/A\r");
             std::fflush(stderr);
             for (;;)
@@ -220,6 +239,16 @@ int main(int argc, char *argv[])
                 arguments[at + 1] = QString::number(std::max(1, arguments.at(at + 1).toInt() - 5));
         }
         const bool probe = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() == QLatin1String("ffprobe");
+        if (!chosen) {
+            // Becomes the real program: stopping this process stops the run, and no child of it goes on
+            // writing after it.
+            char program[] = "ffmpeg";
+            char probe_program[] = "ffprobe";
+            argv[0] = probe ? probe_program : program;
+            execvp(argv[0], argv);
+            std::perror("execvp");
+            return 127;
+        }
         QProcess real;
         real.setProcessChannelMode(QProcess::ForwardedChannels);
         real.setStandardInputFile(QProcess::nullDevice());
