@@ -17,11 +17,20 @@ Job_Step Slow_Encode(const QString &output)
     Job_Step step;
     step.name = QStringLiteral("Encoding %1").arg(QFileInfo(output).fileName());
     step.program = QStringLiteral("ffmpeg");
-    step.arguments = {
-        QStringLiteral("-hide_banner"), QStringLiteral("-re"), QStringLiteral("-f"),
-        QStringLiteral("lavfi"),        QStringLiteral("-i"),  QStringLiteral("testsrc=size=160x120:rate=25"),
-        QStringLiteral("-t"),           QStringLiteral("60"),  QStringLiteral("-f"),
-        QStringLiteral("mpegts"),       QStringLiteral("-y"),  output};
+    step.arguments = {QStringLiteral("-hide_banner"),
+                      QStringLiteral("-re"),
+                      QStringLiteral("-f"),
+                      QStringLiteral("lavfi"),
+                      QStringLiteral("-i"),
+                      QStringLiteral("testsrc=size=160x120:rate=25"),
+                      QStringLiteral("-t"),
+                      QStringLiteral("60"),
+                      QStringLiteral("-f"),
+                      QStringLiteral("mpegts"),
+                      QStringLiteral("-flush_packets"),
+                      QStringLiteral("1"),
+                      QStringLiteral("-y"),
+                      output};
     step.outputs = {output};
     return step;
 }
@@ -102,7 +111,7 @@ void Tst_Jobs::Outputs_Removed_When_A_Step_Does_Not_Finish()
     auto job = std::make_unique<Job>();
     Job_Step step = Slow_Encode(output);
     if (ending == QLatin1String("limit"))
-        step.time_limit_ms = 5000; // long enough for a loaded machine's ffmpeg to write its first bytes
+        step.time_limit_ms = 5000; // well past the first packet, which -flush_packets writes at once
     job->Add(step);
     QSignalSpy finished(job.get(), &Job::Finished);
     job->Start();
