@@ -247,6 +247,10 @@ void Tst_Fast_Cut::initTestCase()
     // The same H.264 as an OBS recording's Matroska; a downloaded WebM.
     Run(QStringLiteral("ffmpeg"),
         {"-v", "error", "-y", "-i", b_frames, "-map", "0", "-c", "copy", media.filePath("b frames.mkv")});
+    // A camcorder's interlaced H.264, top field first.
+    Make_Source(media.path(), QStringLiteral("interlaced.mp4"),
+                {"-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-sc_threshold", "0", "-bf", "2",
+                 "-vf", "setfield=tff", "-flags", "+ildct+ilme", "-x264-params", "tff=1"});
     Make_Source(media.path(), QStringLiteral("vp9.webm"),
                 {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-g", "25", "-b:v", "300k"},
                 true, 8, QStringLiteral("libopus"));
@@ -258,8 +262,9 @@ void Tst_Fast_Cut::initTestCase()
     Run(QStringLiteral("ffmpeg"),
         {"-v", "error", "-y", "-i", h265_10, "-map", "0", "-c", "copy", "-metadata:s:v:0", "rotate=90",
          media.filePath(QStringLiteral("h265 10.mov"))});
-    for (const QString &path : {b_frames, no_b_frames, mpeg4, h265, open_gop, media.filePath("h265 10.mov"),
-                                media.filePath("b frames.mkv"), media.filePath("vp9.webm")})
+    for (const QString &path :
+         {b_frames, no_b_frames, mpeg4, h265, open_gop, media.filePath("h265 10.mov"),
+          media.filePath("b frames.mkv"), media.filePath("vp9.webm"), media.filePath("interlaced.mp4")})
         QVERIFY(QFileInfo(path).size() > 0);
 }
 
@@ -380,8 +385,10 @@ void Tst_Fast_Cut::Refuses_What_It_Cannot_Match_data()
     QTest::newRow("MPEG-4 Part 2")
         << "codec_name"
         << "mpeg4" << 0.0 << "its video codec (mpeg4) is not one whose pictures can be copied in part";
-    QTest::newRow("interlaced") << "field_order"
-                                << "tt" << 0.0 << "it is interlaced";
+    QTest::newRow("interlaced, top field first") << "field_order"
+                                                 << "tt" << 0.0 << QString();
+    QTest::newRow("interlaced, coded and shown in other orders") << "field_order"
+                                                                 << "tb" << 0.0 << "it is interlaced";
     QTest::newRow("unknown profile") << "profile"
                                      << "Extended" << 0.0 << "its profile (Extended) cannot be matched";
     QTest::newRow("three pictures held back")
@@ -541,6 +548,7 @@ void Tst_Fast_Cut::Slice_Is_Exact_data()
     QTest::newRow("H.265 Main 10 in MOV, turned a quarter") << QStringLiteral("h265 10.mov");
     QTest::newRow("H.264 High in Matroska") << QStringLiteral("b frames.mkv");
     QTest::newRow("VP9 and Opus in WebM") << QStringLiteral("vp9.webm");
+    QTest::newRow("H.264 interlaced, top field first") << QStringLiteral("interlaced.mp4");
 }
 
 // Each segment of a clip with a keyframe every second, sliced: the copied pictures equal the source's, the
@@ -589,6 +597,11 @@ void Tst_Fast_Cut::Slice_Is_Exact()
                     .contains(QLatin1String("90")),
                 qPrintable(path));
         QVERIFY2(Decode_Errors(path).isEmpty(), qPrintable(Decode_Errors(path)));
+        // Fields in the source's order.
+        const QStringList field_order = {
+            "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=field_order", "-of", "csv=p=0"};
+        QCOMPARE(Run(QStringLiteral("ffprobe"), field_order + QStringList {path}),
+                 Run(QStringLiteral("ffprobe"), field_order + QStringList {source}));
         const QStringList hashes = Decoded_Hashes(path);
         QCOMPARE(hashes.size(), e.frames);
         QCOMPARE(Decoded_Frames(path), e.frames);

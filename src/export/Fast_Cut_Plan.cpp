@@ -408,8 +408,11 @@ QString Fast_Cut_Refusal(const Keyframe_List &list)
     if (codec != QLatin1String("h264") && codec != QLatin1String("hevc") && !Is_Vpx(list))
         return QStringLiteral("its video codec (%1) is not one whose pictures can be copied in part")
             .arg(codec.isEmpty() ? QStringLiteral("unknown") : codec);
+    // x264 codes fields as the source does, top or bottom first; x265 and libvpx do not.
     const QString field_order = Stream(list, "field_order");
-    if (!field_order.isEmpty() && field_order != QLatin1String("progressive"))
+    if (!field_order.isEmpty() && field_order != QLatin1String("progressive")
+        && (codec != QLatin1String("h264")
+            || (field_order != QLatin1String("tt") && field_order != QLatin1String("bb"))))
         return QStringLiteral("it is interlaced");
     if (Encoder_Profile(list).isEmpty())
         return QStringLiteral("its profile (%1) cannot be matched").arg(Stream(list, "profile"));
@@ -452,6 +455,11 @@ QStringList Matched_Video_Encoder_Arguments(const Keyframe_List &list, const QSt
                   << QStringLiteral("-profile:v") << Encoder_Profile(list) << QStringLiteral("-level:v")
                   << Encoder_Level(list) << QStringLiteral("-bf") << QString::number(delay)
                   << QStringLiteral("-bsf:v") << QStringLiteral("dump_extra=freq=keyframe");
+        // Fields coded as the source's, and the container told which comes first.
+        const QString field_order = Stream(list, "field_order");
+        if (const QStringList fields = Field_Order_Options(QStringLiteral("v:0"), field_order);
+            !fields.isEmpty())
+            arguments << fields << QStringLiteral("-field_order") << field_order;
     }
     arguments << QStringLiteral("-pix_fmt") << Stream(list, "pix_fmt");
     const QList<QPair<const char *, QString>> colours = {
