@@ -275,6 +275,8 @@ private slots:
     void Opens_From_The_Command_Line();
     void Goes_Through_The_Commands_data();
     void Goes_Through_The_Commands();
+    void Saved_Under_Another_Container_data();
+    void Saved_Under_Another_Container();
     void Subtitles_Clipped_To_The_Cut_data();
     void Subtitles_Clipped_To_The_Cut();
 
@@ -779,6 +781,60 @@ void Tst_Sources::Goes_Through_The_Commands()
     if (First_Frame_Side_Data(path).contains("Mastering display metadata"))
         QVERIFY2(First_Frame_Side_Data(fast_trimmed).contains("Mastering display metadata"),
                  qPrintable(First_Frame_Side_Data(fast_trimmed).join(',')));
+}
+
+void Tst_Sources::Saved_Under_Another_Container_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("extension"); // typed in the save panel
+    QTest::addColumn<QString>("format"); // ffprobe's, empty when refused
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("MKV saved as MP4") << "obs.mkv"
+                                      << "mp4"
+                                      << "mov,mp4,m4a,3gp,3g2,mj2" << QString();
+    QTest::newRow("MP4 saved as MKV") << "h264_422.mp4"
+                                      << "mkv"
+                                      << "matroska,webm" << QString();
+    QTest::newRow("WebM saved as MP4") << "web.webm"
+                                       << "mp4"
+                                       << "mov,mp4,m4a,3gp,3g2,mj2" << QString();
+    QTest::newRow("WebM refused as MOV") << "web.webm"
+                                         << "mov" << QString()
+                                         << "A .mov file cannot hold the VP9 pictures the fast way copies "
+                                            "from web.webm: save it as .webm, .mkv "
+                                            "or .mp4.";
+}
+
+// The fast way writes the container of the name the user saves under, with every track it holds, or says
+// which names it can write.
+void Tst_Sources::Saved_Under_Another_Container()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    QFETCH(QString, format);
+    QFETCH(QString, refusal);
+    const QString path = paths.value(name);
+    QVERIFY(Open_And_Wait([&] { t->app->Open_Command_Line_File(path); }));
+    Object_Segment segment;
+    segment.f_Start = 100.0f / 3.0f;
+    segment.f_End = 200.0f / 3.0f;
+    t->app->array_Segments = {segment};
+    QTemporaryDir folder;
+    const QString output = folder.filePath("fast." + extension);
+    t->dialogs->save_answers << output;
+    t->app->OnToolbarFastTrim();
+    if (!refusal.isEmpty()) {
+        QCOMPARE(t->dialogs->Messages(), QStringList {refusal});
+        QVERIFY(!QFileInfo::exists(output));
+        return;
+    }
+    QVERIFY2(t->dialogs->Messages().value(0) == QLatin1String("Success"),
+             qPrintable(t->dialogs->alerts.value(0).informative));
+    const QJsonObject probe = Probe_Json(output);
+    QCOMPARE(probe.value("format").toObject().value("format_name").toString(), format);
+    QVERIFY2(Tracks_Problem(Probe_Json(path), probe).isEmpty(),
+             qPrintable(Tracks_Problem(Probe_Json(path), probe)));
+    QCOMPARE(Codecs(probe, "video"), Codecs(Probe_Json(path), "video"));
 }
 
 void Tst_Sources::Subtitles_Clipped_To_The_Cut_data()

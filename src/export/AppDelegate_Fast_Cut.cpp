@@ -8,6 +8,7 @@
 #include "ui_MainWindow.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QToolBar>
 
@@ -90,9 +91,17 @@ void AppDelegate::OnToolbarFastTrim(QObject *)
         Fast_Extension(s_File_Path, m_Source_Tracks, Fast_Copies(*keyframeIndex(), s_File_Path)));
     if (destination.isEmpty())
         return;
+    // The file is written in the container its name asks for, where that holds the pictures.
+    const QString container = QFileInfo(destination).suffix();
+    if (const QString refusal = Fast_Container_Refusal(s_File_Path, m_Source_Tracks,
+                                                       Fast_Copies(*keyframeIndex(), s_File_Path), container);
+        !refusal.isEmpty())
+        return Show_Validation_Alert(refusal);
     std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Fast Trim: cutting…"));
     Begin_Progress_Sheet();
-    Fast_Cut_Runner runner(*this, Fast_Cut_Setup_Of(QStringLiteral("Trim failed.")));
+    Fast_Cut_Setup setup = Fast_Cut_Setup_Of(QStringLiteral("Trim failed."));
+    setup.container = container;
+    Fast_Cut_Runner runner(*this, setup);
     Read_Keyframes();
     if (!runner.Prepare(keyframeIndex()))
         return;

@@ -549,7 +549,7 @@ Fast_Segment Plan_Slow_Segment(const Fast_Source &source, double start, double e
         part.arguments = seek.input + QStringList {QStringLiteral("-i"), source.video} + seek.output
             + QStringList {QStringLiteral("-t"), Seconds_Text(segment.end - segment.start)};
         // Every track, as the trim keeps them in MP4.
-        if (path.endsWith(QLatin1String(".mp4")))
+        if (path.endsWith(QLatin1String(".mp4")) || path.endsWith(QLatin1String(".mov")))
             part.arguments << source.tracks.plain.cut_options;
         part.arguments << path;
         segment.parts << part;

@@ -61,7 +61,7 @@ bool Fast_Cut_Runner::Prepare(Keyframe_Index *index)
     m_source.list = index->Video() == m_setup.video ? index->List() : Keyframe_List();
     m_source.has_audio = m_setup.has_audio;
     m_source.duration = m_setup.duration;
-    m_source.tracks = Plan_Fast_Tracks(m_setup.video, m_setup.tracks, Supported());
+    m_source.tracks = Plan_Fast_Tracks(m_setup.video, m_setup.tracks, Supported(), m_setup.container);
     return true;
 }
 

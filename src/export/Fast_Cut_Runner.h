@@ -25,6 +25,7 @@ struct Fast_Cut_Setup
     bool has_audio = false;
     double duration = 0; // exact, seconds
     QString work_folder; // where its parts and segments are written
+    QString container; // the extension the finished file is saved under; empty: the source's own
     QString ffmpeg;
     QString ffprobe;
     QPointer<Window_Progress> sheet; // its bar, and the Cancel that a wait for the keyframes answers

@@ -94,19 +94,85 @@ QString Escaped(QString text)
     return text;
 }
 
+QString Video_Codec(const Source_Tracks &tracks)
+{
+    for (const Source_Stream &stream : tracks.streams) {
+        if (stream.kind == QLatin1String("video") && !stream.cover)
+            return stream.codec;
+    }
+    return QString();
+}
+
+QString Normal_Extension(const QString &extension)
+{
+    const QString lower = extension.toLower();
+    return lower == QLatin1String("m4v") ? QStringLiteral("mp4") : lower;
+}
+
+// The containers the finished files can be written in: those that hold the copied pictures, or the plain
+// cut's MP4 family where they are encoded again.
+QStringList Containers_For(const QString &video_codec, bool copies)
+{
+    if (!copies)
+        return {QStringLiteral("mp4"), QStringLiteral("mov")};
+    if (video_codec == QLatin1String("vp9"))
+        return {QStringLiteral("webm"), QStringLiteral("mkv"), QStringLiteral("mp4")};
+    if (video_codec == QLatin1String("vp8"))
+        return {QStringLiteral("webm"), QStringLiteral("mkv")};
+    return {QStringLiteral("mp4"), QStringLiteral("mov"),  QStringLiteral("mkv"),
+            QStringLiteral("ts"),  QStringLiteral("m2ts"), QStringLiteral("mts")};
+}
+
+QString Codec_Name(const QString &codec)
+{
+    static const QMap<QString, QString> names = {{QStringLiteral("h264"), QStringLiteral("H.264")},
+                                                 {QStringLiteral("hevc"), QStringLiteral("H.265")},
+                                                 {QStringLiteral("vp9"), QStringLiteral("VP9")},
+                                                 {QStringLiteral("vp8"), QStringLiteral("VP8")}};
+    return names.value(codec, codec);
+}
+
 } // namespace
 
-QString Fast_Extension(const QString &path, const Source_Tracks &tracks, bool copies)
+QString Fast_Container_Refusal(const QString &path, const Source_Tracks &tracks, bool copies,
+                               const QString &container)
 {
-    if (!tracks.known || !copies)
+    const QString video_codec = Video_Codec(tracks);
+    const QString wanted = Normal_Extension(container);
+    if (!tracks.known || video_codec.isEmpty() || wanted.isEmpty())
+        return QString();
+    const QStringList held = Containers_For(video_codec, copies);
+    if (held.contains(wanted))
+        return QString();
+    QStringList names;
+    for (const QString &extension : held)
+        names << u'.' + extension;
+    const QString choices = names.size() > 1
+        ? QStringLiteral("%1 or %2")
+              .arg(names.mid(0, names.size() - 1).join(QStringLiteral(", ")), names.last())
+        : names.value(0);
+    if (!copies)
+        return QStringLiteral(
+                   "The fast way encodes the pictures of %1 again and writes them as MP4, which a .%2 "
+                   "file is not: save it as %3.")
+            .arg(QFileInfo(path).fileName(), wanted, choices);
+    return QStringLiteral(
+               "A .%1 file cannot hold the %2 pictures the fast way copies from %3: save it as %4.")
+        .arg(wanted, Codec_Name(video_codec), QFileInfo(path).fileName(), choices);
+}
+
+QString Fast_Extension(const QString &path, const Source_Tracks &tracks, bool copies,
+                       const QString &container)
+{
+    if (!tracks.known)
         return QStringLiteral("mp4");
-    QString video_codec;
-    for (const Source_Stream &stream : tracks.streams) {
-        if (stream.kind == QLatin1String("video") && !stream.cover) {
-            video_codec = stream.codec;
-            break;
-        }
-    }
+    const QString video_codec = Video_Codec(tracks);
+    // The user's choice, where the pictures can go in it.
+    if (const QString wanted = Normal_Extension(container);
+        !wanted.isEmpty() && !video_codec.isEmpty() && Containers_For(video_codec, copies).contains(wanted))
+        return wanted;
+    if (!copies)
+        return QStringLiteral("mp4");
     QString extension = QFileInfo(path).suffix().toLower();
     if (extension == QLatin1String("m4v"))
         extension = QStringLiteral("mp4");
@@ -129,10 +195,11 @@ QString Fast_Extension(const QString &path, const Source_Tracks &tracks, bool co
     return QStringLiteral("mp4");
 }
 
-Fast_Tracks Plan_Fast_Tracks(const QString &path, const Source_Tracks &tracks, bool copies)
+Fast_Tracks Plan_Fast_Tracks(const QString &path, const Source_Tracks &tracks, bool copies,
+                             const QString &container)
 {
     Fast_Tracks plan;
-    plan.extension = Fast_Extension(path, tracks, copies);
+    plan.extension = Fast_Extension(path, tracks, copies, container);
     if (!tracks.known)
         return plan;
     plan.known = true;
@@ -179,8 +246,10 @@ Fast_Tracks Plan_Fast_Tracks(const QString &path, const Source_Tracks &tracks, b
 
 QString Fast_Sound_Extension(const Fast_Tracks &tracks)
 {
+    // M4A holds the MP4 family's own sound codecs alone, not Opus.
     if (tracks.extension == QLatin1String("mp4"))
-        return QStringLiteral("m4a");
+        return tracks.audio_encoders.contains(QStringLiteral("libopus")) ? QStringLiteral("mp4")
+                                                                         : QStringLiteral("m4a");
     if (tracks.extension == QLatin1String("mkv"))
         return QStringLiteral("mka");
     return tracks.extension;

@@ -33,9 +33,16 @@ struct Fast_Tracks
 };
 
 // The container of the finished files for the source at path. copies: the fast way copies its pictures;
-// when it cannot, they are cut by the plain cut, into MP4.
-QString Fast_Extension(const QString &path, const Source_Tracks &tracks, bool copies = true);
-Fast_Tracks Plan_Fast_Tracks(const QString &path, const Source_Tracks &tracks, bool copies = true);
+// when it cannot, they are cut by the plain cut, into MP4. container: the extension the user saved under,
+// written where it holds the pictures (see Fast_Container_Refusal); empty: the source's own.
+QString Fast_Extension(const QString &path, const Source_Tracks &tracks, bool copies = true,
+                       const QString &container = {});
+Fast_Tracks Plan_Fast_Tracks(const QString &path, const Source_Tracks &tracks, bool copies = true,
+                             const QString &container = {});
+// Why the fast way cannot write the source's pictures in a file ending in container, naming those it can;
+// empty when it can, or when the source has no pictures.
+QString Fast_Container_Refusal(const QString &path, const Source_Tracks &tracks, bool copies,
+                               const QString &container);
 
 // Where a file of sound tracks alone goes before it joins the pictures: a container of the same family, so
 // that the sound is copied unchanged ("m4a" for MP4, "mka" for Matroska, ...).
