@@ -963,6 +963,32 @@ void Tst_Fast_Cut::Edge_Pictures_Of_The_Plan()
     QCOMPARE(middles.at(1).count, 25);
     QCOMPARE(middles.at(1).input, (QStringList {"-ss", "4.000000"}));
     QCOMPARE(middles.at(1).video, source.video);
+    // Each window is decoded from the keyframe at or before it: in MP4 a seek just past that keyframe,
+    // keeping every picture from it; in Matroska an exact seek to the window itself.
+    const QString report_text = [] {
+        QString text = QStringLiteral("format|start_time=0.000000\n");
+        for (int k = 0; k < 115; ++k)
+            text += QStringLiteral("packet|codec_type=video|pts_time=%1|duration_time=0.04|flags=%2\n")
+                        .arg(k * 0.04, 0, 'f', 6)
+                        .arg(k % 25 == 0 || k == 92 ? QStringLiteral("K_") : QStringLiteral("__"));
+        return text;
+    }();
+    const Packet_Report report = Parse_Packet_Report(report_text);
+    QCOMPARE(report.pictures.size(), 115);
+    QCOMPARE(report.keyframes, (QList<int> {0, 25, 50, 75, 92, 100}));
+    const QStringList mp4 =
+        Plan_Packet_Check("/w/out.mp4", segments, edges, report, "h264", "/w/c_").arguments;
+    const qsizetype seek = mp4.indexOf(QStringLiteral("-noaccurate_seek"));
+    QVERIFY(seek > 0);
+    QCOMPARE(mp4.mid(seek, 5), (QStringList {"-noaccurate_seek", "-ss", "1.010000", "-i", "/w/out.mp4"}));
+    QCOMPARE(mp4.mid(seek + 5, 5), (QStringList {"-noaccurate_seek", "-ss", "3.690000", "-i", "/w/out.mp4"}));
+    QVERIFY(mp4.last(1).first().endsWith(QLatin1String("pictures.raw")));
+    QVERIFY(mp4.join(u' ').contains(QLatin1String("trim=end_frame=50,select=eq(n\\,24)+eq(n\\,25),")));
+    const QStringList mkv =
+        Plan_Packet_Check("/w/out.mkv", segments, edges, report, "h264", "/w/c_").arguments;
+    QVERIFY(!mkv.contains(QStringLiteral("-noaccurate_seek")));
+    QVERIFY(mkv.join(u' ').contains(QLatin1String("-ss 1.670000 -i /w/out.mkv")));
+    QVERIFY(mkv.join(u' ').contains(QLatin1String("trim=end_frame=33,select=eq(n\\,7)+eq(n\\,8),")));
     // One packet that differs is found, and named.
     QStringList hashes;
     for (int k = 0; k < 115; ++k)

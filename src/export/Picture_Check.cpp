@@ -1,6 +1,7 @@
 #include "Picture_Check.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -132,6 +133,7 @@ QStringList Packet_Report_Arguments(const QString &path, const QString &report_p
 Packet_Report Parse_Packet_Report(const QString &report)
 {
     Packet_Report parsed;
+    QList<QPair<double, bool>> shown; // time, key
     for (const QString &line : report.split(u'\n', Qt::SkipEmptyParts)) {
         QMap<QString, QString> fields;
         for (const QString &field : line.trimmed().split(u'|'))
@@ -148,9 +150,14 @@ Packet_Report Parse_Packet_Report(const QString &report)
         if (type != QLatin1String("video") || fields.value(QStringLiteral("flags")).contains(u'D'))
             continue;
         if (const double pts = fields.value(QStringLiteral("pts_time")).toDouble(&ok); ok)
-            parsed.pictures << pts;
+            shown << qMakePair(pts, fields.value(QStringLiteral("flags")).contains(u'K'));
     }
-    std::sort(parsed.pictures.begin(), parsed.pictures.end());
+    std::sort(shown.begin(), shown.end());
+    for (qsizetype k = 0; k < shown.size(); ++k) {
+        parsed.pictures << shown.at(k).first;
+        if (shown.at(k).second)
+            parsed.keyframes << int(k);
+    }
     return parsed;
 }
 
@@ -247,26 +254,44 @@ Packet_Check_Run Plan_Packet_Check(const QString &path, const QList<Fast_Segment
         a << middle.input << QStringLiteral("-i") << middle.video;
         ++inputs;
     }
-    // The windows, each from a seek a quarter of a picture before its first picture.
+    // The windows, each decoded from the keyframe at or before its first picture. In MP4 and QuickTime a
+    // seek a quarter of a picture past that keyframe lands on it, and every picture from there on is kept
+    // (an exact seek would land on the keyframe before). Other containers seek on coarser clocks: there the
+    // seek is exact, from a quarter of a picture before the window.
+    const bool keyframe_seek =
+        QRegularExpression(QStringLiteral("\\.(mp4|m4v|mov)$"), QRegularExpression::CaseInsensitiveOption)
+            .match(path)
+            .hasMatch();
     const QList<int> indices = Output_Indices(edges);
     QString graph, joined;
     int windows = 0;
     for (const Decoded_Window &window : Decoded_Windows(segments)) {
         if (window.last >= report.pictures.size())
             break;
-        const double t = report.pictures.at(window.first);
-        const double gap = window.first > 0 ? t - report.pictures.at(window.first - 1) : 0.04;
-        if (const double seek = t - report.start_time - gap / 4.0; window.first > 0 && seek > 0)
-            a << QStringLiteral("-ss") << QString::number(seek, 'f', 6);
+        const auto key = std::upper_bound(report.keyframes.cbegin(), report.keyframes.cend(), window.first);
+        int from = keyframe_seek ? (key == report.keyframes.cbegin() ? 0 : *(key - 1)) : window.first;
+        if (from > 0 && keyframe_seek) {
+            const double t = report.pictures.at(from);
+            const double gap = from + 1 < report.pictures.size() ? report.pictures.at(from + 1) - t : 0.04;
+            a << QStringLiteral("-noaccurate_seek") << QStringLiteral("-ss")
+              << QString::number(t - report.start_time + gap / 4.0, 'f', 6);
+        } else if (from > 0) {
+            const double t = report.pictures.at(from);
+            const double gap = t - report.pictures.at(from - 1);
+            if (const double seek = t - report.start_time - gap / 4.0; seek > 0)
+                a << QStringLiteral("-ss") << QString::number(seek, 'f', 6);
+            else
+                from = 0;
+        }
         a << QStringLiteral("-i") << path;
         QStringList terms;
         for (const int index : indices) {
             if (index >= window.first && index <= window.last)
-                terms << QStringLiteral("eq(n\\,%1)").arg(index - window.first);
+                terms << QStringLiteral("eq(n\\,%1)").arg(index - from);
         }
         graph += QStringLiteral("[%1:v:0]trim=end_frame=%2,select=%3,%4[w%5];")
                      .arg(inputs)
-                     .arg(window.last - window.first + 1)
+                     .arg(window.last - from + 1)
                      .arg(terms.isEmpty() ? QStringLiteral("0") : terms.join(u'+'), Compared_Picture_Filter())
                      .arg(windows);
         joined += QStringLiteral("[w%1]").arg(windows);

@@ -52,6 +52,7 @@ QStringList Packet_Report_Arguments(const QString &path, const QString &report_p
 struct Packet_Report
 {
     QList<double> pictures; // every shown video packet's time, sorted: the pictures in order
+    QList<int> keyframes; // the pictures that are key packets, by index, sorted
     double start_time = 0; // what an input seek counts from
     bool audio = false;
 };
