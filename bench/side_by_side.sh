@@ -64,8 +64,9 @@ run_screen() {
     rm -rf "$HOME"
     mkdir -p "$HOME"
     export SDL_AUDIODRIVER=dummy
-    # Inside the preview of the window with no window manager (and inside ffplay's window at 0,0).
-    local area="600x250+60+120"
+    # Inside the preview of the window (80 % of the screen, centred, with no window manager) and inside
+    # ffplay's window at 0,0; the window's own grey must not count as a picture.
+    local area="400x200+400+250"
     local start pid
     start=$(now)
     taskset -c "$cores" "$build/kestrana" "$film" >/dev/null 2>&1 &
