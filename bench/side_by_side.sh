@@ -64,6 +64,9 @@ run_screen() {
     rm -rf "$HOME"
     mkdir -p "$HOME"
     export SDL_AUDIODRIVER=dummy
+    # GStreamer's plugin registry as a user has it after the first start: building it anew takes a second.
+    export GST_REGISTRY="$media/gst-registry.bin"
+    [ -f "$GST_REGISTRY" ] || gst-inspect-1.0 >/dev/null 2>&1 || true
     # Inside the preview of the window (80 % of the screen, centred, with no window manager) and inside
     # ffplay's window at 0,0; the window's own grey must not count as a picture.
     local area="400x200+400+250"
