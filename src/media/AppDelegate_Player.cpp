@@ -91,6 +91,7 @@ void AppDelegate::SetupVideoPreview()
                     return;
                 }
                 layer->setProperty("kestrana_frame_seen", true);
+                layer->setProperty("kestrana_last_frame", QVariant::fromValue(frame));
                 if (playerLayer == layer && layer->isHidden())
                     Show_Video_Layer();
             });
@@ -205,7 +206,12 @@ void AppDelegate::Show_Video_Layer()
         // Before its preparation the length is still the last file's: never past this one's end.
         if (target >= player->duration())
             target = 0;
-        if (target <= 0) {
+        const QVariant last = playerLayer ? playerLayer->property("kestrana_last_frame") : QVariant();
+        if (target <= 0 && last.canConvert<QVideoFrame>()) {
+            // The frame it holds is the one to show: given again, now that the layer is on screen. Asking
+            // the player for it again (stopped and paused, a seek) held the window up to a second.
+            playerLayer->videoSink()->setVideoFrame(last.value<QVideoFrame>());
+        } else if (target <= 0) {
             // Stopped and paused again, it prerolls its first frame: a seek to 0 would be ignored
             // (it stands there) and lands frames late in MPEG-PS.
             player->stop();
