@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
@@ -149,6 +150,8 @@ private slots:
     void Sound_Reach_data();
     void Sound_Reach();
     void Shown_Times_Are_Picture_Starts();
+    void Batch_Cuts_Keep_A_Phones_Pictures_data();
+    void Batch_Cuts_Keep_A_Phones_Pictures();
     void Segments_Without_Sound_data();
     void Segments_Without_Sound();
 
@@ -704,10 +707,11 @@ void Tst_Time_Model::Field_Order_And_Single_Pictures_data()
     QTest::addColumn<QString>("field_order"); // of every output
     const QStringList top = {"-vf", "setfield=tff", "-flags", "+ildct+ilme", "-x264-params", "tff=1"};
     const QStringList bottom = {"-vf", "setfield=bff", "-flags", "+ildct+ilme", "-x264-params", "bff=1"};
+    // The fast commands take the slow way for interlaced pictures; its join once repeated a picture.
     QTest::newRow("interlaced, top field first")
-        << top << true << Picture_Spans {{3, 20}, {37, 61}} << false << QStringLiteral("tt");
+        << top << true << Picture_Spans {{3, 20}, {37, 61}} << true << QStringLiteral("tt");
     QTest::newRow("interlaced, bottom field first")
-        << bottom << true << Picture_Spans {{0, 13}, {30, 62}} << false << QStringLiteral("bb");
+        << bottom << true << Picture_Spans {{0, 13}, {30, 62}} << true << QStringLiteral("bb");
     QTest::newRow("interlaced, one picture")
         << top << true << Picture_Spans {{25, 25}} << false << QStringLiteral("tt");
     QTest::newRow("one picture of a silent video")
@@ -936,6 +940,126 @@ void Tst_Time_Model::Shown_Times_Are_Picture_Starts()
     QCOMPARE(table->item(0, 3)->text(), Clock_String_From_Exact_Seconds(end - start));
     QCOMPARE(table->item(0, 4)->text(), QString::number(first));
     QCOMPARE(table->item(0, 5)->text(), QStringLiteral("74"));
+}
+
+void Tst_Time_Model::Batch_Cuts_Keep_A_Phones_Pictures_data()
+{
+    QTest::addColumn<QStringList>("mode");
+    QTest::newRow("exact trim") << QStringList {"--exact"};
+    QTest::newRow("exact slice") << QStringList {"--exact", "--slice"};
+    QTest::newRow("fast trim") << QStringList {"--fast"};
+}
+
+// A phone's variable rate (uneven gaps on a 1/90000 clock) through the command line: the list's seconds
+// land on the pictures the file holds, and each output holds exactly those. The exact cuts did not wait for
+// the pictures to be read and cut on an even rate.
+void Tst_Time_Model::Batch_Cuts_Keep_A_Phones_Pictures()
+{
+    QFETCH(QStringList, mode);
+    const QString clip = QDir(media.path()).filePath(QStringLiteral("phone.mov"));
+    if (!QFileInfo::exists(clip)) {
+        QProcess ffmpeg;
+        ffmpeg.setStandardInputFile(QProcess::nullDevice());
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v",
+                      "error",
+                      "-y",
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=5").arg(kWidth).arg(kHeight),
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "sine=frequency=440:sample_rate=48000:duration=5",
+                      "-vf",
+                      "settb=1/90000,setpts='(N/30+0.006*mod(N,3)-0.002*mod(N,5))/TB'",
+                      "-fps_mode",
+                      "vfr",
+                      "-enc_time_base",
+                      "1/90000",
+                      "-video_track_timescale",
+                      "90000",
+                      "-c:v",
+                      "libx264",
+                      "-preset",
+                      "veryfast",
+                      "-g",
+                      "30",
+                      "-pix_fmt",
+                      "yuv420p",
+                      "-c:a",
+                      "aac",
+                      clip});
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+    }
+    // The pictures' times as ffprobe reads them.
+    QList<double> times;
+    for (const QByteArray &line : Output_Of(QStringLiteral("ffprobe"),
+                                            {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                             "frame=best_effort_timestamp_time", "-of", "csv=p=0", clip})
+                                      .split('\n'))
+        if (!line.trimmed().isEmpty())
+            times << line.trimmed().replace(",", "").toDouble();
+    std::sort(times.begin(), times.end());
+    const QList<QByteArray> source = Pictures(clip);
+    QCOMPARE(source.size(), times.size());
+    const QList<QPair<double, double>> seconds = {{0.2, 0.45}, {1.0, 2.5}, {3.0, 4.0}};
+    Picture_Spans kept;
+    for (const auto &[from, to] : seconds) {
+        qint64 a = 0;
+        while (times.at(a) < from - 1e-6)
+            ++a;
+        qint64 b = a;
+        while (b + 1 < times.size() && times.at(b + 1) < to - 1e-6)
+            ++b;
+        kept << qMakePair(a, b);
+    }
+    QVERIFY(std::abs(times.at(kept.first().first) - 0.2) > 0.01); // the list's start lies between pictures
+
+    QTemporaryDir home;
+    const QString list = QDir(home.path()).filePath(QStringLiteral("list.csv"));
+    {
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (const auto &[from, to] : seconds)
+            file.write(QStringLiteral("%1,%2,\n").arg(from).arg(to).toUtf8());
+    }
+    const bool slice = mode.contains(QStringLiteral("--slice"));
+    const QString output =
+        QDir(home.path()).filePath(slice ? QStringLiteral("slices") : QStringLiteral("trim.mov"));
+    QProcess kestrana;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    kestrana.setProcessEnvironment(environment);
+    kestrana.setStandardInputFile(QProcess::nullDevice());
+    kestrana.start(QStringLiteral(KESTRANA_PATH),
+                   QStringList {"--cut", clip, "--segments", list, "--output", output} + mode);
+    QVERIFY(kestrana.waitForFinished(300000));
+    QVERIFY2(kestrana.exitCode() == 0, kestrana.readAllStandardError().constData());
+
+    const auto check = [&](const QString &path, const Picture_Spans &spans) {
+        const QList<QByteArray> output = Pictures(path);
+        qsizetype at = 0;
+        for (const auto &[a, b] : spans) {
+            QVERIFY2(at + (b - a + 1) <= output.size(),
+                     qPrintable(QStringLiteral("%1: %2 pictures").arg(path).arg(output.size())));
+            QCOMPARE(Which_Picture(output.at(at), source), a);
+            at += b - a + 1;
+            QCOMPARE(Which_Picture(output.at(at - 1), source), b);
+        }
+        QCOMPARE(output.size(), at);
+    };
+    if (slice) {
+        const QStringList files = QDir(output).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), kept.size());
+        for (qsizetype k = 0; k < kept.size(); ++k)
+            check(QDir(output).filePath(files.at(k)), {kept.at(k)});
+    } else {
+        check(output, kept);
+    }
 }
 
 void Tst_Time_Model::Sound_Reach_data()

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <tuple>
 
 Object_Batch_Cut::Object_Batch_Cut(AppDelegate &app, Console_Dialogs &dialogs, Cut_Command command,
                                    QObject *parent)
@@ -86,9 +87,8 @@ void Object_Batch_Cut::Next()
     if (segments.segments.isEmpty())
         return End_Current(QStringLiteral("the segment list %1 holds no segment").arg(m_command.segments));
     app.array_Segments = segments.segments;
-    if (!m_command.fast)
-        return Cut_Current();
-    // The fast cuts copy between keyframes: they wait for the index, and go on from its signal.
+    // Every cut waits for the index, and goes on from its signal: the exact ones keep the pictures it reads
+    // (a variable rate has no other way to know them), the fast ones also copy between its keyframes.
     Keyframe_Index *index = app.keyframeIndex();
     m_ready = connect(index, &Keyframe_Index::Ready, this, [this] {
         disconnect(m_ready);
@@ -103,6 +103,10 @@ void Object_Batch_Cut::Next()
 
 void Object_Batch_Cut::Cut_Current()
 {
+    // The list's times on the pictures, as an import in the window puts them.
+    const Time_Model &time = m_app.Edit_Time();
+    for (Object_Segment &segment : m_app.array_Segments)
+        std::tie(segment.f_Start, segment.f_End) = time.Snapped_Segment(segment.f_Start, segment.f_End);
     // The fast way writes the source's own container where it copies the pictures: the names say so.
     s_Extension = m_command.extension;
     if (m_command.fast && m_command.codec == Export_Settings::Codec::Source) {

@@ -285,11 +285,15 @@ QStringList Keep_Tracks_In_Join(QStringList join_arguments, const Mp4_Tracks &pl
 {
     if (join_arguments.isEmpty())
         return join_arguments;
-    if (plan.audio > 1 || plan.video > 1) {
-        const qsizetype filter = join_arguments.indexOf(QStringLiteral("-lavfi")) + 1;
-        if (filter > 0 && filter < join_arguments.size())
-            join_arguments[filter] = Join_Graph(cut_count, plan.audio, plan.video, lengths);
-    }
+    const qsizetype filter = join_arguments.indexOf(QStringLiteral("-lavfi")) + 1;
+    // A plain concat of one sound track is held to the cuts' lengths too: a cut's AAC sound decodes to whole
+    // frames, up to 23 ms past its picture, which would push the next cut's pictures later and make the
+    // constant-rate output repeat one.
+    const bool plain = filter > 0 && filter < join_arguments.size()
+        && join_arguments.at(filter) == Join_Filter(cut_count, plan.audio, plan.video);
+    if ((plan.audio > 1 || plan.video > 1 || (plain && !lengths.isEmpty())) && filter > 0
+        && filter < join_arguments.size())
+        join_arguments[filter] = Join_Graph(cut_count, plan.audio, plan.video, lengths);
     const QString output = join_arguments.takeLast();
     return join_arguments + Join_Track_Options(plan, cut_count, subtitle_list, chapters_file)
         + QStringList {output};
