@@ -79,6 +79,9 @@ private slots:
             {"actionZoomOut", "01111"},
             {"actionQuit", "11111"},
             {"actionHelpHome", "11111"},
+            // The toolbar's menu buttons follow the commands in them.
+            {"buttonGroupAudio", "01100"},
+            {"buttonGroupPictures", "01110"},
         };
         for (const auto &[action, expected] : table)
             QTest::newRow(action) << QString::fromLatin1(action) << QString::fromLatin1(expected);
@@ -103,12 +106,14 @@ private slots:
             if (situation == 4)
                 busy.emplace(app, QStringLiteral("Trim: cutting…"));
             app.Update_Command_States();
-            auto *found = app.mainWindow()->findChild<QAction *>(action);
-            QVERIFY2(found, qPrintable(action));
-            QVERIFY2(found->isEnabled() == (expected.at(situation) == u'1'),
+            const auto *command = app.mainWindow()->findChild<QAction *>(action);
+            const auto *button = app.mainWindow()->findChild<QWidget *>(action);
+            QVERIFY2(command || button, qPrintable(action));
+            const bool enabled = command ? command->isEnabled() : button->isEnabled();
+            QVERIFY2(enabled == (expected.at(situation) == u'1'),
                      qPrintable(QStringLiteral("%1 with %2: enabled %3")
                                     .arg(action, kSituations[situation])
-                                    .arg(found->isEnabled())));
+                                    .arg(enabled)));
         }
     }
 

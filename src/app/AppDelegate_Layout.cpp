@@ -23,6 +23,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 constexpr int kDrop_Height_Empty = 44;
 constexpr int kDrop_Height_Slim = 24;
@@ -82,6 +84,14 @@ QToolButton *Group_Button(QToolBar *bar, const QString &name, const QString &tex
     }()));
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
+    // Usable while any of its commands is: without a video, an Audio menu of disabled items is no command.
+    const auto follow = [button, actions] {
+        button->setEnabled(std::any_of(actions.begin(), actions.end(),
+                                       [](const QAction *action) { return action->isEnabled(); }));
+    };
+    for (QAction *action : actions)
+        QObject::connect(action, &QAction::changed, button, follow);
+    follow();
     QObject::connect(bar, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
     return button;
 }
