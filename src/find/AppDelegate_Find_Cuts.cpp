@@ -67,8 +67,8 @@ void AppDelegate::Detect_Cuts(Cut_Detector detector)
     m_Find_Cuts.reset();
     auto job = std::make_shared<Find_Cuts_Job>();
     job->detector = detector;
-    job->busy = std::make_unique<Command_Scope>(*this);
     const Detector_Words words = Words(detector);
+    job->busy = std::make_unique<Command_Scope>(*this, words.title + QStringLiteral(": reading the video…"));
     job->sheet = new Window_Find_Cuts(words.title, words.threshold, words.low, words.high, window);
     job->run = new Tool_Run;
     Window_Find_Cuts *sheet = job->sheet;

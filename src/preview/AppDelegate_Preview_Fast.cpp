@@ -25,7 +25,8 @@ void AppDelegate::Preview_Fast_Cuts()
     const QString encoder = full ? Full_Encoder(settings, failed) : QString();
     if (full && encoder.isEmpty())
         return;
-    std::optional<Command_Scope> busy(std::in_place, *this);
+    std::optional<Command_Scope> busy(std::in_place, *this,
+                                      QStringLiteral("Preview Fast Cuts: rendering the seams…"));
     Begin_Progress_Sheet();
     Fast_Cut_Setup setup = Fast_Cut_Setup_Of(failed);
     // Made with the export's own arguments, and seen rather than saved: checking it would take longer
