@@ -4,6 +4,7 @@
 #include "tools/Clock_Strings.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -308,4 +309,23 @@ bool Wait_For_Keyframes(const Keyframe_Index *index, int timeout_ms)
 {
     Wait_For([&] { return index->Is_Ready() || !index->Is_Reading(); }, timeout_ms);
     return index->Is_Ready();
+}
+
+QList<qint64> Living_Children()
+{
+    QList<qint64> children;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold spaces, never the last ')'.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) != "Z" && fields.at(1) == self)
+            children << pid;
+    }
+    return children;
 }

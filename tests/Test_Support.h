@@ -103,3 +103,5 @@ template<typename T> T Await(Task<T> task, int timeout_ms = 60000)
 }
 // Until the index's read has ended (at once when none was started); true when its list is ready.
 bool Wait_For_Keyframes(const Keyframe_Index *index, int timeout_ms);
+// The process ids of this process's children that have not ended (a zombie has).
+QList<qint64> Living_Children();

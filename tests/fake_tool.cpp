@@ -365,6 +365,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "[out#0/wav] Error writing trailer: No space left on device\n");
         return 1;
     }
+    if (mode == "slow-to-stop") {
+        // Writes nothing and takes half a second to end once it is told to, as a child busy with a slow disk.
+        std::signal(SIGTERM, [](int) { g_terminated = 1; });
+        while (!g_terminated)
+            QThread::msleep(20);
+        QThread::msleep(500);
+        return 0;
+    }
     if (mode == "silent-success")
         return 0; // exits 0 and writes nothing
     std::fprintf(stderr, "fake_tool: unknown mode\n");

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <csignal>
 
 class Tst_Keyframes : public QObject
 {
@@ -21,6 +22,7 @@ private slots:
     void Missing_Probe_Ends_With_No_List();
     void Same_File_Read_Once_Changed_File_Again();
     void Stalled_Probe_Ends_With_No_List();
+    void Stopping_A_Read_Never_Waits_For_Its_Child();
     void Controller_Reads_The_Edited_Video();
 };
 
@@ -205,6 +207,41 @@ void Tst_Keyframes::Stalled_Probe_Ends_With_No_List()
     QVERIFY(!index.List().valid);
     QVERIFY(!index.Is_Reading());
     QVERIFY2(index.Error().contains(QStringLiteral("wrote nothing")), qPrintable(index.Error()));
+}
+
+// Another video, Clear or a stall stops the read under way: its child is told to end and the window goes on,
+// never waiting for it; the child is gone soon after, and the stopped read says nothing.
+void Tst_Keyframes::Stopping_A_Read_Never_Waits_For_Its_Child()
+{
+    QTemporaryDir dir;
+    qputenv("FAKE_TOOL_MODE", "slow-to-stop");
+    const QList<qint64> before = Living_Children();
+    Keyframe_Index index;
+    QSignalSpy ready(&index, &Keyframe_Index::Ready);
+    index.Read(QStringLiteral(FAKE_TOOL_PATH), dir.filePath(QStringLiteral("x.mp4")));
+    qunsetenv("FAKE_TOOL_MODE");
+    QVERIFY(index.Is_Reading());
+    QList<qint64> reading = Living_Children();
+    reading.removeIf([&](qint64 pid) { return before.contains(pid); });
+    QCOMPARE(reading.size(), 1);
+    // Once the child has its handler for the terminate signal (SigCgt bit 15), that is.
+    const auto catches_term = [&] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(reading.first()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ull << (SIGTERM - 1))) != 0;
+        }
+        return false;
+    };
+    QVERIFY(Wait_For(catches_term, 5000));
+    index.Clear();
+    QVERIFY(!index.Is_Reading());
+    QVERIFY(Living_Children().contains(reading.first())); // still ending: Clear did not wait for it
+    QVERIFY(Wait_For([&] { return !Living_Children().contains(reading.first()); }, 10000));
+    QCOMPARE(ready.count(), 0);
+    QVERIFY(!index.Is_Ready());
 }
 
 void Tst_Keyframes::Same_File_Read_Once_Changed_File_Again()

@@ -103,27 +103,6 @@ bool Process_Alive(qint64 pid)
     return paren > 0 && text.mid(paren + 2, 1) != "Z";
 }
 
-// The living children of this test process.
-QList<qint64> Children()
-{
-    QList<qint64> children;
-    const QString self = QString::number(::getpid());
-    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = name.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(0) != "Z" && fields.at(1) == self.toUtf8())
-            children << pid;
-    }
-    return children;
-}
-
 // Every file below a folder, by its path inside it.
 QSet<QString> Files_In(const QString &folder)
 {
@@ -585,8 +564,8 @@ void Tst_Reentrancy::Input_While_A_Stage_Runs()
         const QList<Job *> jobs = app.findChildren<Job *>();
         return std::any_of(jobs.cbegin(), jobs.cend(), [](const Job *job) { return job->Is_Running(); });
     };
-    QVERIFY(
-        Wait_For([&] { return !Any_Alive(Hanging(log)) && Children().isEmpty() && !jobs_running(); }, 20000));
+    QVERIFY(Wait_For(
+        [&] { return !Any_Alive(Hanging(log)) && Living_Children().isEmpty() && !jobs_running(); }, 20000));
     // Never a leftover file, and no other word than the row's.
     QCOMPARE(t.dialogs->Messages(), expected_alerts);
     QStringList left = Sorted(Files_In(app.s_Output_Folder) - work_before);

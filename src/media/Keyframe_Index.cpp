@@ -1,7 +1,7 @@
 #include "Keyframe_Index.h"
 
-#include "tools/Process_Box.h"
 #include "tools/Programs.h"
+#include "tools/Tool_Run.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -152,26 +152,29 @@ Keyframe_Index::Keyframe_Index(QObject *parent)
 
 Keyframe_Index::~Keyframe_Index()
 {
-    Stop_Process();
+    Stop_Run();
 }
 
-void Keyframe_Index::Stop_Process()
+void Keyframe_Index::Stop_Run()
 {
     if (m_stall_timer)
         m_stall_timer->stop();
-    if (!m_process)
+    if (!m_run)
         return;
-    QProcess *process = m_process;
-    m_process = nullptr;
-    process->disconnect(this);
-    process->kill();
-    process->waitForFinished(1000);
-    process->deleteLater();
+    Tool_Run *run = m_run;
+    m_run = nullptr;
+    run->disconnect(this);
+    // Terminated, then killed after a grace, in the background; the window never waits for it. The run
+    // stays this index's child until then, so that the program's end still stops it.
+    connect(run, &Tool_Run::Finished, run, &QObject::deleteLater);
+    run->Cancel();
+    if (!run->Is_Running())
+        run->deleteLater();
 }
 
 void Keyframe_Index::Clear()
 {
-    Stop_Process();
+    Stop_Run();
     m_video.clear();
     m_video_time = QDateTime();
     m_video_size = -1;
@@ -185,38 +188,36 @@ void Keyframe_Index::Read(const QString &ffprobe, const QString &video)
 {
     const QFileInfo info(video);
     if (video == m_video && info.lastModified() == m_video_time && info.size() == m_video_size
-        && (m_ready || m_process))
+        && (m_ready || m_run))
         return;
     Clear();
     m_video = video;
     m_video_time = info.lastModified();
     m_video_size = info.size();
-    m_process = new QProcess(this);
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_error_text.clear();
+    m_run = new Tool_Run(this);
     if (!m_stall_timer) {
         m_stall_timer = new QTimer(this);
         m_stall_timer->setSingleShot(true);
         connect(m_stall_timer, &QTimer::timeout, this, &Keyframe_Index::On_Stalled);
     }
     m_stall_timer->start(m_stall_limit_ms);
-    connect(m_process, &QProcess::readyReadStandardOutput, this, [this] {
-        m_output += m_process->readAllStandardOutput();
+    connect(m_run, &Tool_Run::Output_Data, this, [this](const QByteArray &chunk) {
+        m_output += chunk;
         m_stall_timer->start(m_stall_limit_ms);
     });
-    connect(m_process, &QProcess::finished, this, &Keyframe_Index::On_Finished);
-    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            On_Finished();
-    });
-    Start_In_Box(*m_process, ffprobe, Keyframe_Probe_Arguments(video), {});
+    connect(m_run, &Tool_Run::Error_Text, this, [this](const QString &chunk) { m_error_text += chunk; });
+    // A child that could not start ends inside Start: the read has ended when Read returns.
+    connect(m_run, &Tool_Run::Finished, this, &Keyframe_Index::On_Finished);
+    m_program = ffprobe;
+    m_run->Start(ffprobe, Keyframe_Probe_Arguments(video));
 }
 
 void Keyframe_Index::On_Stalled()
 {
-    if (!m_process)
+    if (!m_run)
         return;
-    Stop_Process();
+    Stop_Run();
     m_output.clear();
     m_list = Keyframe_List();
     m_error = QStringLiteral("Reading the keyframes of %1 stopped: ffprobe wrote nothing for %2 s.")
@@ -230,21 +231,19 @@ void Keyframe_Index::On_Finished()
 {
     if (m_stall_timer)
         m_stall_timer->stop();
-    if (!m_process)
+    if (!m_run)
         return;
-    QProcess *process = m_process;
-    m_process = nullptr;
-    m_output += process->readAllStandardOutput();
-    const bool ok = process->error() != QProcess::FailedToStart
-        && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    m_list = ok ? Parse_Keyframe_Packets(QString::fromUtf8(m_output)) : Keyframe_List();
+    Tool_Run *run = m_run;
+    m_run = nullptr;
+    const Run_Result result = run->Result();
+    m_list = result.ok() ? Parse_Keyframe_Packets(QString::fromUtf8(m_output)) : Keyframe_List();
     if (!m_list.valid)
-        m_error = process->error() == QProcess::FailedToStart
-            ? QStringLiteral("%1 could not be started.").arg(process->program())
-            : QString::fromUtf8(process->readAllStandardError()).trimmed();
+        m_error = result.started ? m_error_text.trimmed()
+                                 : QStringLiteral("%1 could not be started.").arg(m_program);
     m_output.clear();
-    process->disconnect(this);
-    process->deleteLater();
+    m_error_text.clear();
+    run->disconnect(this);
+    run->deleteLater();
     m_ready = true;
     emit Ready();
 }

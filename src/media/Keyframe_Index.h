@@ -4,10 +4,11 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+class Tool_Run;
 
 // Where the pictures of a video's first video stream lie, read from ffprobe's packet list.
 // Times are presentation times in seconds from the file's start (the file's start_time subtracted),
@@ -57,7 +58,7 @@ public:
     void Clear();
 
     QString Video() const { return m_video; }
-    bool Is_Reading() const { return m_process != nullptr; }
+    bool Is_Reading() const { return m_run != nullptr; }
     bool Is_Ready() const { return m_ready; } // the read has ended; List().valid tells whether it succeeded
     const Keyframe_List &List() const { return m_list; }
     QString Error() const { return m_error; } // why the last read gave no list
@@ -72,10 +73,13 @@ signals:
 private:
     void On_Finished();
     void On_Stalled();
-    void Stop_Process();
+    // Stops the read under way without waiting for its child: the run goes once the child has ended.
+    void Stop_Run();
 
-    QProcess *m_process = nullptr;
+    Tool_Run *m_run = nullptr;
     QByteArray m_output;
+    QString m_error_text; // what ffprobe wrote on its error channel
+    QString m_program; // the ffprobe of the read under way
     QString m_video;
     QDateTime m_video_time; // a work file rewritten under the same name is read again
     qint64 m_video_size = -1;
