@@ -97,6 +97,7 @@ void Tst_Jobs::Outputs_Removed_When_A_Step_Does_Not_Finish_data()
     QTest::addColumn<bool>("timed_out");
     QTest::newRow("Cancel while it writes") << "cancel" << true << false;
     QTest::newRow("past its time limit") << "limit" << false << true;
+    QTest::newRow("failing while it writes (a full disk)") << "fail" << false << false;
     QTest::newRow("job destroyed (the controller goes)") << "destroy" << false << false;
     QTest::newRow("the program ends (Quit, SIGTERM)") << "stop all" << false << false;
 }
@@ -112,13 +113,21 @@ void Tst_Jobs::Outputs_Removed_When_A_Step_Does_Not_Finish()
     Job_Step step = Slow_Encode(output);
     if (ending == QLatin1String("limit"))
         step.time_limit_ms = 5000; // well past the first packet, which -flush_packets writes at once
+    if (ending == QLatin1String("fail")) {
+        // The same ffmpeg on a disk that fills up after about 200 KB: it fails with its file half written.
+        step.arguments =
+            QStringList {QStringLiteral("-c"), QStringLiteral("ulimit -f 400; exec ffmpeg \"$@\""),
+                         QStringLiteral("ffmpeg")}
+            + step.arguments;
+        step.program = QStringLiteral("sh");
+    }
     job->Add(step);
     QSignalSpy finished(job.get(), &Job::Finished);
     job->Start();
     QVERIFY(job->Is_Running());
     QVERIFY(Wait_Until([&] { return QFileInfo(output).size() > 0; }, 10000)); // it has written
     const qint64 pid = job->Process_Id(0);
-    QVERIFY(pid > 0);
+    QVERIFY(pid > 0 || ending == QLatin1String("fail"));
     if (ending == QLatin1String("cancel"))
         job->Cancel();
     if (ending == QLatin1String("destroy"))
@@ -131,6 +140,8 @@ void Tst_Jobs::Outputs_Removed_When_A_Step_Does_Not_Finish()
         QVERIFY(!job->Result().ok);
         QCOMPARE(job->Result().cancelled, cancelled || ending == QLatin1String("stop all"));
         QCOMPARE(job->Result().timed_out, timed_out);
+        if (ending == QLatin1String("fail"))
+            QCOMPARE(job->Result().failed_name, step.name);
     }
     QVERIFY2(!QFile::exists(output), qPrintable(output));
     QVERIFY(Wait_Until([&] { return !Process_Alive(pid); }, 5000));

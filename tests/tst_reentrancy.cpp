@@ -210,10 +210,12 @@ private slots:
     void cleanup();
     void Input_While_A_Stage_Runs_data();
     void Input_While_A_Stage_Runs();
+    void Outputs_Removed_When_A_Job_Ends_Early_data();
+    void Outputs_Removed_When_A_Job_Ends_Early();
 
 private:
     QTemporaryDir media;
-    QString clip, second, keyed, other, sound;
+    QString clip, second, keyed, other, sound, long_clip;
 };
 
 void Tst_Reentrancy::initTestCase()
@@ -232,6 +234,8 @@ void Tst_Reentrancy::initTestCase()
                   clip, QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
                   QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("aac"), keyed});
     QVERIFY(ffmpeg.waitForFinished(60000));
+    // Long enough that a trim's cut and join take the real ffmpeg a few seconds.
+    long_clip = Make_Clip(media.path(), QStringLiteral("long.mp4"), 30, true, QStringLiteral("640x360"));
     sound = media.filePath(QStringLiteral("sound.wav"));
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
@@ -578,6 +582,69 @@ void Tst_Reentrancy::Input_While_A_Stage_Runs()
              qPrintable(Partial_Files(app.s_Output_Folder).join(u' ')));
     QVERIFY2(Files_In(saved).isEmpty(), qPrintable(Sorted(Files_In(saved)).join(u' ')));
     QVERIFY(!app.windowProgress);
+}
+
+void Tst_Reentrancy::Outputs_Removed_When_A_Job_Ends_Early_data()
+{
+    QTest::addColumn<QString>("writing"); // the work file the real ffmpeg is writing when the job ends
+    QTest::addColumn<QString>("ending");
+    for (const char *writing : {"segment_0.mp4", "output.mp4"}) {
+        for (const char *ending : {"Cancel", "Quit", "SIGTERM"})
+            QTest::addRow("%s, %s", writing[0] == 's' ? "a trim's cut" : "a trim's join", ending)
+                << QString::fromLatin1(writing) << QString::fromLatin1(ending);
+    }
+}
+
+// The real ffmpeg writes a trim's file from a long video; the job ends before it has finished: the
+// half-written file is gone, whatever ended it. (A step that fails as it writes: tst_jobs.)
+void Tst_Reentrancy::Outputs_Removed_When_A_Job_Ends_Early()
+{
+    QFETCH(QString, writing);
+    QFETCH(QString, ending);
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    Use_Video(app, long_clip, true);
+    QVERIFY(app.segmentEditor()->Apply(QStringLiteral("Add Segment"), {Segment(0, 45), Segment(55, 100)}));
+    const QString saved = t.home.filePath(QStringLiteral("saved.mp4"));
+    t.dialogs->save_answers << saved;
+    const QString output = app.s_Output_Folder + u'/' + writing;
+    bool present_at_exit = true;
+    app.Exit_Process = [&](int status) {
+        t.exits << status;
+        present_at_exit = QFileInfo::exists(output);
+    };
+    bool caught = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!app.Command_Running() || QFileInfo(output).size() == 0)
+            return;
+        if (writing == QLatin1String("output.mp4")
+            && !QFileInfo::exists(app.s_Output_Folder + QStringLiteral("/segment_1.mp4")))
+            return;
+        poll.stop();
+        caught = true;
+        if (ending == QLatin1String("Cancel")) {
+            app.Cancel_Current_Run();
+        } else if (ending == QLatin1String("Quit")) {
+            t.dialogs->alert_answers << 0;
+            app.mainWindow()->findChild<QAction *>(QStringLiteral("actionQuit"))->trigger();
+        } else if (ending == QLatin1String("SIGTERM")) {
+            ::raise(SIGTERM);
+        }
+    });
+    poll.start();
+    app.OnToolbarTrim();
+    QVERIFY(Wait_For([&] { return !poll.isActive() && !app.Command_Running(); }, 120000));
+    QVERIFY2(caught, "the file was finished before the job could be ended");
+    if (ending == QLatin1String("Quit") || ending == QLatin1String("SIGTERM")) {
+        QCOMPARE(t.exits, QList<int> {0});
+        QVERIFY(!present_at_exit); // removed before the process ends
+    }
+    QVERIFY(Wait_For([&] { return Living_Children().isEmpty(); }, 20000));
+    QVERIFY(!QFileInfo::exists(output));
+    QVERIFY(!QFileInfo::exists(saved));
 }
 
 QTEST_MAIN(Tst_Reentrancy)
