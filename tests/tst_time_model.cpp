@@ -431,6 +431,25 @@ void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
             at += count;
         }
         QCOMPARE(output.size(), at);
+        // The sound lasts as long as the pictures' span within one sound frame; the last segment, which
+        // reaches the end, keeps the sound to the file's end.
+        double span = 0;
+        for (const auto &[a, b] : wanted)
+            span += b == last ? std::max(time.Duration(), time.End_Of(b)) - time.Time_Of(a)
+                              : time.End_Of(b) - time.Time_Of(a);
+        const double sound =
+            QString::fromUtf8(Output_Of(QStringLiteral("ffprobe"),
+                                        {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                         "stream=duration", "-of", "csv=p=0", path}))
+                .trimmed()
+                .toDouble();
+        qInfo("%s: sound %.4f s for %.4f s", qPrintable(QFileInfo(path).fileName()), sound, span);
+        if (variable && QFileInfo(path).fileName().startsWith(QLatin1String("fast")))
+            QEXPECT_FAIL("variable rate",
+                         "the fast way holds a variable rate's sound short (0.833 s for 0.900 s of pictures)",
+                         Continue);
+        QVERIFY2(std::abs(sound - span) <= 1024.0 / 44100.0 + 0.001,
+                 qPrintable(QStringLiteral("%1: sound %2 s for %3 s").arg(path).arg(sound).arg(span)));
         // At a constant rate every picture lasts as long, across the joins too (to a tick of the time base).
         if (!variable) {
             QList<qint64> pts;
@@ -713,7 +732,7 @@ void Tst_Time_Model::Field_Order_And_Single_Pictures_data()
     QTest::newRow("interlaced, bottom field first")
         << bottom << true << Picture_Spans {{0, 13}, {30, 62}} << true << QStringLiteral("bb");
     QTest::newRow("interlaced, one picture")
-        << top << true << Picture_Spans {{25, 25}} << false << QStringLiteral("tt");
+        << top << true << Picture_Spans {{25, 25}} << true << QStringLiteral("tt");
     QTest::newRow("one picture of a silent video")
         << QStringList() << false << Picture_Spans {{30, 30}} << true << QStringLiteral("progressive");
     QTest::newRow("one picture and more of a silent video")
@@ -823,7 +842,7 @@ void Tst_Time_Model::Audio_Commands_Keep_The_Pictures_Spans()
     QVERIFY(finished.wait(60000));
     QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
     const Time_Model &time = app.Edit_Time();
-    const Picture_Spans wanted = {{7, 20}, {41, 70}};
+    const Picture_Spans wanted = {{7, 20}, {41, 50}, {60, 60}}; // the last: one picture
     for (const auto &[a, b] : wanted) {
         app.Select_Segment(-1);
         QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(a)));
@@ -844,7 +863,7 @@ void Tst_Time_Model::Audio_Commands_Keep_The_Pictures_Spans()
     };
     const QString trimmed = t.home.filePath(QStringLiteral("trimmed.aac"));
     QVERIFY(Run_Command(t, &AppDelegate::OnToolbarTrimAudio, trimmed, false));
-    within(trimmed, spans.at(0) + spans.at(1));
+    within(trimmed, spans.at(0) + spans.at(1) + spans.at(2));
     const QString split = t.home.filePath(QStringLiteral("split"));
     QVERIFY(Run_Command(t, &AppDelegate::OnToolbarSplitAudio, split, true));
     for (qsizetype k = 0; k < spans.size(); ++k)
