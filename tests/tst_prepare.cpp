@@ -47,6 +47,9 @@ private slots:
     void Ending_During_The_Preparation_data();
     void Ending_During_The_Preparation();
     void Arrow_Presses_During_The_Preparation_All_Count();
+    void Editing_Works_While_The_Sound_Is_Extracted();
+    void Cancel_In_The_Background_Leaves_No_File_data();
+    void Cancel_In_The_Background_Leaves_No_File();
     void Work_Names_data();
     void Work_Names();
     void Drop_Rules_data();
@@ -59,6 +62,8 @@ private slots:
 private:
     void Prepare(bool use_original);
     void Prepare_Unreadable();
+    // Opens the clip; its sound extraction alone runs the fake tool in this mode (the other runs are real).
+    void Open_With_Held_Sound(const QByteArray &mode);
     QTemporaryDir media;
     QString clip, silent;
     std::unique_ptr<Test_App> t;
@@ -81,15 +86,27 @@ void Tst_Prepare::cleanup()
     t.reset();
 }
 
-// The preparation as the player hands it over: sheet up, playability known.
+// The preparation as the player hands it over, playability known; until the sound has been extracted
+// beside the editing. Only the copy of a file the player cannot show is waited for under a sheet.
 void Tst_Prepare::Prepare(bool use_original)
 {
+    QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
+    QSignalSpy sound(t->app.get(), &AppDelegate::Sound_Extraction_Ended);
+    bool sheet_at_editing = true;
+    connect(t->app.get(), &AppDelegate::Preparation_Finished, this,
+            [&] { sheet_at_editing = t->app->windowProgress != nullptr; });
     t->app->b_Use_Original_File = use_original;
     t->app->TimerShowWindowProgressRoutine();
-    QVERIFY(Wait_Until_Idle(*t->app));
-    QVERIFY(t->app->windowProgress);
-    QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
-    QVERIFY(finished.wait(60000));
+    if (!use_original) {
+        QVERIFY(Wait_Until_Idle(*t->app));
+        QVERIFY(t->app->windowProgress);
+    }
+    QVERIFY(finished.size() > 0 || finished.wait(60000));
+    QVERIFY(!sheet_at_editing);
+    if (t->app->f_Exact_Duration_in_Seconds > 0.0)
+        QVERIFY(sound.size() > 0 || sound.wait(60000));
+    QVERIFY(!t->app->Sound_Extracting());
+    disconnect(t->app.get(), &AppDelegate::Preparation_Finished, this, nullptr);
 }
 
 // A file its probe finds no stream in is said so at once: no sheet, no conversion.
@@ -107,10 +124,24 @@ void Tst_Prepare::Prepare_Unreadable()
 void Tst_Prepare::Playable_Clip_Is_Used_Unchanged_And_Gets_Its_Wav()
 {
     QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
+    QSignalSpy sound(t->app.get(), &AppDelegate::Sound_Extraction_Ended);
+    // The editing begins with the first picture: the length is known, the sound not yet extracted.
+    double length_at_editing = 0.0;
+    bool extracting_at_editing = true, sound_at_editing = true;
+    connect(t->app.get(), &AppDelegate::Preparation_Finished, this, [&] {
+        length_at_editing = t->app->f_Exact_Duration_in_Seconds;
+        extracting_at_editing = t->app->Sound_Extracting();
+        sound_at_editing = !t->app->s_Audio_File.isEmpty();
+    });
     t->app->f_Timeline_Position = 40.0f;
     t->app->OpenFile(clip);
     QVERIFY(t->app->array_Segments.isEmpty());
     QVERIFY(finished.wait(60000));
+    QVERIFY(qAbs(length_at_editing - 4.0) < 0.05);
+    QVERIFY(!sound_at_editing);
+    QVERIFY(t->app->Sound_Extracting() || sound.size() == 1);
+    QVERIFY(!extracting_at_editing); // it starts just after the editing does
+    QVERIFY(sound.size() == 1 || sound.wait(60000));
     AppDelegate &app = *t->app;
     QVERIFY(app.b_Open_File_Processed);
     QVERIFY(app.b_Use_Original_File);
@@ -121,7 +152,7 @@ void Tst_Prepare::Playable_Clip_Is_Used_Unchanged_And_Gets_Its_Wav()
     QCOMPARE(app.bHasAudio, quintptr(1));
     QCOMPARE(app.i_Orig_Duration_in_Seconds, quint64(4));
     QCOMPARE(app.i_Duration_in_Seconds, quint64(4));
-    QVERIFY(!app.windowProgress); // the kind-1 run ended the sheet
+    QVERIFY(!app.windowProgress); // no sheet held the window
     QCOMPARE(app.f_Timeline_Position, 40.0f); // opening leaves the playhead alone
     QVERIFY(t->dialogs->alerts.isEmpty());
     // The waveform follows 0.1 s later.
@@ -161,19 +192,20 @@ void Tst_Prepare::Clip_Without_Sound_Takes_Its_Duration_From_The_Video()
 
 void Tst_Prepare::Failed_Sound_Extraction_Is_Reported()
 {
-    // A full disk: the WAV stops after a second and ffmpeg fails; the 4 s video must not get a 1 s timeline.
+    // A full disk: the WAV stops after a second and ffmpeg fails; the 4 s video keeps its 4 s timeline
+    // and stays editable, its sound cut from the file itself.
     t->app->s_File_Path = clip;
     t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
     Set_Fake_Mode("truncated-wav");
     Prepare(true);
-    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The video could not be prepared.")});
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The sound could not be extracted.")});
     const QString informative = t->dialogs->alerts.first().informative;
     QVERIFY2(informative.contains(QLatin1String("Extracting the sound of My Movie.mp4 did not succeed")),
              qPrintable(informative));
     QVERIFY2(informative.contains(QLatin1String("No space left on device")), qPrintable(informative));
-    QCOMPARE(t->app->bHasAudio, quintptr(0));
-    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(0));
-    QCOMPARE(t->app->f_Exact_Duration_in_Seconds, 0.0);
+    QCOMPARE(t->app->bHasAudio, quintptr(1));
+    QVERIFY(t->app->s_Audio_File.isEmpty());
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(4));
     QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("My_Movie.wav"))));
     QVERIFY(!t->app->windowProgress);
 }
@@ -351,9 +383,8 @@ void Tst_Prepare::Cancel_Always_Ends_The_Preparation_data()
     QTest::addColumn<bool>("use_original");
     QTest::addColumn<bool>("wait_for_a_run");
     QTest::addColumn<QString>("partial");
-    QTest::newRow("in the wait before the first run") << true << false << "My_Movie.wav";
+    QTest::newRow("in the wait before the conversion") << false << false << "My_Movie.mpg";
     QTest::newRow("during the conversion") << false << true << "My_Movie.mpg";
-    QTest::newRow("during the sound extraction") << true << true << "My_Movie.wav";
 }
 
 void Tst_Prepare::Cancel_Always_Ends_The_Preparation()
@@ -422,10 +453,16 @@ void Tst_Prepare::Ending_During_The_Preparation()
     AppDelegate &app = *t->app;
     app.s_File_Path = clip;
     app.b_Use_Original_File = use_original;
-    app.TimerShowWindowProgressRoutine(); // the real probe; the sheet goes up
-    QVERIFY(Wait_Until_Idle(app));
+    QSignalSpy sound(&app, &AppDelegate::Sound_Extraction_Ended);
+    app.TimerShowWindowProgressRoutine(); // the real probe; the sheet goes up for a conversion
+    if (use_original)
+        QVERIFY(sound.wait(30000));
+    else
+        QVERIFY(Wait_Until_Idle(app));
     app.sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
     Set_Fake_Mode("hang"); // writes its output, then waits to be stopped
+    if (use_original)
+        app.Extract_Sound_In_Background(); // beside the editing, as after the first picture
     bool partial_at_exit = true;
     int live_at_exit = -1;
     app.Exit_Process = [&](int status) {
@@ -434,9 +471,11 @@ void Tst_Prepare::Ending_During_The_Preparation()
         live_at_exit = Tool_Run::Live_Count();
     };
     t->dialogs->alert_answers << 0; // Stop and Quit
+    // Beside the extraction the keyframes or the thumbnails may still be read.
     QVERIFY(
-        Wait_For([&] { return Tool_Run::Live_Count() == 1 && QFileInfo::exists(t->Work(partial)); }, 15000));
-    QVERIFY(app.Command_Running());
+        Wait_For([&] { return Tool_Run::Live_Count() >= 1 && QFileInfo::exists(t->Work(partial)); }, 15000));
+    // The sound is extracted beside the editing: no command runs, so quitting asks nothing.
+    QCOMPARE(app.Command_Running(), !use_original);
     if (ending == QLatin1String("quit"))
         app.mainWindow()->findChild<QAction *>(QStringLiteral("actionQuit"))->trigger();
     else
@@ -446,7 +485,7 @@ void Tst_Prepare::Ending_During_The_Preparation()
     QVERIFY(!partial_at_exit);
     QCOMPARE(live_at_exit, 0);
     QCOMPARE(t->dialogs->Messages(),
-             ending == QLatin1String("quit")
+             ending == QLatin1String("quit") && !use_original
                  ? QStringList {QStringLiteral("A command is still running. Stop it and quit?")}
                  : QStringList {});
 }
@@ -483,10 +522,106 @@ void Tst_Prepare::Arrow_Presses_During_The_Preparation_All_Count()
     QVERIFY(finished.wait(30000));
     QTRY_COMPARE_WITH_TIMEOUT(presses, 5, 5000);
     qunsetenv("FAKE_TOOL_DELAY_MS");
-    QVERIFY2(over_the_sheet >= 1, qPrintable(QString::number(over_the_sheet)));
+    // A file the player shows is edited from its first picture: no sheet ever covers the window.
+    QCOMPARE(over_the_sheet, 0);
     QTRY_COMPARE_WITH_TIMEOUT(app.f_Timeline_Position, 60.0f, 2000);
     QTest::qWait(300);
     QCOMPARE(app.f_Timeline_Position, 60.0f);
+}
+
+void Tst_Prepare::Open_With_Held_Sound(const QByteArray &mode)
+{
+    AppDelegate &app = *t->app;
+    const QString ffmpeg = app.sffmpegPath;
+    Set_Fake_Mode(mode);
+    // The extraction starts right after the editing does, with the program named at that moment.
+    connect(&app, &AppDelegate::Preparation_Finished, this, [&app, ffmpeg] {
+        app.sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+        QTimer::singleShot(0, &app, [&app, ffmpeg] { app.sffmpegPath = ffmpeg; });
+    });
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    app.OpenFile(clip);
+    QVERIFY(finished.wait(30000));
+    disconnect(&app, &AppDelegate::Preparation_Finished, this, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(app.sffmpegPath, ffmpeg, 2000);
+    QVERIFY(app.Sound_Extracting());
+    QVERIFY(!app.Command_Running());
+    QVERIFY(!app.windowProgress);
+}
+
+// Keys, I and O, a segment and a Fast Trim all work before the sound is extracted and its waveform drawn.
+void Tst_Prepare::Editing_Works_While_The_Sound_Is_Extracted()
+{
+    AppDelegate &app = *t->app;
+    QVERIFY(QTest::qWaitForWindowActive(app.mainWindow()));
+    Open_With_Held_Sound("hang"); // writes a partial WAV, then waits to be stopped
+    QVERIFY(
+        QTest::qWaitFor([&] { return QFileInfo::exists(t->Work(QStringLiteral("My_Movie.wav"))); }, 10000));
+    auto *status_cancel =
+        app.mainWindow()->findChild<QPushButton *>(QStringLiteral("buttonBackgroundCancel"));
+    QVERIFY(status_cancel && status_cancel->isVisible());
+    app.f_Timeline_Position = 20.0f;
+    QTest::keyClick(app.mainWindow(), Qt::Key_I);
+    app.f_Timeline_Position = 60.0f;
+    QTest::keyClick(app.mainWindow(), Qt::Key_O);
+    QCOMPARE(app.array_Segments.size(), qsizetype(1));
+    QTest::keyClick(app.mainWindow(), Qt::Key_Right);
+    QTRY_COMPARE_WITH_TIMEOUT(app.f_Timeline_Position, 62.0f, 2000);
+    const QString destination = t->home.filePath(QStringLiteral("during.mp4"));
+    t->dialogs->save_answers << destination;
+    app.OnToolbarFastTrim();
+    QTRY_VERIFY_WITH_TIMEOUT(t->dialogs->Messages().contains(QStringLiteral("Success")), 60000);
+    QVERIFY(Wait_Until_Idle(app));
+    QVERIFY2(qAbs(Probe_Duration(destination) - 1.6) < 0.1,
+             qPrintable(QString::number(Probe_Duration(destination))));
+    QCOMPARE(Probe_Stream_Kinds(destination),
+             (QStringList {QStringLiteral("video"), QStringLiteral("audio")}));
+    // All of it before the waveform: the extraction is still held.
+    QVERIFY(app.Sound_Extracting());
+    QVERIFY(app.s_Audio_File.isEmpty());
+    QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("Spectrum0000.png"))));
+    status_cancel->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.Sound_Extracting(), 5000);
+}
+
+void Tst_Prepare::Cancel_In_The_Background_Leaves_No_File_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the status bar's Cancel") << "cancel";
+    QTest::newRow("another file opened") << "open";
+    QTest::newRow("the same file opened again") << "again";
+}
+
+void Tst_Prepare::Cancel_In_The_Background_Leaves_No_File()
+{
+    QFETCH(QString, how);
+    AppDelegate &app = *t->app;
+    Open_With_Held_Sound("hang");
+    const QString wav = t->Work(QStringLiteral("My_Movie.wav"));
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(wav); }, 10000));
+    QSignalSpy ended(&app, &AppDelegate::Sound_Extraction_Ended);
+    if (how == QLatin1String("cancel")) {
+        auto *status_cancel =
+            app.mainWindow()->findChild<QPushButton *>(QStringLiteral("buttonBackgroundCancel"));
+        QVERIFY(status_cancel && status_cancel->isVisible());
+        status_cancel->click();
+        QVERIFY(ended.wait(5000));
+        QVERIFY(!QFileInfo::exists(wav));
+        QVERIFY(app.s_Audio_File.isEmpty());
+        QVERIFY(!status_cancel->isVisible());
+        QVERIFY(t->dialogs->alerts.isEmpty());
+        QVERIFY(app.f_Exact_Duration_in_Seconds > 3.9); // still edited
+    } else {
+        QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+        app.OpenFile(how == QLatin1String("open") ? silent : clip);
+        QVERIFY(!app.Sound_Extracting());
+        QVERIFY(!QFileInfo::exists(wav)); // at once, before the next file's own extraction
+        QVERIFY(finished.wait(30000));
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(QFileInfo::exists(wav), how == QLatin1String("again"));
+        QCOMPARE(app.s_Audio_File.isEmpty(), how == QLatin1String("open"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Tool_Run::Live_Count(), 0, 10000);
 }
 
 void Tst_Prepare::Work_Names_data()

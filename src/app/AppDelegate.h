@@ -59,6 +59,7 @@ class Window_Batch;
 class Object_Batch_Cut;
 struct Fast_Cut_Setup;
 struct Find_Cuts_Job;
+class Background_Step;
 struct Frame_Series_Request;
 class Window_Order_Concatenate;
 class Window_Progress;
@@ -307,6 +308,16 @@ public:
     Task<> TimerHandleVideoSelectedRoutine();
     // The preparation stops here: no sheet, no length to edit.
     void End_Preparation();
+    // The first picture is shown and the length known: keys, segments and exports work from here; the
+    // sound extraction, the waveform, the keyframe index and the thumbnails follow in the background.
+    void Begin_Editing(const Captured_Result &probe);
+    // The sound extraction beside the editing: its progress and Cancel in the status bar, no sheet.
+    Task<> Extract_Sound_In_Background();
+    void Stop_Sound_Extraction();
+    bool Sound_Extracting() const;
+    // For a command that needs the extracted sound: waits while it is extracted (the command's sheet up);
+    // false when the command was cancelled meanwhile.
+    Task<bool> Sound_Extracted();
     // Preview.
     void SetupVideoPreview();
     bool setUpPlaybackOfAsset();
@@ -684,6 +695,8 @@ public slots:
 
 signals:
     void Preparation_Finished();
+    // The background sound extraction has ended (done, failed or cancelled).
+    void Sound_Extraction_Ended();
     void Thumbnails_Complete();
     void Sound_Peaks_Ready();
 
@@ -786,6 +799,8 @@ private:
     bool b_Project_Save_Failure_Said = false;
     QAction *m_Save_Joined_Action = nullptr;
     std::shared_ptr<Find_Cuts_Job> m_Find_Cuts;
+    Background_Step *m_Sound_Step = nullptr;
+    quint64 i_Sound_Generation = 0;
     std::unique_ptr<Object_Animation_Export> m_Animation_Export;
     QAction *m_Write_Chapters = nullptr;
     std::shared_ptr<struct Copy_Join_Work> m_Copy_Join; // while its probes or its runs go on

@@ -1,16 +1,21 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "media/Background_Step.h"
 #include "media/Frame_Time.h"
 #include "media/Keyframe_Index.h"
 #include "media/Media_Names.h"
 #include "timeline/Object_Segment_Editor.h"
 #include "timeline/View_Video_Timeline.h"
+#include "timeline/Waveform_Views.h"
 #include "tools/Clock_Strings.h"
 #include "tools/Failure_Words.h"
 #include "tools/Window_Progress.h"
 
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTimer>
 
 void AppDelegate::OnToolbarOpenVideo(QObject *)
 {
@@ -67,6 +72,8 @@ bool AppDelegate::OpenFile(const QString &path)
     if (!Same_File(path, s_File_Path) && !Unsaved_Join_Settled())
         return false;
     Leave_Project();
+    // The last file's sound is not wanted any more: its extraction stops and leaves no WAV.
+    Stop_Sound_Extraction();
     array_Segments.clear();
     m_Segment_Editor->Clear_History();
     s_File_URL = QUrl::fromLocalFile(path);
@@ -84,6 +91,10 @@ Task<> AppDelegate::TimerShowWindowProgressRoutine()
         timerShowWindowProgressModal.start();
         co_return;
     }
+    // The sound of the file before is no longer wanted; this file's comes when it is extracted.
+    Stop_Sound_Extraction();
+    s_Audio_File.clear();
+    s_Audio_URL = QUrl();
     s_Orig_Duration = co_await GetMediaFileDuration_Async(s_File_Path);
     // A probe that hung (a stalled mount) or was cancelled ends the preparation before it shows its sheet.
     if (const Captured_Result &probe = Last_Probe(); probe.cancelled || probe.timed_out) {
@@ -118,6 +129,14 @@ Task<> AppDelegate::TimerShowWindowProgressRoutine()
     // Sound alone plays as it is: a copy would add nothing to show.
     if (!Report_Has_Video(Last_Probe_Report()) && Report_Has_Audio(Last_Probe_Report()))
         b_Use_Original_File = true;
+    if (b_Use_Original_File) {
+        // The player shows the file's first picture: the editing starts now, the sound follows.
+        sVideoFile = s_File_Path;
+        s_File_URL = QUrl::fromLocalFile(sVideoFile);
+        Begin_Editing(Last_Probe());
+        co_return;
+    }
+    // Only a file the player cannot show has a step the user must wait for: its copy for playing.
     Begin_Progress_Sheet();
     timerHandleVideoSelected.start();
 }
@@ -168,48 +187,23 @@ Task<> AppDelegate::TimerHandleVideoSelectedRoutine()
         sVideoFile = mpeg;
         s_File_URL = QUrl::fromLocalFile(mpeg);
     }
+    End_Progress_Sheet();
+    // The length is the user's video's (not the preview copy's).
+    s_Orig_Duration = co_await GetMediaFileDuration_Async(s_File_Path);
+    Begin_Editing(Last_Probe());
+}
 
-    const QString wav = Wav_Path(s_Output_Folder, work_name);
-    Remove_File(wav);
-    const QStringList outputs {wav};
-    const Run_Result extracted = co_await Run_Watched_Async(
-        Run_Kind::Audio_Extraction, Wav_Extraction_Arguments(s_File_Path, wav), outputs);
-    if (extracted.cancelled) {
-        End_Preparation();
-        co_return;
-    }
-    bHasAudio = 0;
-    const QString sound_problem = co_await Run_Problem_Async(wav, extracted);
-    if (sound_problem.isEmpty()) {
-        bHasAudio = 1;
-        s_Audio_File = wav;
-        s_Audio_URL = QUrl::fromLocalFile(wav);
-        timerCreateSpectrumThumbnail.start();
-    } else {
-        // A video without sound fails the extraction too; only a sound that is there but could not
-        // be extracted (a full disk leaves a short WAV) is a failure.
-        Remove_File(wav);
-        co_await GetMediaFileDuration_Async(s_File_Path);
-        if (Report_Has_Audio(Last_Probe_Report()) || Last_Probe().cancelled || Last_Probe().timed_out) {
-            End_Progress_Sheet();
-            if (!Last_Probe().cancelled)
-                Show_Failure(QStringLiteral("The video could not be prepared."),
-                             QStringLiteral("Extracting the sound of %1 did not succeed. %2")
-                                 .arg(QFileInfo(s_File_Path).fileName(), sound_problem),
-                             extracted);
-            End_Preparation();
-            co_return;
-        }
-    }
-
-    // The length is the user's video's (not the preview copy's): the extracted sound may be shorter
-    // than the picture.
-    s_Duration = co_await GetMediaFileDuration_Async(s_File_Path);
+void AppDelegate::Begin_Editing(const Captured_Result &probe)
+{
+    // The length of the user's file scales the timeline from the first picture on: the extracted sound
+    // may be shorter than the picture, and is not waited for.
+    s_Duration = s_Orig_Duration;
     i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(s_Duration);
-    f_Exact_Duration_in_Seconds = Exact_Seconds_From_Report(Last_Probe_Report());
-    // After the length: the reloaded preview shows the frame under the playhead. The original, already
-    // in the player and showing its first picture, stays: loading it again blanked the preview for a
-    // second. Only a copy made for the player takes its place.
+    f_Exact_Duration_in_Seconds = Exact_Seconds_From_Report(probe.text);
+    // The source's sound is there to cut before its extraction (made for the waveform) has ended.
+    bHasAudio = Report_Has_Audio(probe.text) ? 1 : 0;
+    // The original, already in the player and showing its first picture, stays: loading it again blanked
+    // the preview for a second. Only a copy made for the player takes its place.
     if (!Player_Shows(s_File_URL))
         SetupVideoPreview();
     if (f_Exact_Duration_in_Seconds <= 0.0) {
@@ -217,8 +211,104 @@ Task<> AppDelegate::TimerHandleVideoSelectedRoutine()
         Show_Probe_Failure(QStringLiteral("The file could not be read."),
                            QStringLiteral("Kestrana could not find the length of %1, so it cannot be edited.")
                                .arg(QFileInfo(s_File_Path).fileName()),
-                           Last_Probe());
+                           probe);
     }
     viewTimeline->Want_Strip();
     emit Preparation_Finished();
+    if (f_Exact_Duration_in_Seconds > 0.0)
+        Extract_Sound_In_Background();
+}
+
+namespace {
+
+// Empty when the extraction's WAV holds sound; its run ended with status 0.
+QString Wav_Problem(const QString &wav, const Run_Result &run)
+{
+    const QFileInfo info(wav);
+    if (!info.exists())
+        return QStringLiteral("%1 was not written.").arg(info.fileName());
+    if (info.size() <= 44) // a WAV header and nothing after it
+        return QStringLiteral("%1 is empty.").arg(info.fileName());
+    if (run.last_time == 0.0)
+        return QStringLiteral("%1 holds no media.").arg(info.fileName());
+    return QString();
+}
+
+} // namespace
+
+void AppDelegate::Stop_Sound_Extraction()
+{
+    ++i_Sound_Generation;
+    if (m_Sound_Step)
+        m_Sound_Step->Stop();
+}
+
+bool AppDelegate::Sound_Extracting() const
+{
+    return m_Sound_Step && m_Sound_Step->Is_Running();
+}
+
+Task<> AppDelegate::Extract_Sound_In_Background()
+{
+    if (!m_Sound_Step)
+        m_Sound_Step = new Background_Step(window ? window->statusBar() : nullptr, this);
+    Stop_Sound_Extraction();
+    const quint64 generation = i_Sound_Generation;
+    const QString source = s_File_Path;
+    // The audio is always taken from the opened file, never from a copy made for the player.
+    const QString wav = Wav_Path(s_Output_Folder, Work_Name(source));
+    Remove_File(wav);
+    Job_Step step;
+    step.name = QStringLiteral("Extracting the sound");
+    step.program = sffmpegPath;
+    step.arguments = Wav_Extraction_Arguments(source, wav);
+    step.outputs = QStringList {wav};
+    step.check = [wav](const Run_Result &run) { return Wav_Problem(wav, run); };
+    Any_Signal ended;
+    ended.On(m_Sound_Step, &Background_Step::Ended);
+    m_Sound_Step->Start(QStringLiteral("Extracting the sound…"), std::move(step),
+                        f_Exact_Duration_in_Seconds);
+    co_await ended;
+    // Another file (or the same one again) was opened meanwhile: its own extraction answers for it.
+    if (generation != i_Sound_Generation)
+        co_return;
+    const Job_Result result = m_Sound_Step->Result();
+    if (result.ok) {
+        s_Audio_File = wav;
+        s_Audio_URL = QUrl::fromLocalFile(wav);
+        timerCreateSpectrumThumbnail.start();
+        Read_Sound_Peaks();
+    } else if (!result.cancelled && bHasAudio) {
+        // A video without sound fails the extraction too; only a sound that is there but could not be
+        // extracted (a full disk leaves a short WAV) is a failure. The video stays editable.
+        const Run_Result run = result.runs.value(0);
+        Show_Failure(QStringLiteral("The sound could not be extracted."),
+                     QStringLiteral("Extracting the sound of %1 did not succeed. %2")
+                         .arg(QFileInfo(source).fileName(),
+                              result.problem.isEmpty()
+                                  ? QStringLiteral("The program ended with status %1.").arg(run.exit_code)
+                                  : result.problem),
+                     run);
+    }
+    ViewSpectrumThumbnail->update();
+    emit Sound_Extraction_Ended();
+}
+
+Task<bool> AppDelegate::Sound_Extracted()
+{
+    if (!Sound_Extracting())
+        co_return true;
+    if (!windowProgress)
+        Begin_Progress_Sheet();
+    // The command's own Cancel ends the wait; the extraction goes on for the waveform.
+    QTimer tick;
+    tick.setInterval(100);
+    tick.start();
+    while (Sound_Extracting() && !Cancel_Requested()) {
+        Any_Signal next;
+        next.On(this, &AppDelegate::Sound_Extraction_Ended);
+        next.On(&tick, &QTimer::timeout);
+        co_await next;
+    }
+    co_return !Cancel_Requested();
 }
