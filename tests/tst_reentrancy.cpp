@@ -60,7 +60,8 @@ struct Stage_Info
 };
 
 const Stage_Info k_Stages[] = {
-    {Stage::Preparing, "preparing", "hang-when:.wav", "", true, Front::Progress_Sheet},
+    // A video the player shows is edited from its first picture; its sound is extracted beside the editing.
+    {Stage::Preparing, "preparing", "hang-when:.wav", "", false, Front::Main_Window},
     {Stage::Thumbnails, "thumbnails", "hang-when:trim=end_frame", "", false, Front::Main_Window},
     {Stage::Waveform, "waveform", "hang-when:showwavespic", "", false, Front::Main_Window},
     {Stage::Trim_Cut, "a trim's cut", "hang-when:segment_1.mp4", "^segment_0\\.mp4$", true,
