@@ -1,5 +1,5 @@
 // How soon after launch the first arrow press moves the playhead, on a long source: the real controller
-// and player open the file as from the command line, and Right is pressed every 20 ms from the start.
+// and player open the file as from the command line, and Right is pressed every 0.25 s from the start.
 //   build/bench_first_arrow [minutes] [WxH]      default 20 minutes of 320x240 with sound
 // Prints the times from launch (the controller made) of: the first press answered, the editing's start
 // (Preparation_Finished), and the end of the sound extraction. The clip is made once in $BENCH_MEDIA
@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
@@ -45,19 +46,23 @@ int main(int argc, char **argv)
             sound = launch.elapsed();
     });
     watch.start(5);
-    app.f_Timeline_Position = 50.0f;
+    // A press is answered when the preview goes to the playhead and its clock says where (with no length
+    // known yet the playhead moves, but nothing is shown). A press restarts the 2 % step's 0.2 s timer, so
+    // they come 0.25 s apart, each from the middle.
+    const QString clock_before = app.labelCurrentTime->text();
     QTimer presser;
     QObject::connect(&presser, &QTimer::timeout, &app, [&] {
-        if (answered < 0 && app.f_Timeline_Position != 50.0f) {
+        if (answered < 0 && app.labelCurrentTime->text() != clock_before) {
             answered = launch.elapsed();
             presser.stop();
             return;
         }
+        app.f_Timeline_Position = 50.0f;
         QWidget *target =
             QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
         QTest::keyClick(target ? target : app.mainWindow(), Qt::Key_Right);
     });
-    presser.start(20);
+    presser.start(250);
     app.OpenFile(clip);
     const bool done = Wait_For([&] { return answered >= 0 && sound >= 0; }, 600000);
     std::printf("%d min %s: first arrow answered %lld ms, editing from %lld ms, sound extracted %lld ms "
