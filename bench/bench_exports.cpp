@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
         {"trim",
          [&] {
              t.dialogs->save_answers << QDir(folder).filePath(QStringLiteral("trim.mp4"));
-             app.OnToolbarTrim();
+             Await(app.OnToolbarTrim());
          },
          [&] {
              for (const Cut &cut : trim_cuts) {
@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
         {"slice",
          [&] {
              t.dialogs->folder_answers << folder;
-             app.OnToolbarSlice();
+             Await(app.OnToolbarSlice());
          },
          [&] {
              for (const Cut &cut : slice_cuts) {
@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
         {"split audio",
          [&] {
              t.dialogs->folder_answers << folder;
-             app.OnToolbarSplitAudio();
+             Await(app.OnToolbarSplitAudio());
          },
          [&] {
              for (qsizetype k = 0; k < slice_cuts.size(); ++k) {

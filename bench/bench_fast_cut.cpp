@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
     const QString fast = QDir(folder).filePath(QStringLiteral("fast trim.mp4"));
     t.dialogs->save_answers << fast;
     clock.restart();
-    app.OnToolbarFastTrim();
+    Await(app.OnToolbarFastTrim());
     const double fast_seconds = clock.elapsed() / 1000.0;
     const QString fast_alert = t.dialogs->alerts.isEmpty() ? QString() : t.dialogs->alerts.last().informative;
     std::printf("Fast Trim: %.2f s  -> %s\n  alert: %s\n", fast_seconds,
@@ -130,7 +130,7 @@ int main(int argc, char *argv[])
     const QString slow = QDir(folder).filePath(QStringLiteral("trim.mp4"));
     t.dialogs->save_answers << slow;
     clock.restart();
-    app.OnToolbarTrim();
+    Await(app.OnToolbarTrim());
     const double slow_seconds = clock.elapsed() / 1000.0;
     std::printf("Trim:      %.2f s  -> %s\n", slow_seconds, qPrintable(Pictures_And_Length(slow)));
     std::printf("Fast Trim is %.1fx faster than Trim (%.1fx counting the keyframe index as well)\n",

@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
     }
     QElapsedTimer clock;
     clock.start();
-    app.Preview_Fast_Cuts();
+    Await(app.Preview_Fast_Cuts());
     const double render = clock.elapsed() / 1000.0;
     auto *player = app.mainWindow()->findChild<Window_Preview_Render *>();
     const QString rendered =
@@ -106,7 +106,7 @@ int main(int argc, char *argv[])
         t.home.filePath(full ? QStringLiteral("trimmed.mkv") : QStringLiteral("trimmed.mp4"));
     t.dialogs->save_answers << output;
     clock.restart();
-    app.OnToolbarFastTrim();
+    Await(app.OnToolbarFastTrim());
     const double trim = clock.elapsed() / 1000.0;
     std::printf("%s, 3 segments of 20 s in a 2-minute 720p clip:\n",
                 full ? "full re-encode (H.264 veryfast)" : "fast cut");

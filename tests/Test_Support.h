@@ -97,9 +97,9 @@ bool Wait_Until_Idle(AppDelegate &app, int timeout_ms = 60000);
 // The result of an awaited step, the event loop turning until it is there; T() when it never came.
 template<typename T> T Await(Task<T> task, int timeout_ms = 60000)
 {
-    if (!Wait_For([&] { return task.Is_Done(); }, timeout_ms))
-        return T();
-    return task.Value();
+    const bool done = Wait_For([&] { return task.Is_Done(); }, timeout_ms);
+    if constexpr (!std::is_void_v<T>)
+        return done ? task.Value() : T();
 }
 // Until the index's read has ended (at once when none was started); true when its list is ready.
 bool Wait_For_Keyframes(const Keyframe_Index *index, int timeout_ms);

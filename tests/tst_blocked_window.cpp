@@ -120,7 +120,7 @@ void Tst_Blocked_Window::Quit_Asks_While_A_Sheet_Is_Up()
         QTimer::singleShot(10000, sheet, [sheet] { sheet->reject(); });
     });
     poll.start();
-    t.app->OnToolbarTrim();
+    Await(t.app->OnToolbarTrim());
     QVERIFY(sent);
     QCOMPARE(t.dialogs->Messages(),
              QStringList {QStringLiteral("A command is still running. Stop it and quit?")});

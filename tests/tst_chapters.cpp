@@ -165,9 +165,9 @@ void Tst_Chapters::Chapters_Round_Trip()
     t.dialogs->save_answers << destination;
     if (fast) {
         QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
-        app.OnToolbarFastTrim();
+        Await(app.OnToolbarFastTrim());
     } else {
-        app.OnToolbarTrim();
+        Await(app.OnToolbarTrim());
     }
     QCOMPARE(t.dialogs->Messages().last(), QStringLiteral("Success"));
     QCOMPARE(Probed_Chapters(destination), (QStringList {"0.00-2.00", "2.00-3.20", "3.20-5.00"}));

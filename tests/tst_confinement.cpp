@@ -392,7 +392,7 @@ void Tst_Confinement::Crafted_Input_Reads_No_Secret_And_Reaches_No_Listener()
     t.app->OnToolbarAddStartPoint();
     QCOMPARE(t.app->array_Segments.size(), 1);
     t.dialogs->save_answers << root.filePath(QStringLiteral("trimmed.mp4"));
-    t.app->OnToolbarTrim();
+    Await(t.app->OnToolbarTrim());
     QVERIFY(!t.dialogs->alerts.isEmpty());
     QCOMPARE(t.dialogs->alerts.last().message, QStringLiteral("Trim failed."));
     QVERIFY2(!t.dialogs->alerts.last().informative.isEmpty(), "the failure has no words");

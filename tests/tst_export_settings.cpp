@@ -179,7 +179,7 @@ void Tst_Export_Settings::Fast_Trim_Edges_Use_Them()
     app.setSffmpegPath(QStringLiteral(FAKE_TOOL_PATH));
     const QString destination = t.home.filePath(QStringLiteral("trimmed.mp4"));
     t.dialogs->save_answers << destination;
-    app.OnToolbarFastTrim();
+    Await(app.OnToolbarFastTrim());
     Set_Fake_Mode("");
     QCOMPARE(t.dialogs->Messages().last(), QStringLiteral("Success"));
     QFile file(runs);
@@ -235,7 +235,8 @@ void Tst_Export_Settings::Full_Encode_Run_data()
         QStringLiteral("-ss 1.000000 -t 2.000000 -i a.mp4 -ss 4.000000 -t 0.500000 -i a.mp4");
     QTest::newRow("two spans with sound joined, AAC, MP4 for the web")
         << Settings(Export_Settings::Quality::Near_Transparent, 0, 0, QString(), C::H264, K::Mp4) << true
-        << QStringList() << inputs
+        << QStringList()
+        << inputs
             + " -filter_complex [0:v:0]setpts=PTS-STARTPTS[v0];"
               "[0:a:0]aresample=async=1:first_pts=0,apad=whole_dur=2.000000,atrim=duration=2.000000,"
               "asetpts=N/SR/TB[a0];[1:v:0]setpts=PTS-STARTPTS[v1];"
@@ -244,14 +245,16 @@ void Tst_Export_Settings::Full_Encode_Run_data()
               " -c:v libx264 -preset medium -crf 18 -c:a aac -b:a 192k -movflags +faststart out";
     QTest::newRow("silent, H.265 tagged for QuickTime")
         << Settings(Export_Settings::Quality::Near_Transparent, 0, 0, QString(), C::H265, K::QuickTime)
-        << false << QStringList() << inputs
+        << false << QStringList()
+        << inputs
             + " -filter_complex [0:v:0]setpts=PTS-STARTPTS[v0];[1:v:0]setpts=PTS-STARTPTS[v1];"
               "[v0][v1]concat=n=2:v=1:a=0[v] -map [v]"
               " -c:v libx265 -preset medium -crf 20 -x265-params log-level=error -tag:v hvc1"
               " -movflags +faststart out";
     QTest::newRow("WebM: Opus sound")
         << Settings(Export_Settings::Quality::Near_Transparent, 0, 0, QString(), C::Av1, K::WebM) << true
-        << QStringList() << inputs
+        << QStringList()
+        << inputs
             + " -filter_complex [0:v:0]setpts=PTS-STARTPTS[v0];"
               "[0:a:0]aresample=async=1:first_pts=0,apad=whole_dur=2.000000,atrim=duration=2.000000,"
               "asetpts=N/SR/TB[a0];[1:v:0]setpts=PTS-STARTPTS[v1];"
@@ -390,13 +393,13 @@ void Tst_Export_Settings::Full_Encode_Exports()
     QStringList outputs;
     if (slice) {
         t.dialogs->folder_answers << t.home.path();
-        app.OnToolbarFastSlice();
+        Await(app.OnToolbarFastSlice());
         outputs << t.home.filePath(QStringLiteral("segment_1.") + extension)
                 << t.home.filePath(QStringLiteral("segment_2.") + extension);
     } else {
         outputs << t.home.filePath(QStringLiteral("trimmed.") + extension);
         t.dialogs->save_answers << outputs.first();
-        app.OnToolbarFastTrim();
+        Await(app.OnToolbarFastTrim());
     }
     QCOMPARE(t.dialogs->Messages().last(), QStringLiteral("Success"));
     // Asked first, told at the end: the alert names what was saved and how it was encoded.
@@ -426,7 +429,7 @@ void Tst_Export_Settings::Missing_Encoder_Is_Said()
     qputenv("FAKE_TOOL_COUNT", runs.toLocal8Bit());
     Set_Fake_Mode("no-av1");
     app.setSffmpegPath(QStringLiteral(FAKE_TOOL_PATH));
-    app.OnToolbarFastTrim();
+    Await(app.OnToolbarFastTrim());
     Set_Fake_Mode("");
     QCOMPARE(t.dialogs->Messages().last(), QStringLiteral("Trim failed."));
     QVERIFY2(t.dialogs->alerts.last().informative.contains(QStringLiteral("no AV1 encoder")),

@@ -575,7 +575,7 @@ void Tst_Fast_Cut::Slice_Is_Exact()
     const QString folder = t->home.filePath(QStringLiteral("slices"));
     QDir().mkpath(folder);
     t->dialogs->folder_answers << folder;
-    t->app->OnToolbarFastSlice();
+    Await(t->app->OnToolbarFastSlice());
     QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
     QCOMPARE(
         Last_Informative(*t->dialogs),
@@ -624,7 +624,7 @@ void Tst_Fast_Cut::Unsupported_Codec_Takes_The_Slow_Way()
     t->app->array_Segments << Segment_Of(1.0, 3.0, 8) << Segment_Of(4.0, 5.5, 8);
     const QString destination = t->home.filePath(QStringLiteral("part2 trimmed.mp4"));
     t->dialogs->save_answers << destination;
-    t->app->OnToolbarFastTrim();
+    Await(t->app->OnToolbarFastTrim());
     QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
     QCOMPARE(Last_Informative(*t->dialogs),
              QStringLiteral(
@@ -649,7 +649,7 @@ void Tst_Fast_Cut::Open_Groups_Take_The_Slow_Way()
     const QString folder = t->home.filePath(QStringLiteral("slices"));
     QDir().mkpath(folder);
     t->dialogs->folder_answers << folder;
-    t->app->OnToolbarFastSlice();
+    Await(t->app->OnToolbarFastSlice());
     QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
     QCOMPARE(
         Last_Informative(*t->dialogs),
@@ -671,7 +671,7 @@ void Tst_Fast_Cut::Trim_Joins_Segments_With_Sound()
     const QString destination = t->home.filePath(QStringLiteral("trimmed.mp4"));
     t->dialogs->save_answers << destination;
     t->dialogs->alert_answers << 0; // Show in Folder
-    t->app->OnToolbarFastTrim();
+    Await(t->app->OnToolbarFastTrim());
     QCOMPARE(t->dialogs->save_requests.size(), 1);
     QCOMPARE(t->dialogs->save_requests.first().first,
              QStringLiteral("Select a folder to save the trimmed video"));
@@ -710,7 +710,7 @@ void Tst_Fast_Cut::Trim_Output_Plays_In_The_Player()
     t->app->array_Segments << Segment_Of(0.6, 3.5, 8) << Segment_Of(4.3, 7.7, 8);
     const QString destination = t->home.filePath(QStringLiteral("to play.mp4"));
     t->dialogs->save_answers << destination;
-    t->app->OnToolbarFastTrim();
+    Await(t->app->OnToolbarFastTrim());
     QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
     // The application's own player takes it as it is: no preparation copy, video, the right length.
     Test_App viewer;
@@ -742,7 +742,7 @@ void Tst_Fast_Cut::Part_Without_Pictures_Takes_The_Slow_Way()
     t->app->array_Segments << Segment_Of(1.3, 5.5, 8);
     const QString destination = t->home.filePath(QStringLiteral("trimmed.mp4"));
     t->dialogs->save_answers << destination;
-    t->app->OnToolbarFastTrim();
+    Await(t->app->OnToolbarFastTrim());
     QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
     QVERIFY2(Last_Informative(*t->dialogs).contains(QLatin1String("a part of its copy wrote no picture")),
              qPrintable(Last_Informative(*t->dialogs)));
@@ -763,9 +763,9 @@ void Tst_Fast_Cut::Failed_Check_Redoes_The_Segment_Slowly()
     const QString destination = t->home.filePath(QStringLiteral("trimmed.mp4"));
     t->dialogs->save_answers << destination;
     if (slice)
-        t->app->OnToolbarFastSlice();
+        Await(t->app->OnToolbarFastSlice());
     else
-        t->app->OnToolbarFastTrim();
+        Await(t->app->OnToolbarFastTrim());
     QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
     QCOMPARE(Last_Informative(*t->dialogs),
              (slice ? QStringLiteral("Video segment(s) created successfully.")
@@ -802,7 +802,7 @@ void Tst_Fast_Cut::Failing_Part_Is_Reported_With_Its_Step()
     Set_Fake_Mode(mode);
     t->app->array_Segments << Segment_Of(1.3, 3.5, 8) << Segment_Of(4.3, 6.5, 8);
     t->dialogs->save_answers << t->home.filePath(QStringLiteral("never.mp4"));
-    t->app->OnToolbarFastTrim();
+    Await(t->app->OnToolbarFastTrim());
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Trim failed.")});
     const QString informative = t->dialogs->alerts.first().informative;
     QVERIFY2(informative.startsWith(step + QStringLiteral(" did not succeed.")), qPrintable(informative));
@@ -872,9 +872,9 @@ void Tst_Fast_Cut::Cancel_In_Every_Stage_Removes_Every_Part()
     });
     press.start();
     if (slice)
-        t->app->OnToolbarFastSlice();
+        Await(t->app->OnToolbarFastSlice());
     else
-        t->app->OnToolbarFastTrim();
+        Await(t->app->OnToolbarFastTrim());
     QVERIFY(cancelled);
     QVERIFY2(t->dialogs->alerts.isEmpty(), qPrintable(t->dialogs->Messages().join(u'|')));
     QVERIFY(!QFileInfo::exists(t->home.filePath(QStringLiteral("never.mp4"))));
@@ -888,22 +888,22 @@ void Tst_Fast_Cut::Cancel_In_Every_Stage_Removes_Every_Part()
 void Tst_Fast_Cut::Checks_And_Texts_Are_The_Trims()
 {
     // No video: nothing at all.
-    t->app->OnToolbarFastTrim();
-    t->app->OnToolbarFastSlice();
+    Await(t->app->OnToolbarFastTrim());
+    Await(t->app->OnToolbarFastSlice());
     QVERIFY(t->dialogs->alerts.isEmpty());
     QVERIFY(t->dialogs->folder_messages.isEmpty());
     Use_Video(*t->app, b_frames, true);
-    t->app->OnToolbarFastTrim();
+    Await(t->app->OnToolbarFastTrim());
     QCOMPARE(t->dialogs->Messages(),
              QStringList {QStringLiteral("At least one segment is required to enable trimming.")});
     Object_Segment empty;
     empty.f_Start = empty.f_End = 20.0f;
     t->app->array_Segments << empty;
-    t->app->OnToolbarFastSlice();
+    Await(t->app->OnToolbarFastSlice());
     QCOMPARE(Last_Message(*t->dialogs),
              QStringLiteral("Empty segment found. Empty segments are not allowed."));
     t->app->array_Segments = {Segment_Of(1, 2, 8)};
-    t->app->OnToolbarFastSlice(); // the folder chooser is cancelled: nothing written
+    Await(t->app->OnToolbarFastSlice()); // the folder chooser is cancelled: nothing written
     QCOMPARE(t->dialogs->folder_messages,
              QStringList {QStringLiteral("Select an output folder to save the video segment(s).")});
     QVERIFY(Fast_Files(t->app->s_Output_Folder).isEmpty());
@@ -1065,7 +1065,7 @@ void Tst_Fast_Cut::Picture_Late_By_One_Redoes_The_Segment_Slowly()
     const QString folder = t->home.filePath(QStringLiteral("slices"));
     QDir().mkpath(folder);
     t->dialogs->folder_answers << folder;
-    t->app->OnToolbarFastSlice();
+    Await(t->app->OnToolbarFastSlice());
     QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
     QVERIFY2(
         Last_Informative(*t->dialogs)

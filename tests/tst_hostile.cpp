@@ -191,9 +191,9 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
         };
         std::function<void()> act;
         if (audio)
-            act = [&app] { app.OnToolbarSplitAudio(); };
+            act = [&app] { Await(app.OnToolbarSplitAudio()); };
         else
-            act = [&app, fast] { fast ? app.OnToolbarFastSlice() : app.OnToolbarSlice(); };
+            act = [&app, fast] { Await(fast ? app.OnToolbarFastSlice() : app.OnToolbarSlice()); };
         return {act,
                 [&dialogs, out, appearing] {
                     const qsizetype asked =
@@ -248,7 +248,7 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
         Open(Copy(long_sound, QStringLiteral("long.mp4")), true);
         app.array_Segments = {Segment_Of(6.4, 6.9, 10)}; // kept from before the guard
         dialogs.save_answers = {User(QStringLiteral("out.mp4"))};
-        return {[&app] { app.OnToolbarTrim(); }, {}, {}};
+        return {[&app] { Await(app.OnToolbarTrim()); }, {}, {}};
     }
     // Its index says 8 s; the pictures and the sound stop about half way.
     if (name.startsWith(QLatin1String("segment in the missing half"))) {
@@ -259,11 +259,11 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
         QDir().mkpath(User(QStringLiteral("out")));
         std::function<void()> act;
         if (name.endsWith(QLatin1String("Fast Trim")))
-            act = [&app] { app.OnToolbarFastTrim(); };
+            act = [&app] { Await(app.OnToolbarFastTrim()); };
         else if (name.endsWith(QLatin1String("Split Audio")))
-            act = [&app] { app.OnToolbarSplitAudio(); };
+            act = [&app] { Await(app.OnToolbarSplitAudio()); };
         else
-            act = [&app] { app.OnToolbarTrim(); };
+            act = [&app] { Await(app.OnToolbarTrim()); };
         return {act, [this] { QVERIFY(QDir(User(QStringLiteral("out"))).isEmpty()); }, {}};
     }
     // The opened file changed or went away before the export.
@@ -284,13 +284,13 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
         }
         std::function<void()> act;
         if (name.endsWith(QLatin1String("Fast Trim")))
-            act = [&app] { app.OnToolbarFastTrim(); };
+            act = [&app] { Await(app.OnToolbarFastTrim()); };
         else if (name.endsWith(QLatin1String("Split Audio")))
-            act = [&app] { app.OnToolbarSplitAudio(); };
+            act = [&app] { Await(app.OnToolbarSplitAudio()); };
         else if (name.endsWith(QLatin1String("Capture")))
-            act = [&app] { app.OnToolbarPhoto(); };
+            act = [&app] { Await(app.OnToolbarPhoto()); };
         else
-            act = [&app] { app.OnToolbarTrim(); };
+            act = [&app] { Await(app.OnToolbarTrim()); };
         return {act, {}, {}};
     }
     // Files that are no video, opened as the window opens them.
@@ -320,7 +320,7 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
         app.Free_Bytes_Of = [](const QString &folder) {
             return folder.startsWith(QLatin1String("/dev/shm")) ? qint64(1000) : qint64(-1);
         };
-        return {[&app] { app.OnToolbarTrim(); },
+        return {[&app] { Await(app.OnToolbarTrim()); },
                 [other_disk, target] {
                     QVERIFY(!QFileInfo::exists(target));
                     delete other_disk;
@@ -332,8 +332,9 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
         app.array_Segments = {Segment_Of(1, 3, 8)};
         dialogs.save_answers = {User(QStringLiteral("out.mp4"))};
         app.Free_Bytes_Of = [](const QString &) { return qint64(1000); };
-        return {
-            [&app] { app.OnToolbarTrim(); }, [&app] { QVERIFY(QDir(app.s_Output_Folder).isEmpty()); }, {}};
+        return {[&app] { Await(app.OnToolbarTrim()); },
+                [&app] { QVERIFY(QDir(app.s_Output_Folder).isEmpty()); },
+                {}};
     }
     QTest::qFail(qPrintable(QStringLiteral("no such case: %1").arg(name)), __FILE__, __LINE__);
     return {};

@@ -135,7 +135,7 @@ void Tst_Names::Odd_Names_Through_Every_Picture_Command()
     const QString still = QDir(chosen).filePath(QFileInfo(video).completeBaseName() + QStringLiteral(".png"));
     t.dialogs->save_answers << still;
     t.dialogs->alert_answers << 1;
-    app.OnToolbarPhoto();
+    Await(app.OnToolbarPhoto());
     QCOMPARE(t.dialogs->Messages(), QStringList {QStringLiteral("Success")});
     QCOMPARE(QImage(still).convertToFormat(QImage::Format_RGB32),
              Direct_Frame(clip, 1.5, media.filePath(QStringLiteral("direct.png"))));

@@ -379,7 +379,7 @@ void Tst_Precision::Keys_Before_The_Progress_Sheet_Say_They_Wait()
         sheet->reject();
     });
     poll.start();
-    app.OnToolbarTrim();
+    Await(app.OnToolbarTrim());
     QVERIFY(!poll.isActive());
     if (said.isEmpty()) {
         QCOMPARE(shown, QString());
@@ -558,7 +558,8 @@ void Tst_Precision::Zoomed_Paint_Labels_Handles_And_One_Frame_Drag()
     // Labels at round times: 1012.5 px a second, so every five frames (0.2 s, 202.5 px) leaves room for
     // the widest label.
     const QStringList labels = view->Last_Labels();
-    QCOMPARE(labels, (QStringList {"00:00:03.200", "00:00:03.400", "00:00:03.600", "00:00:03.800", "00:00:04.000"}));
+    QCOMPARE(labels,
+             (QStringList {"00:00:03.200", "00:00:03.400", "00:00:03.600", "00:00:03.800", "00:00:04.000"}));
     QVERIFY(!view->Drawn_Labels().isEmpty());
     // The labels, wider than a cell here, stand clear of the ruler's ticks: every tick (a black column
     // from the ruler line 6 px up) has no ink of a label within 3 px beside it or above it.

@@ -248,10 +248,10 @@ void Tst_Preview::Fast_Seams_Render_The_Exported_Pictures()
     app.array_Segments = Segments({{16, 76}, {80, 96}});
     const QString exported = t.home.filePath(QStringLiteral("trimmed.mp4"));
     t.dialogs->save_answers << exported;
-    app.OnToolbarFastTrim();
+    Await(app.OnToolbarFastTrim());
     QCOMPARE(t.dialogs->Messages().last(), QStringLiteral("Success"));
 
-    app.Preview_Fast_Cuts();
+    Await(app.Preview_Fast_Cuts());
     QPointer<Window_Preview_Render> player = app.mainWindow()->findChild<Window_Preview_Render *>();
     QVERIFY(player);
     const QString render = QDir(app.s_Output_Folder).filePath(QStringLiteral("preview_cuts.mp4"));
@@ -304,7 +304,7 @@ void Tst_Preview::Fast_Seams_Of_A_Full_Encode()
     settings.codec = Export_Settings::Codec::H265;
     settings.container = Export_Settings::Container::Matroska;
     app.Set_Export_Settings(settings);
-    app.Preview_Fast_Cuts();
+    Await(app.Preview_Fast_Cuts());
     QPointer<Window_Preview_Render> player = app.mainWindow()->findChild<Window_Preview_Render *>();
     QVERIFY(player);
     const QString render = QDir(app.s_Output_Folder).filePath(QStringLiteral("preview_cuts.mkv"));

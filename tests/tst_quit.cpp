@@ -119,7 +119,7 @@ void Tst_Quit::Ending_During_An_Export()
         t.app->f_Timeline_Position = 10.0f;
         t.app->OnToolbarAddStartPoint();
         t.dialogs->folder_answers << folder;
-        t.app->OnToolbarSplitAudio();
+        Await(t.app->OnToolbarSplitAudio());
     }
     QVERIFY(!poll.isActive());
 
@@ -184,7 +184,8 @@ void Tst_Quit::Quit_Key_In_Front_Of_The_Progress_Sheet()
     poll.setInterval(50);
     connect(&poll, &QTimer::timeout, this, [&] {
         Window_Progress *sheet = t.app->windowProgress;
-        if (!sheet || !sheet->isVisible() || work.entryList({QStringLiteral("segment_*")}, QDir::Files).isEmpty())
+        if (!sheet || !sheet->isVisible()
+            || work.entryList({QStringLiteral("segment_*")}, QDir::Files).isEmpty())
             return;
         poll.stop();
         QApplication::setActiveWindow(sheet);
@@ -200,11 +201,12 @@ void Tst_Quit::Quit_Key_In_Front_Of_The_Progress_Sheet()
             QTimer::singleShot(100, sheet, [sheet] { sheet->reject(); });
     });
     poll.start();
-    t.app->OnToolbarTrim();
+    Await(t.app->OnToolbarTrim());
     QVERIFY(!poll.isActive());
 
     QCOMPARE(t.dialogs->alerts.size(), 1);
-    QCOMPARE(t.dialogs->alerts.first().message, QStringLiteral("A command is still running. Stop it and quit?"));
+    QCOMPARE(t.dialogs->alerts.first().message,
+             QStringLiteral("A command is still running. Stop it and quit?"));
     QCOMPARE(t.dialogs->alerts.first().buttons,
              (QStringList {QStringLiteral("Stop and Quit"), QStringLiteral("Cancel")}));
     QVERIFY(asked_while_running);

@@ -72,7 +72,7 @@ void Tst_Slice_Audio::Slice_Numbers_From_The_Left()
     Add({60, 10, 30}); // 12 s blue, 2 s red, 6 s red
     t->dialogs->folder_answers << folder;
     t->dialogs->alert_answers << 0;
-    t->app->OnToolbarSlice();
+    Await(t->app->OnToolbarSlice());
     QCOMPARE(t->dialogs->folder_messages,
              QStringList {QStringLiteral("Select an output folder to save the video segment(s).")});
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
@@ -98,11 +98,11 @@ void Tst_Slice_Audio::Slice_Twice_Leaves_The_Second_Run()
 {
     Add({10});
     t->dialogs->folder_answers << folder << folder;
-    t->app->OnToolbarSlice();
+    Await(t->app->OnToolbarSlice());
     t->app->OnToolbarRemoveAllSegments();
     Add({60});
     t->dialogs->alert_answers << 0; // Replace
-    t->app->OnToolbarSlice();
+    Await(t->app->OnToolbarSlice());
     QCOMPARE(t->dialogs->Messages(),
              (QStringList {QStringLiteral("Success"), QStringLiteral("Replace 1 existing file?"),
                            QStringLiteral("Success")}));
@@ -139,7 +139,7 @@ void Tst_Slice_Audio::Existing_Files_Are_Replaced_Only_When_Agreed()
     Add({60, 10});
     t->dialogs->folder_answers << folder;
     t->dialogs->alert_answers << (replace ? 0 : 1);
-    split ? t->app->OnToolbarSplitAudio() : t->app->OnToolbarSlice();
+    Await(split ? t->app->OnToolbarSplitAudio() : t->app->OnToolbarSlice());
     const Scripted_Dialogs::Alert_Record question = t->dialogs->alerts.first();
     QCOMPARE(question.message, QStringLiteral("Replace 2 existing files?"));
     QVERIFY(question.informative.contains(names.at(0)));
@@ -180,7 +180,7 @@ void Tst_Slice_Audio::Work_Folder_Is_Refused()
     QDir().mkpath(other_copy);
     t->dialogs->folder_answers << t->app->s_Output_Folder << other_copy << folder;
     t->dialogs->alert_answers << 0 << 0; // Choose Again, twice
-    split ? t->app->OnToolbarSplitAudio() : t->app->OnToolbarSlice();
+    Await(split ? t->app->OnToolbarSplitAudio() : t->app->OnToolbarSlice());
     QCOMPARE(t->dialogs->folder_messages.size(), 3);
     QCOMPARE(t->dialogs->Messages(),
              (QStringList {QStringLiteral("Your files cannot be saved in Kestrana's work folder."),
@@ -195,7 +195,7 @@ void Tst_Slice_Audio::Work_Folder_Is_Refused()
     // Cancel in the refusal ends the command.
     t->dialogs->alerts.clear();
     t->dialogs->folder_answers << t->app->s_Output_Folder;
-    split ? t->app->OnToolbarSplitAudio() : t->app->OnToolbarSlice();
+    Await(split ? t->app->OnToolbarSplitAudio() : t->app->OnToolbarSlice());
     QCOMPARE(t->dialogs->Messages(),
              QStringList {QStringLiteral("Your files cannot be saved in Kestrana's work folder.")});
     QCOMPARE(t->dialogs->folder_messages.size(), 4);
@@ -211,7 +211,7 @@ void Tst_Slice_Audio::Slice_Never_Replaces_The_Edited_Video()
     QDir().mkpath(other);
     t->dialogs->folder_answers << folder << other;
     t->dialogs->alert_answers << 0; // Choose Again
-    t->app->OnToolbarSlice();
+    Await(t->app->OnToolbarSlice());
     QCOMPARE(t->dialogs->Messages(),
              (QStringList {QStringLiteral("The video you are editing would be replaced."),
                            QStringLiteral("Success")}));
@@ -224,8 +224,8 @@ void Tst_Slice_Audio::Slice_Never_Replaces_The_Edited_Video()
 void Tst_Slice_Audio::Cancelled_Folder_Chooser_Writes_Nothing()
 {
     Add({10});
-    t->app->OnToolbarSlice();
-    t->app->OnToolbarSplitAudio();
+    Await(t->app->OnToolbarSlice());
+    Await(t->app->OnToolbarSplitAudio());
     QCOMPARE(t->dialogs->folder_messages.size(), 2);
     QVERIFY(t->dialogs->alerts.isEmpty());
     QVERIFY(QDir(t->app->s_Output_Folder).entryList({QStringLiteral("segment_*")}).isEmpty());
@@ -236,7 +236,7 @@ void Tst_Slice_Audio::Trim_Audio_Gives_The_Total_Length()
     Add({60, 10});
     const QString destination = QDir(folder).filePath(QStringLiteral("sound.aac"));
     t->dialogs->save_answers << destination;
-    t->app->OnToolbarTrimAudio();
+    Await(t->app->OnToolbarTrimAudio());
     QCOMPARE(t->dialogs->save_requests.first(),
              (QPair<QString, QString>(QStringLiteral("Select a folder to save the trimmed audio"),
                                       QStringLiteral("output.aac"))));
@@ -258,7 +258,7 @@ void Tst_Slice_Audio::Split_Audio_Gives_One_File_Per_Segment()
 {
     Add({60, 10});
     t->dialogs->folder_answers << folder;
-    t->app->OnToolbarSplitAudio();
+    Await(t->app->OnToolbarSplitAudio());
     QCOMPARE(t->dialogs->folder_messages,
              QStringList {QStringLiteral("Select an output folder to save the audio segment(s).")});
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
@@ -290,7 +290,7 @@ void Tst_Slice_Audio::No_Sound_Is_Said_Plainly()
     Use_Video(*t->app, silent, false);
     Add({10});
     t->dialogs->folder_answers << folder;
-    split ? t->app->OnToolbarSplitAudio() : t->app->OnToolbarTrimAudio();
+    Await(split ? t->app->OnToolbarSplitAudio() : t->app->OnToolbarTrimAudio());
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("This video has no sound.")});
     QVERIFY(t->dialogs->save_requests.isEmpty());
     QVERIFY(t->dialogs->folder_messages.isEmpty());
@@ -303,13 +303,13 @@ void Tst_Slice_Audio::Failing_Extraction_Shows_Failure()
     t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
     Set_Fake_Mode("fail-audio-copy");
     t->dialogs->folder_answers << folder;
-    t->app->OnToolbarSplitAudio();
+    Await(t->app->OnToolbarSplitAudio());
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Split audio failed.")});
     QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("segment 1 of 2")));
     QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("Audio copy failed")));
 
     t->dialogs->alerts.clear();
-    t->app->OnToolbarTrimAudio();
+    Await(t->app->OnToolbarTrimAudio());
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Trim audio failed.")});
     QVERIFY(t->dialogs->save_requests.isEmpty());
 }
@@ -366,7 +366,7 @@ void Tst_Slice_Audio::Audio_Only_File_Is_Trimmed()
     const QString destination =
         QDir(folder).filePath(trim_audio ? QStringLiteral("cut.aac") : QStringLiteral("cut.mp4"));
     t->dialogs->save_answers << destination;
-    trim_audio ? t->app->OnToolbarTrimAudio() : t->app->OnToolbarTrim();
+    Await(trim_audio ? t->app->OnToolbarTrimAudio() : t->app->OnToolbarTrim());
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
     QCOMPARE(Probe_Stream_Kinds(destination), QStringList {QStringLiteral("audio")});
     QVERIFY2(qAbs(Probe_Duration(destination) - 2.0) <= 0.15,

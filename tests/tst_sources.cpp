@@ -689,7 +689,7 @@ void Tst_Sources::Goes_Through_The_Commands()
     const QString trimmed = media.filePath(QStringLiteral("trimmed-%1.mp4").arg(QFileInfo(name).baseName()));
     QFile::remove(trimmed);
     t->dialogs->save_answers << trimmed;
-    t->app->OnToolbarTrim();
+    Await(t->app->OnToolbarTrim());
     QVERIFY2(t->dialogs->Messages().value(0) == QLatin1String("Success"),
              qPrintable(t->dialogs->alerts.value(0).informative));
     const QJsonObject output = Probe_Json(trimmed);
@@ -720,7 +720,7 @@ void Tst_Sources::Goes_Through_The_Commands()
         t->dialogs->alerts.clear();
         QTemporaryDir sliced;
         t->dialogs->folder_answers << sliced.path();
-        t->app->OnToolbarSlice();
+        Await(t->app->OnToolbarSlice());
         QCOMPARE(t->dialogs->Messages().value(0), QStringLiteral("Success"));
         const QJsonObject slice = Probe_Json(sliced.filePath("segment_1.mp4"));
         QVERIFY2(Tracks_Problem(original, slice).isEmpty(),
@@ -732,7 +732,7 @@ void Tst_Sources::Goes_Through_The_Commands()
             media.filePath(QStringLiteral("capture-%1.png").arg(QFileInfo(name).baseName()));
         QFile::remove(picture);
         t->dialogs->save_answers << picture;
-        t->app->OnToolbarPhoto();
+        Await(t->app->OnToolbarPhoto());
         const QImage captured(picture);
         QVERIFY2(!captured.isNull(), qPrintable(t->dialogs->Messages().join(" | ")));
         QCOMPARE(captured.width() * captured.height(),
@@ -746,7 +746,7 @@ void Tst_Sources::Goes_Through_The_Commands()
         media.filePath(QStringLiteral("fast-%1.%2").arg(QFileInfo(name).baseName(), fast));
     QFile::remove(fast_trimmed);
     t->dialogs->save_answers << fast_trimmed;
-    t->app->OnToolbarFastTrim();
+    Await(t->app->OnToolbarFastTrim());
     QVERIFY2(t->dialogs->Messages().value(0) == QLatin1String("Success"),
              qPrintable(name + ": " + t->dialogs->alerts.value(0).informative));
     QCOMPARE(QFileInfo(t->dialogs->save_requests.value(0).second).suffix(), fast);

@@ -627,7 +627,7 @@ void Tst_Stills::Capture_At_25_Percent()
     const QString destination = t->home.filePath(QStringLiteral("still.png"));
     t->dialogs->save_answers << destination;
     t->dialogs->alert_answers << 0;
-    t->app->OnToolbarPhoto();
+    Await(t->app->OnToolbarPhoto());
     QCOMPARE(t->dialogs->save_requests.size(), 1);
     QCOMPARE(t->dialogs->save_requests.first().first,
              QStringLiteral("Select a folder to save the captured image"));
@@ -658,7 +658,7 @@ void Tst_Stills::Missing_Video_Is_Reported()
     if (series)
         Run_Series(QStringLiteral("1"), false);
     else
-        t->app->OnToolbarPhoto();
+        Await(t->app->OnToolbarPhoto());
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The video is missing.")});
     QVERIFY(t->dialogs->save_requests.isEmpty());
     QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());

@@ -489,7 +489,7 @@ void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
     struct Export
     {
         const char *name;
-        void (AppDelegate::*command)(QObject *);
+        Task<> (AppDelegate::*command)(QObject *);
         bool folder;
     };
     for (const Export &e : {Export {"trim", &AppDelegate::OnToolbarTrim, false},
@@ -505,7 +505,7 @@ void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
         }
         t.dialogs->alerts.clear();
         t.dialogs->alert_answers << 1; // Close
-        (app.*e.command)(nullptr);
+        Await((app.*e.command)(nullptr));
         QVERIFY2(
             !t.dialogs->alerts.isEmpty() && t.dialogs->alerts.last().message == QStringLiteral("Success"),
             qPrintable(
@@ -607,7 +607,7 @@ void Tst_Time_Model::Sound_Stays_On_The_Picture()
     const struct
     {
         const char *name;
-        void (AppDelegate::*command)(QObject *);
+        Task<> (AppDelegate::*command)(QObject *);
         Export_Settings settings;
     } commands[] = {{"trim", &AppDelegate::OnToolbarTrim, {}},
                     {"fast trim", &AppDelegate::OnToolbarFastTrim, {}},
@@ -618,7 +618,7 @@ void Tst_Time_Model::Sound_Stays_On_The_Picture()
         t.dialogs->save_answers << target;
         t.dialogs->alerts.clear();
         t.dialogs->alert_answers << 1;
-        (app.*command)(nullptr);
+        Await((app.*command)(nullptr));
         QVERIFY2(!t.dialogs->alerts.isEmpty()
                      && t.dialogs->alerts.last().message == QStringLiteral("Success"),
                  qPrintable(QStringLiteral("%1: %2").arg(
@@ -694,7 +694,7 @@ QString Field_Order(const QString &path)
 
 // Runs a command through the scripted dialogs to its success alert, its output at target (a folder for the
 // commands that write one file per segment).
-bool Run_Command(Test_App &t, void (AppDelegate::*command)(QObject *), const QString &target, bool folder)
+bool Run_Command(Test_App &t, Task<> (AppDelegate::*command)(QObject *), const QString &target, bool folder)
 {
     if (folder) {
         QDir().mkpath(target);
@@ -704,7 +704,7 @@ bool Run_Command(Test_App &t, void (AppDelegate::*command)(QObject *), const QSt
     }
     t.dialogs->alerts.clear();
     t.dialogs->alert_answers << 1; // Close
-    (t.app.get()->*command)(nullptr);
+    Await((t.app.get()->*command)(nullptr));
     const bool done = !t.dialogs->alerts.isEmpty() && t.dialogs->alerts.last().message == "Success";
     if (!done)
         qWarning("%s: %s", qPrintable(target),
@@ -791,7 +791,7 @@ void Tst_Time_Model::Field_Order_And_Single_Pictures()
     struct Export
     {
         const char *name;
-        void (AppDelegate::*command)(QObject *);
+        Task<> (AppDelegate::*command)(QObject *);
         bool folder;
         bool fast;
     };

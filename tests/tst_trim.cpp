@@ -94,7 +94,7 @@ void Tst_Trim::Segments_Added_Right_To_Left_Come_Out_Left_First()
     t->dialogs->on_alert = [&](const Scripted_Dialogs::Alert_Record &) {
         busy_at_success = t->app->Command_Running();
     };
-    t->app->OnToolbarTrim();
+    Await(t->app->OnToolbarTrim());
     QVERIFY(!busy_at_success); // the window is free again while the result is shown
 
     QCOMPARE(t->dialogs->save_requests.size(), 1);
@@ -128,7 +128,7 @@ void Tst_Trim::Video_Without_Sound_Joins_Without_Audio()
     t->app->OnToolbarAddStartPoint();
     const QString destination = t->home.filePath(QStringLiteral("silent-trim.mp4"));
     t->dialogs->save_answers << destination;
-    t->app->OnToolbarTrim();
+    Await(t->app->OnToolbarTrim());
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
     QCOMPARE(Probe_Stream_Kinds(destination), QStringList {QStringLiteral("video")});
     const QList<Cut> cuts =
@@ -148,7 +148,7 @@ void Tst_Trim::Cancelled_Save_Leaves_The_Work_Files()
 {
     Use_Video(*t->app, with_sound, true);
     Add_Segments_Right_To_Left();
-    t->app->OnToolbarTrim(); // no save answer: cancelled
+    Await(t->app->OnToolbarTrim()); // no save answer: cancelled
     QCOMPARE(t->dialogs->save_requests.size(), 1);
     QVERIFY(t->dialogs->alerts.isEmpty());
     for (const char *name : {"output.mp4", "segment_0.mp4", "segment_1.mp4"})
@@ -166,7 +166,7 @@ void Tst_Trim::Work_Folder_Is_Refused_And_Another_File_System_Taken()
     QDir().mkpath(QFileInfo(other_copy).path());
     t->dialogs->save_answers << own << other_copy;
     t->dialogs->alert_answers << 0 << 1; // Choose Again, then Cancel
-    t->app->OnToolbarTrim();
+    Await(t->app->OnToolbarTrim());
     QCOMPARE(t->dialogs->save_requests.size(), 2);
     QCOMPARE(t->dialogs->Messages(),
              (QStringList {QStringLiteral("Your files cannot be saved in Kestrana's work folder."),
@@ -191,7 +191,7 @@ void Tst_Trim::Work_Folder_Is_Refused_And_Another_File_System_Taken()
     download.close();
     t->dialogs->save_answers << own << destination;
     t->dialogs->alert_answers << 0; // Choose Again
-    t->app->OnToolbarTrim();
+    Await(t->app->OnToolbarTrim());
     QCOMPARE(t->dialogs->Messages(),
              (QStringList {QStringLiteral("Your files cannot be saved in Kestrana's work folder."),
                            QStringLiteral("Success")}));
@@ -228,7 +228,7 @@ void Tst_Trim::Checks_Before_Any_Work()
         s.f_End = segments.at(i + 1);
         t->app->array_Segments.append(s);
     }
-    t->app->OnToolbarTrim();
+    Await(t->app->OnToolbarTrim());
     if (alert.isEmpty()) {
         QVERIFY(t->dialogs->alerts.isEmpty());
     } else {
@@ -258,7 +258,7 @@ void Tst_Trim::Failing_Cut_Shows_The_Failure_Not_Success()
     Add_Segments_Right_To_Left();
     t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
     Set_Fake_Mode(mode);
-    t->app->OnToolbarTrim();
+    Await(t->app->OnToolbarTrim());
     QCOMPARE(t->dialogs->alerts.size(), 1);
     const auto &alert = t->dialogs->alerts.first();
     QCOMPARE(alert.message, QStringLiteral("Trim failed."));
@@ -278,8 +278,8 @@ void Tst_Trim::Second_Command_Is_Refused_And_Cancel_Ends_Cleanly()
     t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
     Set_Fake_Mode("hang");
     QTimer::singleShot(400, this, [&] {
-        t->app->OnToolbarSlice();
-        t->app->OnToolbarTrim();
+        Await(t->app->OnToolbarSlice());
+        Await(t->app->OnToolbarTrim());
         QVERIFY(t->app->windowProgress);
         // A file that finished loading meanwhile waits with its preparation.
         Window_Progress *sheet = t->app->windowProgress;
@@ -289,7 +289,7 @@ void Tst_Trim::Second_Command_Is_Refused_And_Cancel_Ends_Cleanly()
         t->app->timerShowWindowProgressModal.stop();
         t->app->windowProgress->reject();
     });
-    t->app->OnToolbarTrim();
+    Await(t->app->OnToolbarTrim());
     QCOMPARE(t->dialogs->Messages(),
              (QStringList {QStringLiteral("Another task is still running."),
                            QStringLiteral("Another task is still running.")}));
@@ -309,7 +309,7 @@ void Tst_Trim::Seek_Past_The_End_Is_A_Failure()
     t->app->f_Exact_Duration_in_Seconds = 100.0;
     t->app->f_Timeline_Position = 50.0f;
     t->app->OnToolbarAddStartPoint();
-    t->app->OnToolbarTrim();
+    Await(t->app->OnToolbarTrim());
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Trim failed.")});
     QVERIFY(t->dialogs->alerts.first().informative.contains(
         QLatin1String("holds only sound: no picture of the video was written")));
@@ -322,7 +322,7 @@ void Tst_Trim::Failed_Move_Keeps_The_File()
     Add_Segments_Right_To_Left();
     const QString chosen = t->home.filePath(QStringLiteral("no/such/folder/out.mp4"));
     t->dialogs->save_answers << chosen;
-    t->app->OnToolbarTrim();
+    Await(t->app->OnToolbarTrim());
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be saved.")});
     // Said in one sentence that names both files, then where the file still is.
     const QString told = t->dialogs->alerts.first().informative;
@@ -361,7 +361,7 @@ void Tst_Trim::Cuts_Use_The_Exact_Length()
     t->app->array_Segments = {segment};
     const QString destination = t->home.filePath(QStringLiteral("short-trim.mp4"));
     t->dialogs->save_answers << destination;
-    t->app->OnToolbarTrim();
+    Await(t->app->OnToolbarTrim());
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
     const QList<Cut> cuts = Segment_Cuts(t->app->array_Segments, t->app->f_Exact_Duration_in_Seconds, clip,
                                          t->app->s_Output_Folder, 0);
@@ -380,7 +380,7 @@ void Tst_Trim::Saving_Over_The_Open_Video_Opens_It_Again()
     QCOMPARE(t->app->i_Duration_in_Seconds, quint64(20));
     Add_Segments_Right_To_Left();
     t->dialogs->save_answers << open; // the save panel has asked about replacing it
-    t->app->OnToolbarTrim();
+    Await(t->app->OnToolbarTrim());
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
     QVERIFY(prepared.wait(60000)); // opened again
     QCOMPARE(t->app->s_File_Path, open);
@@ -394,7 +394,7 @@ void Tst_Trim::Saving_Over_The_Open_Video_Opens_It_Again()
     t->app->array_Segments.append(first_second);
     const QString again = t->home.filePath(QStringLiteral("again.mp4"));
     t->dialogs->save_answers << again;
-    t->app->OnToolbarTrim();
+    Await(t->app->OnToolbarTrim());
     QCOMPARE(t->dialogs->Messages().last(), QStringLiteral("Success"));
     QVERIFY(qAbs(Probe_Duration(again) - 1.0) <= 0.05);
     QVERIFY(Reddish(Frame_Colour(again, 0.5)));
@@ -402,7 +402,7 @@ void Tst_Trim::Saving_Over_The_Open_Video_Opens_It_Again()
     t->app->f_Current_Position = 75.0f;
     const QString still = t->home.filePath(QStringLiteral("still.png"));
     t->dialogs->save_answers << still;
-    t->app->OnToolbarPhoto();
+    Await(t->app->OnToolbarPhoto());
     QCOMPARE(t->dialogs->Messages().last(), QStringLiteral("Success"));
     const QImage picture(still);
     QVERIFY(Bluish(picture.pixelColor(picture.width() / 2, picture.height() / 2)));

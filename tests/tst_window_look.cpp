@@ -3,8 +3,8 @@
 // gaps, alerts with an icon and room for file names, and a progress sheet with its clock.
 #include "Test_Support.h"
 #include "app/Qt_Dialogs.h"
-#include "stills/Window_Export_To_Photos.h"
 #include "media/ImageView_Drop_Files.h"
+#include "stills/Window_Export_To_Photos.h"
 #include "timeline/View_Video_Timeline.h"
 #include "timeline/Waveform_Views.h"
 #include "tools/Progress.h"
@@ -47,11 +47,16 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("open") << "actionOpenVideo" << "Open Video (Ctrl+O)";
-        QTest::newRow("trim") << "actionTrim" << "Trim (Ctrl+T)";
-        QTest::newRow("add segment") << "actionAddSegment" << "Add Segment (Ctrl+K)";
-        QTest::newRow("export frames") << "actionExportFrames" << "Export Frames (Ctrl+E)";
-        QTest::newRow("quit") << "actionQuit" << "Quit (Ctrl+Q)";
+        QTest::newRow("open") << "actionOpenVideo"
+                              << "Open Video (Ctrl+O)";
+        QTest::newRow("trim") << "actionTrim"
+                              << "Trim (Ctrl+T)";
+        QTest::newRow("add segment") << "actionAddSegment"
+                                     << "Add Segment (Ctrl+K)";
+        QTest::newRow("export frames") << "actionExportFrames"
+                                       << "Export Frames (Ctrl+E)";
+        QTest::newRow("quit") << "actionQuit"
+                              << "Quit (Ctrl+Q)";
         QTest::newRow("own words kept") << "actionFastTrim"
                                         << "Fast Trim copying the video between keyframes; only the pictures "
                                            "around each cut are encoded again (Ctrl+R)";
@@ -73,7 +78,8 @@ private slots:
         QVERIFY(bar);
         // Words under the icons where they fit (80 % of a 1366 px screen); icons alone below that.
         t->app->mainWindow()->resize(1093, 614);
-        QVERIFY(bar->toolButtonStyle() != Qt::ToolButtonIconOnly && bar->toolButtonStyle() != Qt::ToolButtonTextOnly);
+        QVERIFY(bar->toolButtonStyle() != Qt::ToolButtonIconOnly
+                && bar->toolButtonStyle() != Qt::ToolButtonTextOnly);
         for (QAction *action : bar->actions()) {
             if (action->isSeparator() || action->shortcut().isEmpty())
                 continue;
@@ -81,7 +87,8 @@ private slots:
                          QStringLiteral("(%1)").arg(action->shortcut().toString(QKeySequence::NativeText))),
                      qPrintable(action->toolTip()));
         }
-        for (QPushButton *button : {t->app->buttonVideoPlay, t->app->buttonVideoPause, t->app->buttonVideoStop})
+        for (QPushButton *button :
+             {t->app->buttonVideoPlay, t->app->buttonVideoPause, t->app->buttonVideoStop})
             QVERIFY(!button->icon().isNull());
     }
 
@@ -167,7 +174,8 @@ private slots:
             QApplication::processEvents();
             auto *cancel = window->findChild<QPushButton *>(QStringLiteral("buttonBusyCancel"));
             QVERIFY(cancel && cancel->isVisible());
-            QVERIFY2(cancel->width() <= cancel->sizeHint().width() + 2, qPrintable(QString::number(cancel->width())));
+            QVERIFY2(cancel->width() <= cancel->sizeHint().width() + 2,
+                     qPrintable(QString::number(cancel->width())));
             QVERIFY(cancel->width() < 140);
         }
     }
@@ -186,7 +194,7 @@ private slots:
         QVERIFY(bar && interval);
         // The bar sits right under the form, not below a band of empty room.
         const int gap = bar->mapTo(sheet, QPoint(0, 0)).y()
-                        - (interval->mapTo(sheet, QPoint(0, 0)).y() + interval->height());
+            - (interval->mapTo(sheet, QPoint(0, 0)).y() + interval->height());
         QVERIFY2(gap < 24, qPrintable(QString::number(gap)));
         t->app->Close_Window_Export_Photos();
     }
@@ -195,7 +203,8 @@ private slots:
     void Alert_Has_An_Icon_And_Room_For_A_File_Name()
     {
         Qt_Dialogs dialogs;
-        const QString name = QStringLiteral("/home/someone/Videos/a_rather_long_file_name_without_spaces_2026.mp4");
+        const QString name =
+            QStringLiteral("/home/someone/Videos/a_rather_long_file_name_without_spaces_2026.mp4");
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         int room = 0, needed = 0;
         QTimer::singleShot(0, [&] {
@@ -254,12 +263,12 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<double>("span");
         QTest::newRow("cut near the end reads nearly all")
-            << QStringList {"-i", "in.mp4", "-ss", "00:00:40.000", "-t", "00:00:05.000", "out.mp4"} << "in.mp4"
-            << 0.75;
-        QTest::newRow("conversion reads all") << QStringList {"-i", "in.mov", "-target", "ntsc-dvd", "out.mpg"}
-                                              << "in.mov" << 1.0;
-        QTest::newRow("join of several: none") << QStringList {"-i", "a.mp4", "-i", "b.mp4", "out.mp4"} << ""
-                                               << 0.0;
+            << QStringList {"-i", "in.mp4", "-ss", "00:00:40.000", "-t", "00:00:05.000", "out.mp4"}
+            << "in.mp4" << 0.75;
+        QTest::newRow("conversion reads all")
+            << QStringList {"-i", "in.mov", "-target", "ntsc-dvd", "out.mpg"} << "in.mov" << 1.0;
+        QTest::newRow("join of several: none")
+            << QStringList {"-i", "a.mp4", "-i", "b.mp4", "out.mp4"} << "" << 0.0;
     }
     void Reading_Plans()
     {
@@ -326,7 +335,7 @@ private slots:
                 ++moved_before_clock;
         });
         sampler.start(10);
-        t->app->OnToolbarTrim();
+        Await(t->app->OnToolbarTrim());
         sampler.stop();
         QVERIFY(QFileInfo::exists(t->home.filePath(QStringLiteral("late.mp4"))));
         QVERIFY2(moved_before_clock > 0, "the bar stood at 0 while the cut decoded up to its start");

@@ -166,7 +166,7 @@ private slots:
             cancel_shown =
                 app.mainWindow()->findChild<QPushButton *>(QStringLiteral("buttonBusyCancel"))->isVisible();
         };
-        app.OnToolbarTrim();
+        Await(app.OnToolbarTrim());
         QCOMPARE(said, QStringLiteral("Trim: choose where to save the file"));
         QVERIFY(!cancel_shown);
     }
@@ -336,7 +336,7 @@ private slots:
         const QString destination = t.home.filePath(QStringLiteral("chosen.mp4"));
         t.dialogs->save_answers << destination;
         t.dialogs->alert_answers << 0; // Show in Folder
-        app.OnToolbarFastTrim();
+        Await(app.OnToolbarFastTrim());
         QCOMPARE(live, 0);
         QVERIFY(!running);
         QVERIFY2(work_files.isEmpty(), qPrintable(work_files.join(u' ')));

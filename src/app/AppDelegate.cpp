@@ -150,7 +150,8 @@ void AppDelegate::Build_Main_Window()
 
 void AppDelegate::Connect_Actions()
 {
-    auto wire = [this](QAction *action, void (AppDelegate::*command)(QObject *), bool starts_work) {
+    // A command that awaits its runs returns its Task here; dropped, it goes on by itself.
+    auto wire = [this](QAction *action, auto command, bool starts_work) {
         connect(action, &QAction::triggered, this, [this, command] { (this->*command)(this); });
         if (starts_work)
             m_Work_Actions << action;
@@ -190,7 +191,8 @@ AppDelegate::Command_Scope::Command_Scope(AppDelegate &app, const QString &what)
     : m_app(app)
 {
     ++m_app.i_Commands_Running;
-    const QString outer = m_app.m_Busy_Texts.isEmpty() ? QStringLiteral("Working…") : m_app.m_Busy_Texts.last();
+    const QString outer =
+        m_app.m_Busy_Texts.isEmpty() ? QStringLiteral("Working…") : m_app.m_Busy_Texts.last();
     m_app.m_Busy_Texts << (what.isEmpty() ? outer : what);
     m_app.Update_Busy_State();
 }

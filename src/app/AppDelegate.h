@@ -5,14 +5,14 @@
 #include "app/Work_Folder.h"
 #include "chapters/Chapters.h"
 #include "export/Output_Check.h"
-#include "find/Cut_Detection.h"
 #include "export/Track_Plan.h"
-#include "settings/Export_Settings.h"
+#include "find/Cut_Detection.h"
 #include "join/Copy_Join_Plan.h"
 #include "join/Join_Plan.h"
 #include "media/Source_Identity.h"
 #include "media/Time_Model.h"
 #include "project/Project_Store.h"
+#include "settings/Export_Settings.h"
 #include "timeline/Segments.h"
 #include "timeline/Sound_Peaks.h"
 #include "tools/Task.h"
@@ -121,10 +121,12 @@ public:
     void Key_Left_Pressed();
     void Key_Right_Pressed();
 
+public:
+    Task<> OnMenuFileTrim(QObject *sender = nullptr);
+    Task<> OnMenuFileSlice(QObject *sender = nullptr);
+
 public slots:
     void OnMenuFileOpenVideo(QObject *sender = nullptr);
-    void OnMenuFileTrim(QObject *sender = nullptr);
-    void OnMenuFileSlice(QObject *sender = nullptr);
     void OnMenuSegmentAdd(QObject *sender = nullptr);
     void OnMenuSegmentRemoveAll(QObject *sender = nullptr);
     void OnMenuQuit(QObject *sender = nullptr);
@@ -485,13 +487,14 @@ public:
     void Set_Writes_Chapters(bool on);
     // With the option on, rewrites a finished work file with the segments as its chapters; false when that
     // failed (already said). True at once with the option off.
-    bool Add_Segment_Chapters(const QString &work_file, const QString &command);
+    Task<bool> Add_Segment_Chapters(QString work_file, QString command);
 
 public:
-    // ---- Preview Cuts: the seams of the export played in timeline order (preview/AppDelegate_Preview.cpp) ----
+    // ---- Preview Cuts: the seams of the export played in timeline order (preview/AppDelegate_Preview.cpp)
+    // ----
     void Preview_Cuts();
     // The fast cut's seams from a quick render of the pictures it re-encodes, in a player of their own.
-    void Preview_Fast_Cuts();
+    Task<> Preview_Fast_Cuts();
     bool Preview_Running() const;
     void Stop_Preview();
     QTimer timerPreviewCuts;
@@ -509,11 +512,12 @@ public:
     // Export Animation's run with the settings applied.
     QStringList Our_Animation_Arguments(const QStringList &arguments) const;
     Task<> Show_Export_Settings();
-    // With a codec chosen, Fast Trim and Fast Slice encode everything again in it (settings/AppDelegate_Full_Encode.cpp).
+    // With a codec chosen, Fast Trim and Fast Slice encode everything again in it
+    // (settings/AppDelegate_Full_Encode.cpp).
     bool Full_Encode_Chosen() const;
-    void Full_Encode_Export(bool slice);
+    Task<> Full_Encode_Export(bool slice);
     // The settings' encoder that the ffmpeg in use has; empty when it has none (said, for that command).
-    QString Full_Encoder(const Export_Settings &settings, const QString &command);
+    Task<QString> Full_Encoder(Export_Settings settings, QString command);
 
 public:
     // ---- File > Batch…: one segment list on many files (batch/AppDelegate_Batch.cpp) ----
@@ -532,11 +536,11 @@ public:
     // The tracks of the user's file, read before a cut, and how the MP4 cuts keep them.
     Source_Tracks m_Source_Tracks;
     Mp4_Tracks m_Track_Plan;
-    void Plan_Tracks();
+    Task<> Plan_Tracks();
     // Cuts every segment, in timeline order, into the work folder; kind 2 (trim) or 4 (slice).
-    Cut_Stage_Result Cut_Segments(const QString &command, Run_Kind kind, int first_index);
+    Task<Cut_Stage_Result> Cut_Segments(QString command, Run_Kind kind, int first_index);
     // Cut and join into output.mp4; empty when a step failed (already reported).
-    QString Cut_And_Join(const QString &command);
+    Task<QString> Cut_And_Join(QString command);
     bool Export_Checks(bool needs_audio);
     // Destinations: every export that saves the user's files passes here, so the rules live in one
     // place. Nothing is saved inside the work folder (it is emptied at start-up), the edited video
@@ -574,15 +578,15 @@ public:
     // Why a segment would hold no picture, in words; empty when it holds one or that cannot be told.
     QString Pictureless_Segment_Reason(const Object_Segment &segment) const;
     // What a cut of the edited video lasting `seconds` (made of `parts` cuts) must hold.
-    Output_Promise Cut_Promise(double seconds, int parts = 1);
+    Task<Output_Promise> Cut_Promise(double seconds, int parts = 1);
     // The written file read back against its promise; empty when it keeps it, else what it lacks.
-    QString Output_Check_Problem(const QString &path, const Output_Promise &promise);
+    Task<QString> Output_Check_Problem(QString path, Output_Promise promise);
     // The cause of a failure in one sentence naming the file, from what the program or system printed;
     // empty when nothing in it can be named. It names the file the text names, else `file`.
     QString Failure_Cause_Text(const QString &file, const QString &text) const;
     // Why a cut from `start` on came out empty or short when the source is to blame (it is damaged or
     // incomplete there); empty when reading it from there goes well.
-    QString Source_Read_Cause(const QString &start);
+    Task<QString> Source_Read_Cause(QString start);
     // Free bytes where a folder lies; tests replace it to act a full disk.
     std::function<qint64(const QString &)> Free_Bytes_Of;
     qint64 Free_Bytes(const QString &folder) const;
@@ -591,14 +595,18 @@ public:
     // A lower estimate of the bytes the cuts of the segments take.
     qint64 Estimated_Cut_Bytes() const;
 
-public slots:
-    void OnToolbarTrim(QObject *sender = nullptr);
-    void OnToolbarSlice(QObject *sender = nullptr);
+    // The export commands: each returns to the event loop while its runs go on, and ends with its alert.
+    Task<> OnToolbarTrim(QObject *sender = nullptr);
+    Task<> OnToolbarSlice(QObject *sender = nullptr);
     // As trim and slice, copying the video between keyframes and re-encoding only around the cuts.
-    void OnToolbarFastTrim(QObject *sender = nullptr);
-    void OnToolbarFastSlice(QObject *sender = nullptr);
-    void OnToolbarTrimAudio(QObject *sender = nullptr);
-    void OnToolbarSplitAudio(QObject *sender = nullptr);
+    Task<> OnToolbarFastTrim(QObject *sender = nullptr);
+    Task<> OnToolbarFastSlice(QObject *sender = nullptr);
+    // What the fast-cut runner needs of the edited video, the work folder and the sheet just begun.
+    Fast_Cut_Setup Fast_Cut_Setup_Of(const QString &failure_message);
+    Task<> OnToolbarTrimAudio(QObject *sender = nullptr);
+    Task<> OnToolbarSplitAudio(QObject *sender = nullptr);
+
+public slots:
     void OnToolbarConcatenateAudio(QObject *sender = nullptr);
 
 public:
@@ -666,9 +674,10 @@ public:
     // How many frames of a series may be extracted at once.
     int i_Frame_Parallel = 0; // 0: half the cores
 
-    QString Generate_Thumbnail_for_Photo(const QString &clock);
-    QString Generate_Thumbnail_for_Sequence_of_Photos(const QString &clock, const QString &folder,
-                                                      quint32 number);
+    Task<QString> Generate_Thumbnail_for_Photo(QString clock);
+    // The last capture's run, for what its failure says.
+    const Captured_Result &Last_Capture() const { return m_Last_Capture; }
+    Task<QString> Generate_Thumbnail_for_Sequence_of_Photos(QString clock, QString folder, quint32 number);
     void Show_Window_Export_Photos();
     void Close_Window_Export_Photos();
     // The whole seconds a series at that interval takes its frames at, the video ending at video_end.
@@ -682,15 +691,17 @@ public:
     // Where the video stream of a file ends (the keyframe index, else ffprobe), 0 when it cannot be told.
     Task<double> Video_End_Of(QString path);
     // The sheet's Start: the request is refused, or its folder chosen and the series run.
-    Task<> Start_Frame_Series(QPointer<Window_Export_To_Photos> sheet, Frame_Series_Request request, bool webp);
+    Task<> Start_Frame_Series(QPointer<Window_Export_To_Photos> sheet, Frame_Series_Request request,
+                              bool webp);
     // The frame series of the sheet; ends when every frame has ended, one failed (reported) or the user
     // cancelled.
-    Task<> Export_Frames(QPointer<Window_Export_To_Photos> sheet, Frame_Series_Request request, QString folder,
-                         bool webp, QList<quint64> seconds);
+    Task<> Export_Frames(QPointer<Window_Export_To_Photos> sheet, Frame_Series_Request request,
+                         QString folder, bool webp, QList<quint64> seconds);
 #endif
 
+    Task<> OnToolbarPhoto(QObject *sender = nullptr);
+
 public slots:
-    void OnToolbarPhoto(QObject *sender = nullptr);
     void OnToolbarExportToPhotos(QObject *sender = nullptr);
 
 signals:
@@ -708,8 +719,6 @@ private:
     void Give_Mnemonics();
     void Connect_Actions();
     void Add_Fast_Cut_Actions();
-    // What the fast-cut runner needs of the edited video, the work folder and the sheet just begun.
-    Fast_Cut_Setup Fast_Cut_Setup_Of(const QString &failure_message);
     void Add_Join_Actions();
     void Add_Animation_Action();
     void Copy_Join_Probed();
@@ -774,7 +783,7 @@ private:
     QWidget *m_Busy_Bar = nullptr;
     QWidget *m_Busy_Cancel = nullptr;
     QStringList m_Busy_Texts; // one per running Command_Scope
-    QStringList m_Questions;  // one per Asking_Scope
+    QStringList m_Questions; // one per Asking_Scope
     Object_Segment_Editor *m_Segment_Editor = nullptr;
     View_Segment_List *m_Segment_List_View = nullptr;
     QLabel *labelCurrentFrame = nullptr;

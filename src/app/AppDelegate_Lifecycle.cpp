@@ -371,14 +371,14 @@ void AppDelegate::OnMenuFileOpenVideo(QObject *)
     OnToolbarOpenVideo(this);
 }
 
-void AppDelegate::OnMenuFileTrim(QObject *)
+Task<> AppDelegate::OnMenuFileTrim(QObject *)
 {
-    OnToolbarTrim(this);
+    return OnToolbarTrim(this);
 }
 
-void AppDelegate::OnMenuFileSlice(QObject *)
+Task<> AppDelegate::OnMenuFileSlice(QObject *)
 {
-    OnToolbarSlice(this);
+    return OnToolbarSlice(this);
 }
 
 void AppDelegate::OnMenuSegmentAdd(QObject *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/Batch_Plan.h"
+#include "tools/Task.h"
 
 #include <QObject>
 #include <QString>
@@ -28,11 +29,12 @@ signals:
     void All_Ended();
 
 private:
-    void Next();
-    void Cut_Current();
+    // Each file goes on when the one before has ended; the command is awaited, never waited for inside.
+    Task<> Next();
+    Task<> Cut_Current();
     void Cancel_Rest();
-    void End_Current(const QString &problem, const QString &saved_text = QString());
-    QString Check_Output(const QString &output);
+    Task<> End_Current(QString problem, QString saved = QString());
+    Task<QString> Check_Output(QString output);
 
     AppDelegate &m_app;
     Console_Dialogs &m_dialogs;

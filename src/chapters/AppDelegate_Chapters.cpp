@@ -50,10 +50,10 @@ void AppDelegate::Set_Writes_Chapters(bool on)
     m_Write_Chapters->setChecked(on);
 }
 
-bool AppDelegate::Add_Segment_Chapters(const QString &work_file, const QString &command)
+Task<bool> AppDelegate::Add_Segment_Chapters(QString work_file, QString command)
 {
     if (!Writes_Chapters())
-        return true;
+        co_return true;
     const QList<Chapter> chapters = Export_Chapters(array_Segments, f_Exact_Duration_in_Seconds);
     const QString metadata = work_file + QStringLiteral(".chapters.txt");
     const QString with_chapters =
@@ -65,11 +65,12 @@ bool AppDelegate::Add_Segment_Chapters(const QString &work_file, const QString &
         dialogs().Alert(command,
                         QStringLiteral("The chapters could not be written: %1").arg(text.errorString()),
                         {QStringLiteral("Close")});
-        return false;
+        co_return false;
     }
     Remove_File(with_chapters);
-    const Captured_Result run =
-        Captured(sffmpegPath, Chapter_Mux_Arguments(work_file, metadata, with_chapters), 0, {with_chapters});
+    const QStringList arguments = Chapter_Mux_Arguments(work_file, metadata, with_chapters);
+    const QStringList written {with_chapters};
+    const Captured_Result run = co_await Captured_Async(sffmpegPath, arguments, 0, written);
     Remove_File(metadata);
     Run_Result result;
     result.started = run.started;
@@ -77,7 +78,7 @@ bool AppDelegate::Add_Segment_Chapters(const QString &work_file, const QString &
     result.timed_out = run.timed_out;
     result.exit_code = run.exit_code;
     result.error_tail = Last_Lines(run.text, 8);
-    const QString problem = Run_Problem(with_chapters, result);
+    const QString problem = co_await Run_Problem_Async(with_chapters, result);
     const bool moved =
         problem.isEmpty() && QFile::remove(work_file) && QFile::rename(with_chapters, work_file);
     if (!moved) {
@@ -87,7 +88,7 @@ bool AppDelegate::Add_Segment_Chapters(const QString &work_file, const QString &
             Show_Failure(command,
                          QStringLiteral("Writing the segments as chapters did not succeed. %1").arg(problem),
                          result);
-        return false;
+        co_return false;
     }
-    return true;
+    co_return true;
 }

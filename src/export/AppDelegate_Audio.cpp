@@ -1,63 +1,54 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "export/Export_Path.h"
 #include "export/Export_Plan.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-void AppDelegate::OnToolbarTrimAudio(QObject *)
+namespace {
+Task<Export_Work> Trim_Audio_Work(AppDelegate *app)
 {
-    if (!Export_Checks(true))
-        return;
-    std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Trim Audio: cutting…"));
+    Export_Work work;
     const QString command = QStringLiteral("Trim audio failed.");
-    const QString joined = Cut_And_Join(command);
+    const QString joined = co_await app->Cut_And_Join(command);
     if (joined.isEmpty())
-        return;
-    const QString audio = Trim_Audio_Output_Path(s_Output_Folder);
+        co_return work;
+    const QString audio = Trim_Audio_Output_Path(app->s_Output_Folder);
     Remove_File(audio);
-    const Run_Result result = Run_Watched(Run_Kind::Audio_Copy, Audio_Copy_Arguments(joined, audio), {audio});
+    const QStringList written {audio};
+    const Run_Result result =
+        co_await app->Run_Watched_Async(Run_Kind::Audio_Copy, Audio_Copy_Arguments(joined, audio), written);
     if (result.cancelled)
-        return;
-    if (const QString problem = Run_Problem(audio, result); !problem.isEmpty()) {
-        Show_Failure(command, QStringLiteral("Extracting the sound did not succeed. %1").arg(problem),
-                     result);
-        return;
+        co_return work;
+    const QString problem = co_await app->Run_Problem_Async(audio, result);
+    if (!problem.isEmpty()) {
+        app->Show_Failure(command, QStringLiteral("Extracting the sound did not succeed. %1").arg(problem),
+                          result);
+        co_return work;
     }
-    QString saved;
-    if (!Save_Work_File(audio, QStringLiteral("Select a folder to save the trimmed audio"), &saved))
-        return;
-    busy.reset(); // the work is done: the window is free again while the user reads the result
-    if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Audio file saved successfully."),
-                        {QStringLiteral("Play Audio File"), QStringLiteral("Close")})
-        == 0)
-        dialogs().Open_Url(QUrl::fromLocalFile(saved));
-    Reopen_If_Edited_Video_Replaced(saved);
+    work.ok = true;
+    work.files = {audio};
+    co_return work;
 }
 
-void AppDelegate::OnToolbarSplitAudio(QObject *)
+// The sound of each segment is copied straight into the chosen folder.
+Task<Export_Work> Split_Audio_Work(AppDelegate *app, QString folder)
 {
-    if (!Export_Checks(true))
-        return;
-    const QString folder =
-        Choose_Destination_Folder(QStringLiteral("Select an output folder to save the audio segment(s)."),
-                                  Segment_File_Names(array_Segments.size(), 1, QStringLiteral("aac")));
-    if (folder.isEmpty())
-        return;
-    std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Split Audio: cutting…"));
+    Export_Work work;
     const QString command = QStringLiteral("Split audio failed.");
-    Begin_Progress_Sheet();
-    const Cut_Stage_Result cut = Cut_Segments(command, Run_Kind::Slice_Cut, 1);
+    app->Begin_Progress_Sheet();
+    const AppDelegate::Cut_Stage_Result cut = co_await app->Cut_Segments(command, Run_Kind::Slice_Cut, 1);
     if (!cut.ok)
-        return;
-    End_Progress_Sheet();
+        co_return work;
+    app->End_Progress_Sheet();
     for (qsizetype k = 0; k < cut.paths.size(); ++k) {
         const QString audio = Segment_Path(folder, int(k + 1), QStringLiteral("aac"));
         // A file that appeared under this name while the segments were cut is not removed unasked.
         if (QFileInfo(audio).exists() || QFileInfo(audio).isSymLink()) {
-            if (QFileInfo(audio).isDir() || !Agree_To_Replace(folder, {QFileInfo(audio).fileName()})) {
-                dialogs().Alert(
+            if (QFileInfo(audio).isDir() || !app->Agree_To_Replace(folder, {QFileInfo(audio).fileName()})) {
+                app->dialogs().Alert(
                     command,
                     QStringLiteral("%1 appeared while the segments were cut, and was not replaced. "
                                    "%2 of %3 audio segments were saved in %4.")
@@ -66,29 +57,59 @@ void AppDelegate::OnToolbarSplitAudio(QObject *)
                         .arg(cut.paths.size())
                         .arg(QDir::toNativeSeparators(folder)),
                     {QStringLiteral("Close")});
-                return;
+                co_return work;
             }
         }
         Remove_File(audio);
-        const Run_Result result =
-            Run_Watched(Run_Kind::Segment_Audio_Copy, Audio_Copy_Arguments(cut.paths.at(k), audio), {audio});
+        const QStringList written {audio};
+        const Run_Result result = co_await app->Run_Watched_Async(
+            Run_Kind::Segment_Audio_Copy, Audio_Copy_Arguments(cut.paths.at(k), audio), written);
         if (result.cancelled)
-            return;
-        if (const QString problem = Run_Problem(audio, result); !problem.isEmpty()) {
-            Show_Failure(command,
-                         QStringLiteral("Extracting the sound of segment %1 of %2 did not succeed. %3")
-                             .arg(k + 1)
-                             .arg(cut.paths.size())
-                             .arg(problem),
-                         result);
-            return;
+            co_return work;
+        const QString problem = co_await app->Run_Problem_Async(audio, result);
+        if (!problem.isEmpty()) {
+            app->Show_Failure(command,
+                              QStringLiteral("Extracting the sound of segment %1 of %2 did not succeed. %3")
+                                  .arg(k + 1)
+                                  .arg(cut.paths.size())
+                                  .arg(problem),
+                              result);
+            co_return work;
         }
+        work.files << audio;
     }
-    busy.reset(); // the work is done: the window is free again while the user reads the result
-    if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Audio segment(s) created successfully."),
-                        {QStringLiteral("Open Output Folder"), QStringLiteral("Close")})
-        == 0)
-        dialogs().Open_Url(QUrl::fromLocalFile(folder));
+    work.ok = true;
+    work.delivered = true;
+    co_return work;
+}
+} // namespace
+
+Task<> AppDelegate::OnToolbarTrimAudio(QObject *)
+{
+    Export_Command trim;
+    trim.failure = QStringLiteral("Trim audio failed.");
+    trim.busy_text = QStringLiteral("Trim Audio: cutting…");
+    trim.checks = [this] { return Export_Checks(true); };
+    trim.work = [this](const QString &) { return Trim_Audio_Work(this); };
+    trim.title = QStringLiteral("Select a folder to save the trimmed audio");
+    trim.done = QStringLiteral("Audio file saved successfully.");
+    trim.open_button = QStringLiteral("Play Audio File");
+    co_await Run_Export(this, std::move(trim));
+}
+
+Task<> AppDelegate::OnToolbarSplitAudio(QObject *)
+{
+    Export_Command split;
+    split.destination = Export_Command::Destination::Folder_Before;
+    split.failure = QStringLiteral("Split audio failed.");
+    split.busy_text = QStringLiteral("Split Audio: cutting…");
+    split.checks = [this] { return Export_Checks(true); };
+    split.title = QStringLiteral("Select an output folder to save the audio segment(s).");
+    split.names = Segment_File_Names(array_Segments.size(), 1, QStringLiteral("aac"));
+    split.work = [this](const QString &folder) { return Split_Audio_Work(this, folder); };
+    split.done = QStringLiteral("Audio segment(s) created successfully.");
+    split.open_button = QStringLiteral("Open Output Folder");
+    co_await Run_Export(this, std::move(split));
 }
 
 void AppDelegate::OnToolbarConcatenateAudio(QObject *) { }

@@ -61,37 +61,38 @@ QString AppDelegate::Pictureless_Segment_Reason(const Object_Segment &segment) c
              Clock_String_From_Exact_Seconds(end));
 }
 
-Output_Promise AppDelegate::Cut_Promise(double seconds, int parts)
+Task<Output_Promise> AppDelegate::Cut_Promise(double seconds, int parts)
 {
     Output_Promise promise;
     if (m_Promise_Source != sVideoFile) {
         // Once per edited video: whether it has pictures at all.
-        const Captured_Result probe =
-            Captured(sffmpegPath, {QStringLiteral("-i"), sVideoFile}, i_Probe_Time_Limit_Ms);
+        const QStringList arguments {QStringLiteral("-i"), sVideoFile};
+        const Captured_Result probe = co_await Captured_Async(sffmpegPath, arguments, i_Probe_Time_Limit_Ms);
         if (probe.cancelled || probe.timed_out)
-            return promise;
+            co_return promise;
         m_Promise_Source = sVideoFile;
         b_Promise_Video = Streams_From_Report(probe.text).video;
     }
     promise.video = b_Promise_Video;
     promise.seconds = seconds;
     promise.picture = (f_Frame_Rate > 0 ? 1.0 / f_Frame_Rate : 0.04) * qMax(1, parts);
-    return promise;
+    co_return promise;
 }
 
-QString AppDelegate::Output_Check_Problem(const QString &path, const Output_Promise &promise)
+Task<QString> AppDelegate::Output_Check_Problem(QString path, Output_Promise promise)
 {
-    const Captured_Result probe = Captured(sffmpegPath, {QStringLiteral("-i"), path}, i_Probe_Time_Limit_Ms);
+    const QStringList arguments {QStringLiteral("-i"), path};
+    const Captured_Result probe = co_await Captured_Async(sffmpegPath, arguments, i_Probe_Time_Limit_Ms);
     if (probe.cancelled)
-        return QStringLiteral("It was cancelled.");
+        co_return QStringLiteral("It was cancelled.");
     if (probe.timed_out)
-        return QStringLiteral("Reading %1 back: %2").arg(QFileInfo(path).fileName(), Probe_Problem(probe));
+        co_return QStringLiteral("Reading %1 back: %2").arg(QFileInfo(path).fileName(), Probe_Problem(probe));
     // A reader that did not recognise the file at all says why, or says nothing we can judge.
     if (!probe.text.contains(QLatin1String("Input #"))) {
         const Failure_Words words = Failure_From_Tool_Text(QFileInfo(path).fileName(), probe.text);
-        return words.sentence;
+        co_return words.sentence;
     }
-    return Output_Shortfall(QFileInfo(path).fileName(), promise, Streams_From_Report(probe.text));
+    co_return Output_Shortfall(QFileInfo(path).fileName(), promise, Streams_From_Report(probe.text));
 }
 
 QString AppDelegate::Failure_Cause_Text(const QString &file, const QString &text) const
@@ -116,19 +117,21 @@ QString AppDelegate::Failure_Cause_Text(const QString &file, const QString &text
     return Failure_From_Tool_Text(named, text, -1, readable_until).sentence;
 }
 
-QString AppDelegate::Source_Read_Cause(const QString &start)
+Task<QString> AppDelegate::Source_Read_Cause(QString start)
 {
     // A cut seeks before its input, and past a file's missing end ffmpeg writes nothing and says nothing;
     // reading the packets from there, without decoding, makes it say what is wrong.
-    const Captured_Result read = Captured(
-        sffmpegPath,
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), start, QStringLiteral("-i"),
-         s_File_Path, QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-c"),
-         QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
-        i_Probe_Time_Limit_Ms);
+    const QStringList arguments {QStringLiteral("-v"),   QStringLiteral("error"),
+                                 QStringLiteral("-ss"),  start,
+                                 QStringLiteral("-i"),   s_File_Path,
+                                 QStringLiteral("-map"), QStringLiteral("0"),
+                                 QStringLiteral("-c"),   QStringLiteral("copy"),
+                                 QStringLiteral("-f"),   QStringLiteral("null"),
+                                 QStringLiteral("-")};
+    const Captured_Result read = co_await Captured_Async(sffmpegPath, arguments, i_Probe_Time_Limit_Ms);
     if (read.cancelled || read.timed_out)
-        return QString();
-    return Failure_Cause_Text(s_File_Path, read.text);
+        co_return QString();
+    co_return Failure_Cause_Text(s_File_Path, read.text);
 }
 
 qint64 AppDelegate::Free_Bytes(const QString &folder) const

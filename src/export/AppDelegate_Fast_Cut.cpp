@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "app/Object_Ask_First.h"
+#include "export/Export_Path.h"
 #include "export/Export_Plan.h"
 #include "export/Fast_Cut_Runner.h"
 #include "media/Keyframe_Index.h"
@@ -41,7 +41,7 @@ void AppDelegate::Add_Fast_Cut_Actions()
     const struct
     {
         const char *name, *text, *keys;
-        void (AppDelegate::*command)(QObject *);
+        Task<> (AppDelegate::*command)(QObject *);
     } commands[] = {
         {"actionFastTrim", "Fast Trim…", "Ctrl+R", &AppDelegate::OnToolbarFastTrim},
         {"actionFastSlice", "Fast Slice…", "Ctrl+Shift+R", &AppDelegate::OnToolbarFastSlice},
@@ -76,75 +76,98 @@ Fast_Cut_Setup AppDelegate::Fast_Cut_Setup_Of(const QString &failure_message)
     return setup;
 }
 
-void AppDelegate::OnToolbarFastTrim(QObject *)
+namespace {
+// The names of the fast way's outputs follow the source's tracks: read before they are asked for.
+Task<bool> Plan_Fast_Names(AppDelegate *app, Export_Command *command, bool slice)
 {
-    if (Full_Encode_Chosen())
-        return Full_Encode_Export(false);
-    if (!Export_Checks(false))
-        return;
-    // Asked before the work, so that nobody waits for the cut to be asked where it goes.
-    Object_Ask_First ask(*this);
+    co_await app->Plan_Tracks();
     // In the source's own container, where the fast way can write it.
-    Plan_Tracks();
-    const QString destination = ask.Ask_File(
-        QStringLiteral("Select a folder to save the trimmed video"), s_File_Path, QStringLiteral("trim"),
-        Fast_Extension(s_File_Path, m_Source_Tracks, Fast_Copies(*keyframeIndex(), s_File_Path)));
-    if (destination.isEmpty())
-        return;
-    // The file is written in the container its name asks for, where that holds the pictures.
-    const QString container = QFileInfo(destination).suffix();
-    if (const QString refusal = Fast_Container_Refusal(s_File_Path, m_Source_Tracks,
-                                                       Fast_Copies(*keyframeIndex(), s_File_Path), container);
-        !refusal.isEmpty())
-        return Show_Validation_Alert(refusal);
-    std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Fast Trim: cutting…"));
-    Begin_Progress_Sheet();
-    Fast_Cut_Setup setup = Fast_Cut_Setup_Of(QStringLiteral("Trim failed."));
-    setup.container = container;
-    Fast_Cut_Runner runner(*this, setup);
-    Read_Keyframes();
-    if (!runner.Prepare(keyframeIndex()))
-        return;
-    const QString output = Fast_Trim_Output_Path(runner.Source(), s_Output_Folder);
-    if (!runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), false, 0) || !runner.Join(output)
-        || !Add_Segment_Chapters(output, QStringLiteral("Trim failed.")))
-        return;
-    End_Progress_Sheet();
-    if (!ask.Deliver(output, destination))
-        return;
-    busy.reset(); // the work is done: the window is free again while the user reads the result
-    ask.Tell_Saved(QStringLiteral("Video file saved successfully."), destination,
-                   More_Text(runner.Check_Finding(), runner.Slow_Way_Summary(),
-                             Fast_Left_Out_Sentence(runner.Source().tracks)));
-    Reopen_If_Edited_Video_Replaced(destination);
+    const QString extension = Fast_Extension(app->s_File_Path, app->m_Source_Tracks,
+                                             Fast_Copies(*app->keyframeIndex(), app->s_File_Path));
+    if (slice)
+        command->names = Segment_File_Names(app->array_Segments.size(), 1, extension);
+    else
+        command->extension = extension;
+    co_return true;
 }
 
-void AppDelegate::OnToolbarFastSlice(QObject *)
+Task<Export_Work> Fast_Cut_Work(AppDelegate *app, bool slice, QString destination)
+{
+    Export_Work work;
+    const QString failed = slice ? QStringLiteral("Slice failed.") : QStringLiteral("Trim failed.");
+    app->Begin_Progress_Sheet();
+    Fast_Cut_Setup setup = app->Fast_Cut_Setup_Of(failed);
+    // The file is written in the container its name asks for.
+    if (!slice)
+        setup.container = QFileInfo(destination).suffix();
+    Fast_Cut_Runner runner(*app, setup);
+    app->Read_Keyframes();
+    if (!runner.Prepare(app->keyframeIndex()))
+        co_return work;
+    if (slice) {
+        if (!runner.Cut(Fast_Cut_Times(app->array_Segments, app->Edit_Time()), true, 1))
+            co_return work;
+        work.files = runner.Segment_Paths();
+    } else {
+        const QString output = Fast_Trim_Output_Path(runner.Source(), app->s_Output_Folder);
+        if (!runner.Cut(Fast_Cut_Times(app->array_Segments, app->Edit_Time()), false, 0)
+            || !runner.Join(output))
+            co_return work;
+        const bool chapters = co_await app->Add_Segment_Chapters(output, failed);
+        if (!chapters)
+            co_return work;
+        work.files = {output};
+    }
+    app->End_Progress_Sheet();
+    work.ok = true;
+    work.more = More_Text(runner.Check_Finding(), runner.Slow_Way_Summary(),
+                          Fast_Left_Out_Sentence(runner.Source().tracks));
+    co_return work;
+}
+
+Task<> Fast_Cut_Export(AppDelegate *app, bool slice)
+{
+    Export_Command fast;
+    fast.failure = slice ? QStringLiteral("Slice failed.") : QStringLiteral("Trim failed.");
+    fast.busy_text = slice ? QStringLiteral("Fast Slice: cutting…") : QStringLiteral("Fast Trim: cutting…");
+    fast.checks = [app] { return app->Export_Checks(false); };
+    // Asked before the work, so that nobody waits for the cut to be asked where it goes.
+    fast.before = [app, slice](Export_Command &command) { return Plan_Fast_Names(app, &command, slice); };
+    if (slice) {
+        fast.destination = Export_Command::Destination::Folder_First;
+        fast.title = QStringLiteral("Select an output folder to save the video segment(s).");
+        fast.done = QStringLiteral("Video segment(s) created successfully.");
+    } else {
+        fast.destination = Export_Command::Destination::File_First;
+        fast.title = QStringLiteral("Select a folder to save the trimmed video");
+        fast.suffix = QStringLiteral("trim");
+        fast.done = QStringLiteral("Video file saved successfully.");
+    }
+    if (!slice) {
+        // The file is written in the container its name asks for, where that holds the pictures.
+        fast.destination_refusal = [app](const QString &destination) {
+            return Fast_Container_Refusal(app->s_File_Path, app->m_Source_Tracks,
+                                          Fast_Copies(*app->keyframeIndex(), app->s_File_Path),
+                                          QFileInfo(destination).suffix());
+        };
+    }
+    fast.work = [app, slice](const QString &destination) { return Fast_Cut_Work(app, slice, destination); };
+    co_await Run_Export(app, std::move(fast));
+}
+} // namespace
+
+Task<> AppDelegate::OnToolbarFastTrim(QObject *)
 {
     if (Full_Encode_Chosen())
-        return Full_Encode_Export(true);
-    if (!Export_Checks(false))
-        return;
-    Object_Ask_First ask(*this);
-    // In the source's own container, where the fast way can write it.
-    Plan_Tracks();
-    const QString folder = ask.Ask_Folder(
-        QStringLiteral("Select an output folder to save the video segment(s)."), s_File_Path,
-        Segment_File_Names(array_Segments.size(), 1,
-                           Fast_Extension(s_File_Path, m_Source_Tracks, Fast_Copies(*keyframeIndex(), s_File_Path))));
-    if (folder.isEmpty())
-        return;
-    std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Fast Slice: cutting…"));
-    Begin_Progress_Sheet();
-    Fast_Cut_Runner runner(*this, Fast_Cut_Setup_Of(QStringLiteral("Slice failed.")));
-    Read_Keyframes();
-    if (!runner.Prepare(keyframeIndex()) || !runner.Cut(Fast_Cut_Times(array_Segments, Edit_Time()), true, 1))
-        return;
-    End_Progress_Sheet();
-    if (!Move_Into_Folder(runner.Segment_Paths(), folder, QStringLiteral("Slice failed.")))
-        return;
-    busy.reset(); // the work is done: the window is free again while the user reads the result
-    ask.Tell_Saved(QStringLiteral("Video segment(s) created successfully."), folder,
-                   More_Text(runner.Check_Finding(), runner.Slow_Way_Summary(),
-                             Fast_Left_Out_Sentence(runner.Source().tracks)));
+        co_await Full_Encode_Export(false);
+    else
+        co_await Fast_Cut_Export(this, false);
+}
+
+Task<> AppDelegate::OnToolbarFastSlice(QObject *)
+{
+    if (Full_Encode_Chosen())
+        co_await Full_Encode_Export(true);
+    else
+        co_await Fast_Cut_Export(this, true);
 }

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "export/Export_Path.h"
 #include "export/Export_Plan.h"
 #include "media/Frame_Time.h"
 #include "media/Media_Names.h"
@@ -67,14 +68,15 @@ bool AppDelegate::Export_Checks(bool needs_audio)
     return true;
 }
 
-void AppDelegate::Plan_Tracks()
+Task<> AppDelegate::Plan_Tracks()
 {
     // Without ffprobe's report the cuts take what ffmpeg picks by itself, as they always did.
     const QString ffprobe = Probe_Program_Path(sffmpegPath, s_Application_Dir);
     m_Source_Tracks = Source_Tracks();
     if (!ffprobe.isEmpty()) {
+        const QStringList tracks_arguments = Tracks_Probe_Arguments(s_File_Path);
         const Captured_Result probe =
-            Captured(ffprobe, Tracks_Probe_Arguments(s_File_Path), i_Probe_Time_Limit_Ms);
+            co_await Captured_Async(ffprobe, tracks_arguments, i_Probe_Time_Limit_Ms);
         if (probe.ok())
             m_Source_Tracks = Tracks_From_Probe(probe.text.toUtf8());
         // The mastering display of an HDR picture lies in its first frame; the fast way's encoder repeats it.
@@ -82,8 +84,9 @@ void AppDelegate::Plan_Tracks()
             std::find_if(m_Source_Tracks.streams.cbegin(), m_Source_Tracks.streams.cend(),
                          [](const Source_Stream &s) { return s.kind == QLatin1String("video"); });
         if (video != m_Source_Tracks.streams.cend() && video->codec == QLatin1String("hevc")) {
+            const QStringList hdr_arguments = Hdr_Probe_Arguments(s_File_Path);
             const Captured_Result hdr =
-                Captured(ffprobe, Hdr_Probe_Arguments(s_File_Path), i_Probe_Time_Limit_Ms);
+                co_await Captured_Async(ffprobe, hdr_arguments, i_Probe_Time_Limit_Ms);
             if (hdr.ok())
                 m_Source_Tracks.hdr_parameters = Hdr_Parameters_From_Probe(hdr.text.toUtf8());
         }
@@ -91,12 +94,11 @@ void AppDelegate::Plan_Tracks()
     m_Track_Plan = Plan_Mp4_Tracks(m_Source_Tracks);
 }
 
-AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, Run_Kind kind,
-                                                        int first_index)
+Task<AppDelegate::Cut_Stage_Result> AppDelegate::Cut_Segments(QString command, Run_Kind kind, int first_index)
 {
     Cut_Stage_Result stage;
     // Every track of the user's file: all its pictures, sound and subtitle streams, with their names.
-    Plan_Tracks();
+    co_await Plan_Tracks();
     const QList<Cut> cuts = Segment_Cuts(array_Segments, Edit_Time(), s_File_Path, s_Output_Folder,
                                          first_index, m_Track_Plan.cut_options);
     if (kind == Run_Kind::Trim_Cut)
@@ -107,13 +109,15 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
         if (kind == Run_Kind::Trim_Cut)
             u_Duration_All_Segments_in_Seconds += cut.whole_seconds;
         Remove_File(cut.path);
-        const Run_Result result = Run_Watched(kind, cut.arguments, {cut.path});
-        QString problem = Run_Problem(cut.path, Probed_Instead_Of_A_Zero_Clock(result));
-        if (problem.isEmpty())
-            problem = Output_Check_Problem(
-                cut.path,
-                Cut_Promise(cut.seconds > 0 ? cut.seconds
-                                            : Seconds_From_Time_Text(cut.length).value_or(0.0)));
+        const QStringList written {cut.path};
+        const Run_Result result = co_await Run_Watched_Async(kind, cut.arguments, written);
+        QString problem = co_await Run_Problem_Async(cut.path, Probed_Instead_Of_A_Zero_Clock(result));
+        if (problem.isEmpty()) {
+            const double promised =
+                cut.seconds > 0 ? cut.seconds : Seconds_From_Time_Text(cut.length).value_or(0.0);
+            const Output_Promise promise = co_await Cut_Promise(promised);
+            problem = co_await Output_Check_Problem(cut.path, promise);
+        }
         if (!problem.isEmpty()) {
             End_Progress_Sheet();
             if (!result.cancelled) {
@@ -121,11 +125,12 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
                                    .arg(k + 1)
                                    .arg(cuts.size())
                                    .arg(problem);
-                if (const QString cause = Source_Read_Cause(cut.start); !cause.isEmpty())
+                const QString cause = co_await Source_Read_Cause(cut.start);
+                if (!cause.isEmpty())
                     step = cause + QStringLiteral("\n\n") + step;
                 Show_Failure(command, step, result);
             }
-            return stage;
+            co_return stage;
         }
         stage.paths << cut.path;
         stage.lengths << cut.seconds;
@@ -133,18 +138,20 @@ AppDelegate::Cut_Stage_Result AppDelegate::Cut_Segments(const QString &command, 
                                  Clock_Seconds(cut.start) + Clock_Seconds(cut.length));
     }
     stage.ok = true;
-    return stage;
+    co_return stage;
 }
 
-QString AppDelegate::Cut_And_Join(const QString &command)
+Task<QString> AppDelegate::Cut_And_Join(QString command)
 {
     Begin_Progress_Sheet();
-    const Cut_Stage_Result cut = Cut_Segments(command, Run_Kind::Trim_Cut, 0);
+    const Cut_Stage_Result cut = co_await Cut_Segments(command, Run_Kind::Trim_Cut, 0);
     if (!cut.ok)
-        return QString();
+        co_return QString();
     // Cuts of a file without pictures (.m4a, .mp3) have no video stream to join.
-    const bool has_video = Report_Has_Video(
-        Captured(sffmpegPath, {QStringLiteral("-i"), cut.paths.first()}, i_Probe_Time_Limit_Ms).text);
+    const QStringList first_arguments {QStringLiteral("-i"), cut.paths.first()};
+    const Captured_Result first =
+        co_await Captured_Async(sffmpegPath, first_arguments, i_Probe_Time_Limit_Ms);
+    const bool has_video = Report_Has_Video(first.text);
     const QString output = Trim_Output_Path(s_Output_Folder);
     Remove_File(output);
     // The filter joins pictures and sound; the subtitles and the chapters of every kept span are joined
@@ -166,44 +173,52 @@ QString AppDelegate::Cut_And_Join(const QString &command)
         Keep_Tracks_In_Join(Trim_Join_Arguments(cut.paths, bHasAudio != 0, output, has_video,
                                                 Edit_Time().Variable_Rate(), lengths),
                             m_Track_Plan, int(cut.paths.size()), subtitle_list, chapters_file, lengths);
-    const Run_Result result = Run_Watched(Run_Kind::Trim_Join, arguments, {output});
+    const QStringList written {output};
+    const Run_Result result = co_await Run_Watched_Async(Run_Kind::Trim_Join, arguments, written);
     Remove_File(subtitle_list);
     Remove_File(chapters_file);
     // A join of one picture reports a clock of 0 too.
-    QString problem = Run_Problem(output, Probed_Instead_Of_A_Zero_Clock(result));
+    QString problem = co_await Run_Problem_Async(output, Probed_Instead_Of_A_Zero_Clock(result));
     if (problem.isEmpty()) {
         double seconds = 0.0; // not checked where a length is not known
         for (const double length : cut.lengths)
             seconds += cut.lengths.contains(0.0) ? 0.0 : length;
-        problem = Output_Check_Problem(output, Cut_Promise(seconds, int(cut.paths.size())));
+        const Output_Promise promise = co_await Cut_Promise(seconds, int(cut.paths.size()));
+        problem = co_await Output_Check_Problem(output, promise);
     }
     if (!problem.isEmpty()) {
         End_Progress_Sheet();
         if (!result.cancelled)
             Show_Failure(command, QStringLiteral("Joining the segments did not succeed. %1").arg(problem),
                          result);
-        return QString();
+        co_return QString();
     }
-    return output;
+    co_return output;
 }
 
-void AppDelegate::OnToolbarTrim(QObject *)
+namespace {
+Task<Export_Work> Trim_Work(AppDelegate *app)
 {
-    if (!Export_Checks(false))
-        return;
-    std::optional<Command_Scope> busy(std::in_place, *this, QStringLiteral("Trim: cutting…"));
-    const QString joined = Cut_And_Join(QStringLiteral("Trim failed."));
-    if (joined.isEmpty() || !Add_Segment_Chapters(joined, QStringLiteral("Trim failed.")))
-        return;
-    QString saved;
-    if (!Save_Work_File(joined, QStringLiteral("Select a folder to save the trimmed video"), &saved))
-        return;
-    busy.reset(); // the work is done: the window is free again while the user reads the result
-    if (dialogs().Alert(
-            QStringLiteral("Success"),
-            With_Left_Out(QStringLiteral("Video file saved successfully."), m_Track_Plan.left_out),
-            {QStringLiteral("Play Video File"), QStringLiteral("Close")})
-        == 0)
-        dialogs().Open_Url(QUrl::fromLocalFile(saved));
-    Reopen_If_Edited_Video_Replaced(saved);
+    Export_Work work;
+    const QString joined = co_await app->Cut_And_Join(QStringLiteral("Trim failed."));
+    if (joined.isEmpty())
+        co_return work;
+    work.ok = co_await app->Add_Segment_Chapters(joined, QStringLiteral("Trim failed."));
+    work.files = {joined};
+    work.left_out = app->m_Track_Plan.left_out;
+    co_return work;
+}
+} // namespace
+
+Task<> AppDelegate::OnToolbarTrim(QObject *)
+{
+    Export_Command trim;
+    trim.failure = QStringLiteral("Trim failed.");
+    trim.busy_text = QStringLiteral("Trim: cutting…");
+    trim.checks = [this] { return Export_Checks(false); };
+    trim.work = [this](const QString &) { return Trim_Work(this); };
+    trim.title = QStringLiteral("Select a folder to save the trimmed video");
+    trim.done = QStringLiteral("Video file saved successfully.");
+    trim.open_button = QStringLiteral("Play Video File");
+    co_await Run_Export(this, std::move(trim));
 }

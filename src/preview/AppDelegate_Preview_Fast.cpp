@@ -13,18 +13,21 @@
 #include <QMainWindow>
 #include <optional>
 
-void AppDelegate::Preview_Fast_Cuts()
+Task<> AppDelegate::Preview_Fast_Cuts()
 {
     if (!Export_Checks(false))
-        return;
+        co_return;
     Stop_Preview();
     const QString failed = QStringLiteral("Preview failed.");
     // With a codec chosen the fast cuts encode everything again: so are the pieces, in that codec.
     const bool full = Full_Encode_Chosen();
     const Export_Settings settings = Our_Export_Settings();
-    const QString encoder = full ? Full_Encoder(settings, failed) : QString();
-    if (full && encoder.isEmpty())
-        return;
+    QString encoder;
+    if (full) {
+        encoder = co_await Full_Encoder(settings, failed);
+        if (encoder.isEmpty())
+            co_return;
+    }
     std::optional<Command_Scope> busy(std::in_place, *this,
                                       QStringLiteral("Preview Fast Cuts: rendering the seams…"));
     Begin_Progress_Sheet();
@@ -35,7 +38,7 @@ void AppDelegate::Preview_Fast_Cuts()
     Fast_Cut_Runner runner(*this, setup);
     Read_Keyframes();
     if (!runner.Prepare(keyframeIndex()))
-        return;
+        co_return;
     const Keyframe_Index *index = keyframeIndex();
     const Keyframe_List list = index->Video() == s_File_Path ? index->List() : Keyframe_List();
     const QList<Fast_Preview_Piece> pieces = Fast_Preview_Pieces(
@@ -56,21 +59,23 @@ void AppDelegate::Preview_Fast_Cuts()
         }
         u_Duration_Segment_in_Seconds = quint64(seconds);
         Remove_File(render);
-        const Run_Result result = Run_Watched(
-            Run_Kind::Slice_Cut,
-            Full_Encode_Arguments(s_File_Path, bHasAudio != 0, times, settings, encoder, render), {render});
-        if (const QString problem = Run_Problem(render, result); !problem.isEmpty()) {
+        const QStringList arguments =
+            Full_Encode_Arguments(s_File_Path, bHasAudio != 0, times, settings, encoder, render);
+        const QStringList written {render};
+        const Run_Result result = co_await Run_Watched_Async(Run_Kind::Slice_Cut, arguments, written);
+        const QString problem = co_await Run_Problem_Async(render, result);
+        if (!problem.isEmpty()) {
             End_Progress_Sheet();
             Remove_File(render);
             if (!result.cancelled)
                 Show_Failure(failed, QStringLiteral("Encoding the pieces did not succeed. %1").arg(problem),
                              result, render);
-            return;
+            co_return;
         }
     } else {
         // The render is the fast trim of the pieces: the same parts, the same joins, the same check.
         if (!runner.Cut(times, false, 0) || !runner.Join(render))
-            return;
+            co_return;
         for (const Fast_Segment &segment : runner.Segments())
             lengths << segment.end - segment.start;
     }

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "export/Export_Path.h"
 #include "media/Keyframe_Index.h"
 #include "stills/Stills_Plan.h"
 #include "stills/Window_Export_To_Photos.h"
@@ -49,58 +50,74 @@ QString Picture_Problem(const QString &path, const Run_Result &run)
 }
 } // namespace
 
-QString AppDelegate::Generate_Thumbnail_for_Photo(const QString &clock)
+Task<QString> AppDelegate::Generate_Thumbnail_for_Photo(QString clock)
 {
     if (!QFileInfo::exists(s_File_Path))
-        return QString();
+        co_return QString();
     const QString path =
         QStringLiteral("%1/%2").arg(s_Output_Folder, Capture_File_Name(QDateTime::currentDateTime()));
     Remove_File(path);
-    m_Last_Capture = Captured(sffmpegPath, Single_Frame_Arguments(clock, s_File_Path, path), 0, {path});
-    return path;
+    const QStringList arguments = Single_Frame_Arguments(clock, s_File_Path, path);
+    const QStringList written {path};
+    m_Last_Capture = co_await Captured_Async(sffmpegPath, arguments, 0, written);
+    co_return path;
 }
 
-void AppDelegate::OnToolbarPhoto(QObject *)
+namespace {
+Task<Export_Work> Capture_Work(AppDelegate *app, QString clock)
 {
-    if (f_Exact_Duration_in_Seconds <= 0.0 || Refuse_If_Busy() || Refuse_If_Source_Changed()
-        || !Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
-        return;
-    const QString clock = Clock_String_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position);
-    const QString path = Generate_Thumbnail_for_Photo(clock);
+    Export_Work work;
+    const QString path = co_await app->Generate_Thumbnail_for_Photo(clock);
     if (path.isEmpty()) {
-        dialogs().Alert(QStringLiteral("The video is missing."), Missing_Video_Text(s_File_Path),
-                        {QStringLiteral("Close")});
-        return;
+        app->dialogs().Alert(QStringLiteral("The video is missing."), Missing_Video_Text(app->s_File_Path),
+                             {QStringLiteral("Close")});
+        co_return work;
     }
-    if (m_Last_Capture.cancelled)
-        return;
+    const Captured_Result &capture = app->Last_Capture();
+    if (capture.cancelled)
+        co_return work;
     if (QImage(path).isNull()) {
         Run_Result result;
-        result.started = m_Last_Capture.started;
-        result.error_tail = Last_Lines(m_Last_Capture.text, 8);
-        Show_Failure(QStringLiteral("The frame could not be captured."),
-                     QStringLiteral("No picture was taken at %1.").arg(clock), result);
-        return;
+        result.started = capture.started;
+        result.error_tail = Last_Lines(capture.text, 8);
+        app->Show_Failure(QStringLiteral("The frame could not be captured."),
+                          QStringLiteral("No picture was taken at %1.").arg(clock), result);
+        co_return work;
     }
-    QString saved;
-    if (!Save_Work_File(path, QStringLiteral("Select a folder to save the captured image"), &saved))
-        return;
-    if (dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Image file saved successfully."),
-                        {QStringLiteral("View Image File"), QStringLiteral("Close")})
-        == 0)
-        dialogs().Open_Url(QUrl::fromLocalFile(saved));
-    Reopen_If_Edited_Video_Replaced(saved);
+    work.ok = true;
+    work.files = {path};
+    co_return work;
+}
+} // namespace
+
+Task<> AppDelegate::OnToolbarPhoto(QObject *)
+{
+    Export_Command capture;
+    // The capture itself counts as running while it runs; the save panel after it does not.
+    capture.holds_window = false;
+    capture.checks = [this] {
+        return f_Exact_Duration_in_Seconds > 0.0 && !Refuse_If_Busy() && !Refuse_If_Source_Changed()
+            && Require_Program(sffmpegPath, QStringLiteral("ffmpeg"));
+    };
+    const QString clock = Clock_String_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position);
+    capture.work = [this, clock](const QString &) { return Capture_Work(this, clock); };
+    capture.title = QStringLiteral("Select a folder to save the captured image");
+    capture.done = QStringLiteral("Image file saved successfully.");
+    capture.open_button = QStringLiteral("View Image File");
+    co_await Run_Export(this, std::move(capture));
 }
 
-QString AppDelegate::Generate_Thumbnail_for_Sequence_of_Photos(const QString &clock, const QString &folder,
-                                                               quint32 number)
+Task<QString> AppDelegate::Generate_Thumbnail_for_Sequence_of_Photos(QString clock, QString folder,
+                                                                     quint32 number)
 {
     if (!QFileInfo::exists(s_File_Path))
-        return QString();
+        co_return QString();
     const QString path = Frame_Path(folder, number);
     Remove_File(path);
-    Captured(sffmpegPath, Single_Frame_Arguments(clock, s_File_Path, path), 0, {path});
-    return path;
+    const QStringList arguments = Single_Frame_Arguments(clock, s_File_Path, path);
+    const QStringList written {path};
+    co_await Captured_Async(sffmpegPath, arguments, 0, written);
+    co_return path;
 }
 
 void AppDelegate::OnToolbarExportToPhotos(QObject *)

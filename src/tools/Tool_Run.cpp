@@ -13,6 +13,11 @@ QSet<Tool_Run *> &Live_Runs()
     static QSet<Tool_Run *> runs;
     return runs;
 }
+bool &Stopping_All()
+{
+    static bool stopping = false;
+    return stopping;
+}
 constexpr int kTailBytes = 16 * 1024;
 constexpr int kKillGraceMs = 1500;
 } // namespace
@@ -164,11 +169,18 @@ Run_Result Tool_Run::Wait()
 
 void Tool_Run::Awaiter::await_suspend(std::coroutine_handle<> awaiting)
 {
-    // Queued: the command goes on once the signal's emitter has returned, never inside it; a run destroyed
-    // first (its owner went) never resumes it.
+    // The command goes on as the child's end is seen, with no turn of the loop in between in which a Cancel
+    // or another command could fall between this run and its next step; but never inside Stop_All, whose
+    // ending of the program comes first. A run destroyed first (its owner went) never resumes it.
+    Tool_Run *finished = run;
     QObject::connect(
-        run, &Tool_Run::Finished, run, [awaiting] { awaiting.resume(); },
-        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        run, &Tool_Run::Finished, run,
+        [awaiting, finished] {
+            if (!Stopping_All())
+                return awaiting.resume();
+            QMetaObject::invokeMethod(finished, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+        },
+        Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
 Run_Result Tool_Run::Result() const
@@ -189,6 +201,7 @@ Run_Result Tool_Run::Result() const
 
 void Tool_Run::Stop_All()
 {
+    Stopping_All() = true;
     const auto runs = Live_Runs();
     for (Tool_Run *run : runs) {
         if (run->m_process.state() == QProcess::NotRunning)
@@ -205,6 +218,7 @@ void Tool_Run::Stop_All()
         if (run->m_process.state() == QProcess::NotRunning)
             run->Remove_Outputs_If_Cancelled();
     }
+    Stopping_All() = false;
 }
 
 int Tool_Run::Live_Count()

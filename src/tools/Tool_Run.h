@@ -69,7 +69,7 @@ public:
     Run_Result Result() const;
 
 #ifndef Q_MOC_RUN
-    // co_await run: goes on, in a later turn of the event loop, once the child has ended.
+    // co_await run: goes on once the child has ended, from its Finished signal.
     struct Awaiter
     {
         Tool_Run *run;
