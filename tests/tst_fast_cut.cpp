@@ -1098,9 +1098,9 @@ void Tst_Fast_Cut::Altered_Copied_Packet_Redoes_The_Segment_Slowly()
     const QString destination = t->home.filePath(QStringLiteral("trimmed.mp4"));
     t->dialogs->save_answers << destination;
     if (slice)
-        t->app->OnToolbarFastSlice();
+        Await(t->app->OnToolbarFastSlice());
     else
-        t->app->OnToolbarFastTrim();
+        Await(t->app->OnToolbarFastTrim());
     QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
     QVERIFY2(
         Last_Informative(*t->dialogs)

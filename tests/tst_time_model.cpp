@@ -1269,7 +1269,7 @@ void Tst_Time_Model::Segments_Without_Sound()
     struct Export
     {
         const char *name;
-        void (AppDelegate::*command)(QObject *);
+        Task<> (AppDelegate::*command)(QObject *);
         bool folder;
         bool pictures;
     };
