@@ -859,11 +859,11 @@ void Tst_Sources::Subtitles_Clipped_To_The_Cut()
     QString output = folder.filePath("fast.mkv");
     if (slice) {
         t->dialogs->folder_answers << folder.path();
-        t->app->OnToolbarFastSlice();
+        Await(t->app->OnToolbarFastSlice());
         output = folder.filePath("segment_1.mkv");
     } else {
         t->dialogs->save_answers << output;
-        t->app->OnToolbarFastTrim();
+        Await(t->app->OnToolbarFastTrim());
     }
     QVERIFY2(t->dialogs->Messages().value(0) == QLatin1String("Success"),
              qPrintable(t->dialogs->alerts.value(0).informative));
