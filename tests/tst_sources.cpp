@@ -822,7 +822,7 @@ void Tst_Sources::Saved_Under_Another_Container()
     QTemporaryDir folder;
     const QString output = folder.filePath("fast." + extension);
     t->dialogs->save_answers << output;
-    t->app->OnToolbarFastTrim();
+    Await(t->app->OnToolbarFastTrim());
     if (!refusal.isEmpty()) {
         QCOMPARE(t->dialogs->Messages(), QStringList {refusal});
         QVERIFY(!QFileInfo::exists(output));
