@@ -48,6 +48,8 @@ private slots:
     void Ending_During_The_Preparation();
     void Arrow_Presses_During_The_Preparation_All_Count();
     void Editing_Works_While_The_Sound_Is_Extracted();
+    void Trim_Audio_Waits_For_The_Sound_data();
+    void Trim_Audio_Waits_For_The_Sound();
     void Cancel_In_The_Background_Leaves_No_File_data();
     void Cancel_In_The_Background_Leaves_No_File();
     void Work_Names_data();
@@ -582,6 +584,44 @@ void Tst_Prepare::Editing_Works_While_The_Sound_Is_Extracted()
     QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("Spectrum0000.png"))));
     status_cancel->click();
     QTRY_VERIFY_WITH_TIMEOUT(!app.Sound_Extracting(), 5000);
+}
+
+void Tst_Prepare::Trim_Audio_Waits_For_The_Sound_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::newRow("Trim Audio") << false;
+    QTest::newRow("Split Audio") << true;
+}
+
+// Chosen while the sound is extracted, the command waits under its sheet, then runs as chosen.
+void Tst_Prepare::Trim_Audio_Waits_For_The_Sound()
+{
+    QFETCH(bool, split);
+    AppDelegate &app = *t->app;
+    qputenv("FAKE_TOOL_DELAY_MS", "1500");
+    Open_With_Held_Sound("slow");
+    qunsetenv("FAKE_TOOL_DELAY_MS");
+    Object_Segment half;
+    half.f_Start = 25.0f;
+    half.f_End = 75.0f;
+    app.array_Segments = {half};
+    const QString destination = t->home.filePath(QStringLiteral("sound.aac"));
+    t->dialogs->save_answers << destination;
+    t->dialogs->folder_answers << t->home.path();
+    bool sheet_while_waiting = false;
+    Poller poller([&] {
+        if (app.Sound_Extracting() && app.Command_Running() && app.windowProgress)
+            sheet_while_waiting = true;
+    });
+    split ? app.OnToolbarSplitAudio() : app.OnToolbarTrimAudio();
+    QVERIFY(app.Sound_Extracting());
+    QVERIFY(app.Command_Running());
+    QTRY_VERIFY_WITH_TIMEOUT(t->dialogs->Messages().contains(QStringLiteral("Success")), 60000);
+    QVERIFY(sheet_while_waiting);
+    QVERIFY(!app.s_Audio_File.isEmpty());
+    QVERIFY(Wait_Until_Idle(app));
+    const QString made = split ? t->home.filePath(QStringLiteral("segment_1.aac")) : destination;
+    QVERIFY2(qAbs(Probe_Duration(made) - 2.0) < 0.15, qPrintable(made));
 }
 
 void Tst_Prepare::Cancel_In_The_Background_Leaves_No_File_data()

@@ -11,6 +11,9 @@ namespace {
 Task<Export_Work> Trim_Audio_Work(AppDelegate *app)
 {
     Export_Work work;
+    // Chosen before the sound was extracted: the command waits for it under its sheet.
+    if (!co_await app->Sound_Extracted())
+        co_return work;
     const QString command = QStringLiteral("Trim audio failed.");
     const QString joined = co_await app->Cut_And_Join(command);
     if (joined.isEmpty())
@@ -39,6 +42,8 @@ Task<Export_Work> Split_Audio_Work(AppDelegate *app, QString folder)
     Export_Work work;
     const QString command = QStringLiteral("Split audio failed.");
     app->Begin_Progress_Sheet();
+    if (!co_await app->Sound_Extracted())
+        co_return work;
     const AppDelegate::Cut_Stage_Result cut = co_await app->Cut_Segments(command, Run_Kind::Slice_Cut, 1);
     if (!cut.ok)
         co_return work;
