@@ -284,7 +284,7 @@ void Use_Video(AppDelegate &app, const QString &path, bool has_audio)
     app.Remember_Opened_Source();
     app.sVideoFile = path;
     app.bHasAudio = has_audio ? 1 : 0;
-    app.i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(app.GetMediaFileDuration(path));
+    app.i_Duration_in_Seconds = Return_Seconds_From_Duration_Str(Await(app.GetMediaFileDuration_Async(path)));
     app.f_Exact_Duration_in_Seconds = Exact_Seconds_From_Report(app.Last_Probe_Report());
 }
 

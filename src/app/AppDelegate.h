@@ -196,7 +196,6 @@ public:
                                          QStringList outputs = {});
     // How long a probe may take; tests shorten it.
     int i_Probe_Time_Limit_Ms = kProbe_Time_Limit_Ms;
-    QString GetMediaFileDuration(const QString &path);
     Task<QString> GetMediaFileDuration_Async(QString path);
     QString Last_Probe_Report() const { return m_Last_Probe.text; }
     const Captured_Result &Last_Probe() const { return m_Last_Probe; }

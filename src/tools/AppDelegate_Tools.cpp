@@ -227,12 +227,6 @@ Task<QString> AppDelegate::GetMediaFileDuration_Async(QString path)
     co_return Duration_Text_From_Report(m_Last_Probe.text);
 }
 
-QString AppDelegate::GetMediaFileDuration(const QString &path)
-{
-    m_Last_Probe = Captured(sffmpegPath, {QStringLiteral("-i"), path}, i_Probe_Time_Limit_Ms);
-    return Duration_Text_From_Report(m_Last_Probe.text);
-}
-
 QString AppDelegate::Probe_Problem(const Captured_Result &probe) const
 {
     // "ffmpeg -i" alone always ends with status 1 (no output named): the status says nothing.
