@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -268,7 +269,11 @@ Task<> AppDelegate::Extract_Sound_In_Background()
     ended.On(m_Sound_Step, &Background_Step::Ended);
     m_Sound_Step->Start(QStringLiteral("Extracting the sound…"), std::move(step),
                         f_Exact_Duration_in_Seconds);
+    const QPointer<AppDelegate> alive(this);
     co_await ended;
+    // The end is said through the event loop: the window may have gone before it is heard.
+    if (!alive)
+        co_return;
     // Another file (or the same one again) was opened meanwhile: its own extraction answers for it.
     if (generation != i_Sound_Generation)
         co_return;
