@@ -386,8 +386,7 @@ void Tst_Batch::Window_Cancel_Leaves_No_Partial_Output()
     sheet->Set_Segment_List(list);
     sheet->Set_Folder(out);
     sheet->commandBox->setCurrentIndex(1);
-    // The commands turn their own loops: a timer, which fires inside them, presses Cancel while the second
-    // file is being cut.
+    // A timer presses Cancel while the second file is being cut.
     QTimer watch;
     QElapsedTimer since_first;
     connect(&watch, &QTimer::timeout, &app, [&] {
@@ -395,7 +394,8 @@ void Tst_Batch::Window_Cancel_Leaves_No_Partial_Output()
             return;
         if (!since_first.isValid())
             since_first.start();
-        if (since_first.elapsed() > 700 && app.Command_Running()) {
+        // A run of the second file's cut, not the gap between two of its steps, takes the Cancel.
+        if (since_first.elapsed() > 700 && app.Command_Running() && app.Watched_Run_Waiting()) {
             watch.stop();
             app.Cancel_Current_Run();
         }
