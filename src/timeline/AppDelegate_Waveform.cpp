@@ -10,6 +10,9 @@
 
 void AppDelegate::TimerCreateSpectrumThumbnailRoutine()
 {
+    // Another video opened since the sound was extracted has none yet: its own extraction draws it.
+    if (s_Audio_URL.isEmpty())
+        return;
     openFileWithFilePathURL(s_Audio_URL);
 }
 
@@ -30,7 +33,11 @@ Task<> AppDelegate::openFileWithFilePathURL(QUrl url)
     const QPointer<Job> job = new Job(this);
     job->Set_Status_Ignored(true); // what ffmpeg wrote is shown, whatever its status
     job->Add(step);
+    const QPointer<AppDelegate> alive(this);
     co_await *job;
+    // The window may have gone meanwhile, taking the job with it.
+    if (!alive || !job)
+        co_return;
     job->deleteLater();
     ViewSpectrumThumbnail->update();
 }
