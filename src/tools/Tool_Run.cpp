@@ -51,6 +51,9 @@ Tool_Run::Tool_Run(QObject *parent)
 Tool_Run::~Tool_Run()
 {
     Live_Runs().remove(this);
+    // Its end is not said: whoever awaits it is going away with it (its owner is being destroyed), and
+    // going on there would run into what is already gone.
+    m_process.disconnect(this);
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
         m_process.waitForFinished(2000);
@@ -178,7 +181,8 @@ void Tool_Run::Awaiter::await_suspend(std::coroutine_handle<> awaiting)
         [awaiting, finished] {
             if (!Stopping_All())
                 return awaiting.resume();
-            QMetaObject::invokeMethod(finished, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                finished, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
         },
         Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
 }
