@@ -4,8 +4,7 @@
 # their own until their runs are on jobs; no other file may start one, and a listed file that no longer
 # needs its entry must lose it.
 root="$1"
-still_waiting="src/export/Fast_Cut_Runner.cpp
-src/tools/Tool_Run.cpp"
+still_waiting="src/tools/Tool_Run.cpp"
 found=$(cd "$root" && grep -rl QEventLoop src | sort)
 status=0
 for file in $found; do

@@ -277,6 +277,7 @@ void Tst_Preview::Fast_Seams_Render_The_Exported_Pictures()
     app.mainWindow()->activateWindow();
     QTRY_VERIFY(app.mainWindow()->isActiveWindow());
     QTest::keyClick(app.mainWindow(), Qt::Key_P, Qt::ShiftModifier);
+    QVERIFY(Wait_Until_Idle(app));
     player = app.mainWindow()->findChild<Window_Preview_Render *>();
     QVERIFY(player);
     QSignalSpy first(player.data(), &Window_Preview_Render::Span_Started);

@@ -102,16 +102,22 @@ Task<Export_Work> Fast_Cut_Work(AppDelegate *app, bool slice, QString destinatio
         setup.container = QFileInfo(destination).suffix();
     Fast_Cut_Runner runner(*app, setup);
     app->Read_Keyframes();
-    if (!runner.Prepare(app->keyframeIndex()))
+    const bool prepared = co_await runner.Prepare(app->keyframeIndex());
+    if (!prepared)
         co_return work;
+    const QList<QPair<double, double>> times = Fast_Cut_Times(app->array_Segments, app->Edit_Time());
     if (slice) {
-        if (!runner.Cut(Fast_Cut_Times(app->array_Segments, app->Edit_Time()), true, 1))
+        const bool cut = co_await runner.Cut(times, true, 1);
+        if (!cut)
             co_return work;
         work.files = runner.Segment_Paths();
     } else {
         const QString output = Fast_Trim_Output_Path(runner.Source(), app->s_Output_Folder);
-        if (!runner.Cut(Fast_Cut_Times(app->array_Segments, app->Edit_Time()), false, 0)
-            || !runner.Join(output))
+        const bool cut = co_await runner.Cut(times, false, 0);
+        if (!cut)
+            co_return work;
+        const bool joined = co_await runner.Join(output);
+        if (!joined)
             co_return work;
         const bool chapters = co_await app->Add_Segment_Chapters(output, failed);
         if (!chapters)

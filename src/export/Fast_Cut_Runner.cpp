@@ -9,8 +9,9 @@
 #include "tools/Tool_Run.h"
 #include "tools/Window_Progress.h"
 
+#include "tools/Job.h"
+
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -23,6 +24,15 @@ Run_Result Cancelled()
     Run_Result result;
     result.cancelled = true;
     return result;
+}
+
+// What a decoder that failed said, in its first lines, or its status.
+QString Decoder_Words(const Run_Result &run)
+{
+    const QString tail = run.error_tail.trimmed();
+    if (tail.isEmpty())
+        return QStringLiteral("the decoder ended with status %1.").arg(run.exit_code);
+    return tail.section(u'\n', 0, 2);
 }
 
 } // namespace
@@ -38,31 +48,30 @@ Fast_Cut_Runner::~Fast_Cut_Runner()
         Remove_File(path);
 }
 
-bool Fast_Cut_Runner::Prepare(Keyframe_Index *index)
+Task<bool> Fast_Cut_Runner::Prepare(QPointer<Keyframe_Index> index)
 {
-    if (index->Is_Reading()) {
+    if (index && index->Is_Reading()) {
         // Usually read long before; a command given at once waits here, under its sheet, with Cancel.
-        QEventLoop loop;
         bool cancelled = false;
-        QObject::connect(index, &Keyframe_Index::Ready, &loop, &QEventLoop::quit);
+        QObject context;
         if (m_setup.sheet)
-            QObject::connect(m_setup.sheet, &Window_Progress::Cancel_Requested, &loop, [&] {
-                cancelled = true;
-                loop.quit();
-            });
-        if (index->Is_Reading())
-            loop.exec();
-        if (cancelled) {
+            QObject::connect(m_setup.sheet, &Window_Progress::Cancel_Requested, &context,
+                             [&cancelled] { cancelled = true; });
+        Any_Signal ended;
+        ended.On(index.data(), &Keyframe_Index::Ready);
+        ended.On(m_setup.sheet.data(), &Window_Progress::Cancel_Requested);
+        co_await ended;
+        if (cancelled || !index) {
             m_app.End_Progress_Sheet();
-            return false;
+            co_return false;
         }
     }
     m_source.video = m_setup.video;
-    m_source.list = index->Video() == m_setup.video ? index->List() : Keyframe_List();
+    m_source.list = index && index->Video() == m_setup.video ? index->List() : Keyframe_List();
     m_source.has_audio = m_setup.has_audio;
     m_source.duration = m_setup.duration;
     m_source.tracks = Plan_Fast_Tracks(m_setup.video, m_setup.tracks, Supported(), m_setup.container);
-    return true;
+    co_return true;
 }
 
 void Fast_Cut_Runner::Fail(const QString &step, const QString &problem, const Run_Result &result)
@@ -81,92 +90,101 @@ void Fast_Cut_Runner::Remove_Outputs()
     m_outputs.clear();
 }
 
-bool Fast_Cut_Runner::Run_Side_By_Side(const QList<Fast_Part> &parts)
+Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Fast_Part> parts)
 {
-    for (const Fast_Part &part : parts) {
+    for (const Fast_Part &part : std::as_const(parts)) {
         if (!m_outputs.contains(part.path) && !m_parts.contains(part.path))
             m_parts << part.path;
         Remove_File(part.path);
     }
     // Short encodes leave most cores idle; a few at once keep them busy.
     const int width = std::clamp(QThread::idealThreadCount() / 2, 1, 8);
-    QList<Tool_Run *> running;
+    QList<QPair<Tool_Run *, qsizetype>> running; // each with the index of its part
     qsizetype next = 0;
     int done = 0;
     bool cancelled = false;
     qsizetype failed = -1;
     QString failure;
     Run_Result failed_result;
-    QEventLoop loop;
-    std::function<void()> start_next = [&] {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
         while (running.size() < width && next < parts.size() && failed < 0 && !cancelled) {
             const qsizetype index = next++;
-            auto *run = new Tool_Run;
-            running << run;
+            auto *run = new Tool_Run(&m_app);
+            running.append(qMakePair(run, index));
             // Registered as the watched run is, so that quitting stops it and removes what it half wrote.
             m_app.waitingRuns().Add(run);
-            QObject::connect(run, &Tool_Run::Finished, &loop, [&, run, index] {
-                running.removeOne(run);
-                m_app.waitingRuns().Remove(run);
-                const Fast_Part &part = parts.at(index);
-                const Run_Result result = run->Result();
-                // Both Cancels (the sheet's, the status bar's) stop every registered run: no more start.
-                if (result.cancelled && failed < 0)
-                    cancelled = true;
-                Run_Result probed = result;
-                if (probed.last_time == 0.0)
-                    probed.last_time = -1;
-                if (!cancelled && failed < 0) {
-                    if (const QString problem = m_app.Run_Problem(part.path, probed); !problem.isEmpty()) {
-                        // A picture part that ended well but wrote no picture (a copy from a keyframe
-                        // ffmpeg does not seek to): its segment takes the slow way, as a failed check does.
-                        if (result.ok() && part.kind != Fast_Part::Sound && part.kind != Fast_Part::Join) {
-                            qWarning("Fast cut: %s wrote no picture: %s", qUtf8Printable(part.step),
-                                     qUtf8Printable(problem));
-                            m_no_picture.insert(part.path, problem);
-                            Remove_File(part.path);
-                        } else {
-                            failed = index;
-                            failure = problem;
-                            failed_result = result;
-                            for (Tool_Run *other : std::as_const(running))
-                                other->Cancel();
-                        }
-                    }
-                }
-                run->deleteLater();
-                ++done;
-                if (m_setup.sheet)
-                    m_setup.sheet->Set_Percent(100.0f * float(done) / float(parts.size()));
-                start_next();
-                if (running.isEmpty())
-                    loop.quit();
-            });
             run->Set_Outputs({parts.at(index).path});
             run->Start(m_setup.ffmpeg, m_app.Our_Encoder_Arguments(parts.at(index).arguments));
         }
-    };
-    QElapsedTimer clock;
-    clock.start();
-    start_next();
-    if (!running.isEmpty())
-        loop.exec();
+        if (running.isEmpty())
+            break;
+        // The first of the runs to end, in a later turn of the event loop.
+        qsizetype ended = -1;
+        for (qsizetype k = 0; k < running.size() && ended < 0; ++k) {
+            if (running.at(k).first->Is_Finished())
+                ended = k;
+        }
+        if (ended < 0) {
+            Any_Signal finished;
+            for (const auto &waiting : std::as_const(running))
+                finished.On(waiting.first, &Tool_Run::Finished);
+            co_await finished;
+            continue;
+        }
+        const QPair<Tool_Run *, qsizetype> taken = running.takeAt(ended);
+        Tool_Run *run = taken.first;
+        const qsizetype index = taken.second;
+        m_app.waitingRuns().Remove(run);
+        const Fast_Part &part = parts.at(index);
+        const Run_Result result = run->Result();
+        run->deleteLater();
+        // Both Cancels (the sheet's, the status bar's) stop every registered run: no more start.
+        if (result.cancelled && failed < 0)
+            cancelled = true;
+        Run_Result probed = result;
+        if (probed.last_time == 0.0)
+            probed.last_time = -1;
+        if (!cancelled && failed < 0) {
+            const QString problem = co_await m_app.Run_Problem_Async(part.path, probed);
+            if (!problem.isEmpty()) {
+                // A picture part that ended well but wrote no picture (a copy from a keyframe
+                // ffmpeg does not seek to): its segment takes the slow way, as a failed check does.
+                if (result.ok() && part.kind != Fast_Part::Sound && part.kind != Fast_Part::Join) {
+                    qWarning("Fast cut: %s wrote no picture: %s", qUtf8Printable(part.step),
+                             qUtf8Printable(problem));
+                    m_no_picture.insert(part.path, problem);
+                    Remove_File(part.path);
+                } else if (failed < 0) {
+                    failed = index;
+                    failure = problem;
+                    failed_result = result;
+                    for (const auto &other : std::as_const(running))
+                        other.first->Cancel();
+                }
+            }
+        }
+        ++done;
+        if (m_setup.sheet)
+            m_setup.sheet->Set_Percent(100.0f * float(done) / float(parts.size()));
+    }
     qCInfo(lcTrace, "Fast cut: %d parts side by side took %.2f s", int(parts.size()),
            clock.elapsed() / 1000.0);
     if (cancelled) {
         Fail(QString(), QString(), Cancelled());
-        return false;
+        co_return false;
     }
     if (failed >= 0) {
         Fail(parts.at(failed).step, failure, failed_result);
-        return false;
+        co_return false;
     }
-    return true;
+    co_return true;
 }
 
-bool Fast_Cut_Runner::Run_Parts(const QList<Fast_Part> &parts)
+Task<bool> Fast_Cut_Runner::Run_Parts(QList<Fast_Part> parts)
 {
-    for (const Fast_Part &part : parts) {
+    for (const Fast_Part &part : std::as_const(parts)) {
         if (!m_outputs.contains(part.path) && !m_parts.contains(part.path))
             m_parts << part.path;
         Remove_File(part.path);
@@ -179,29 +197,31 @@ bool Fast_Cut_Runner::Run_Parts(const QList<Fast_Part> &parts)
             if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate)
                 || list.write(text.toUtf8()) != text.toUtf8().size()) {
                 Fail(part.step, QStringLiteral("%1 could not be written.").arg(text_path), Run_Result());
-                return false;
+                co_return false;
             }
         }
         if (m_setup.set_progress_scale)
             m_setup.set_progress_scale(std::max(0.0, part.seconds));
         QElapsedTimer clock;
         clock.start();
-        const Run_Result result =
-            m_app.Run_Watched(Run_Kind::Slice_Cut, m_app.Our_Encoder_Arguments(part.arguments), {part.path});
+        const QStringList arguments = m_app.Our_Encoder_Arguments(part.arguments);
+        const QStringList outputs {part.path};
+        const Run_Result result = co_await m_app.Run_Watched_Async(Run_Kind::Slice_Cut, arguments, outputs);
         qCInfo(lcTrace, "Fast cut: %s took %.2f s", qUtf8Printable(part.step), clock.elapsed() / 1000.0);
         // A part of a single picture reports a clock of 0: let the output be probed instead.
         Run_Result probed = result;
         if (probed.last_time == 0.0)
             probed.last_time = -1;
-        if (const QString problem = m_app.Run_Problem(part.path, probed); !problem.isEmpty()) {
+        const QString problem = co_await m_app.Run_Problem_Async(part.path, probed);
+        if (!problem.isEmpty()) {
             Fail(part.step, problem, result);
-            return false;
+            co_return false;
         }
     }
-    return true;
+    co_return true;
 }
 
-QString Fast_Cut_Runner::Check(const QString &path, const QList<Fast_Segment> &segments, bool *cancelled)
+Task<Fast_Cut_Runner::Check_Result> Fast_Cut_Runner::Check(QString path, QList<Fast_Segment> segments)
 {
     int frames = 0;
     double seconds = 0;
@@ -220,13 +240,14 @@ QString Fast_Cut_Runner::Check(const QString &path, const QList<Fast_Segment> &s
     // pictures lie.
     QElapsedTimer clock;
     clock.start();
-    const Run_Result measured = m_app.Run_Watched_Program(m_setup.ffprobe, Run_Kind::Audio_Copy,
-                                                          Packet_Report_Arguments(path, report), {report});
-    *cancelled = measured.cancelled;
-    if (*cancelled)
-        return QStringLiteral("It was cancelled.");
+    const QStringList listing = Packet_Report_Arguments(path, report);
+    const QStringList listed_files {report};
+    const Run_Result measured = co_await m_app.Run_Watched_Program_Async(
+        m_setup.ffprobe, Run_Kind::Audio_Copy, listing, listed_files);
+    if (measured.cancelled)
+        co_return Check_Result {QStringLiteral("It was cancelled."), true};
     if (!measured.ok())
-        return QStringLiteral("The check could not run.");
+        co_return Check_Result {QStringLiteral("The check could not run.")};
     qCInfo(lcTrace, "Fast cut: listing the packets of %s took %.2f s",
            qUtf8Printable(QFileInfo(path).fileName()), clock.elapsed() / 1000.0);
     const QString listed = text(report);
@@ -236,7 +257,7 @@ QString Fast_Cut_Runner::Check(const QString &path, const QList<Fast_Segment> &s
     const double interval = Frame_Interval(m_source.list);
     if (const QString problem = Check_Problem(counted, listed, QString(), frames, seconds, interval);
         !problem.isEmpty())
-        return problem;
+        co_return Check_Result {problem};
     const QList<Edge_Picture> edges = Edge_Pictures(segments, m_source.list.frames);
     const Packet_Check_Run run = Plan_Packet_Check(path, segments, edges, packets,
                                                    m_source.list.stream.value(QStringLiteral("codec_name")),
@@ -247,54 +268,52 @@ QString Fast_Cut_Runner::Check(const QString &path, const QList<Fast_Segment> &s
         Remove_File(output);
     }
     qCDebug(lcTrace) << "Fast cut: check" << run.arguments;
-    const Run_Result decoded = m_app.Run_Watched(Run_Kind::Audio_Copy, run.arguments, outputs);
+    const Run_Result decoded = co_await m_app.Run_Watched_Async(Run_Kind::Audio_Copy, run.arguments, outputs);
     qCInfo(lcTrace, "Fast cut: checking %s took %.2f s", qUtf8Printable(QFileInfo(path).fileName()),
            clock.elapsed() / 1000.0);
-    *cancelled = decoded.cancelled;
-    if (*cancelled)
-        return QStringLiteral("It was cancelled.");
+    if (decoded.cancelled)
+        co_return Check_Result {QStringLiteral("It was cancelled."), true};
     if (decoded.started && !decoded.crashed && decoded.exit_code != 0)
-        return QStringLiteral("It could not be decoded: %1")
-            .arg(decoded.error_tail.trimmed().isEmpty()
-                     ? QStringLiteral("the decoder ended with status %1.").arg(decoded.exit_code)
-                     : decoded.error_tail.trimmed().section(u'\n', 0, 2));
+        co_return Check_Result {QStringLiteral("It could not be decoded: %1").arg(Decoder_Words(decoded))};
     if (!decoded.started || decoded.crashed)
-        return QStringLiteral("The check could not run.");
+        co_return Check_Result {QStringLiteral("The check could not run.")};
     if (const QString problem = Check_Problem(counted, listed, decoded.error_tail, frames, seconds, interval);
         !problem.isEmpty())
-        return problem;
+        co_return Check_Result {problem};
     QList<QStringList> middle_hashes;
     for (const QString &hashes : run.middle_hashes)
         middle_hashes << Packet_Hashes(text(hashes));
     if (const QString problem =
             Copied_Packets_Problem(Copied_Middles(segments), Packet_Hashes(text(run.hashes)), middle_hashes);
         !problem.isEmpty())
-        return problem;
+        co_return Check_Result {problem};
     for (const QString &hashes : std::as_const(run.middle_hashes) + QStringList {run.hashes})
         Remove_File(hashes);
-    return Check_Edge_Pictures(path, edges, run.pictures, cancelled);
+    const Check_Result pictures = co_await Check_Edge_Pictures(path, edges, run.pictures);
+    co_return pictures;
 }
 
-QString Fast_Cut_Runner::Check_Edge_Pictures(const QString &path, const QList<Edge_Picture> &edges,
-                                             const QString &pictures, bool *cancelled)
+Task<Fast_Cut_Runner::Check_Result>
+Fast_Cut_Runner::Check_Edge_Pictures(QString path, QList<Edge_Picture> edges, QString pictures)
 {
     // The source's own decode of the same pictures and their neighbours.
     QElapsedTimer clock;
     clock.start();
     QMap<qint64, QByteArray> source;
-    for (const Source_Pictures_Run &run : Plan_Source_Pictures(m_source.video, m_source.list.frames, edges,
-                                                               path + QStringLiteral(".source_"))) {
+    const QList<Source_Pictures_Run> runs =
+        Plan_Source_Pictures(m_source.video, m_source.list.frames, edges, path + QStringLiteral(".source_"));
+    for (const Source_Pictures_Run &run : runs) {
         m_parts << run.path;
         Remove_File(run.path);
-        const Run_Result result = m_app.Run_Watched(Run_Kind::Audio_Copy, run.arguments, {run.path});
-        *cancelled = result.cancelled;
-        if (*cancelled)
-            return QStringLiteral("It was cancelled.");
+        const QStringList outputs {run.path};
+        const Run_Result result =
+            co_await m_app.Run_Watched_Async(Run_Kind::Audio_Copy, run.arguments, outputs);
+        if (result.cancelled)
+            co_return Check_Result {QStringLiteral("It was cancelled."), true};
         if (!result.ok())
-            return QStringLiteral("The source's pictures could not be decoded to compare: %1")
-                .arg(result.error_tail.trimmed().isEmpty()
-                         ? QStringLiteral("the decoder ended with status %1.").arg(result.exit_code)
-                         : result.error_tail.trimmed().section(u'\n', 0, 2));
+            co_return Check_Result {
+                QStringLiteral("The source's pictures could not be decoded to compare: %1")
+                    .arg(Decoder_Words(result))};
         QFile file(run.path);
         const QList<QByteArray> decoded = Split_Pictures(
             file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), run.pictures.size());
@@ -313,38 +332,41 @@ QString Fast_Cut_Runner::Check_Edge_Pictures(const QString &path, const QList<Ed
     Remove_File(pictures);
     qCInfo(lcTrace, "Fast cut: comparing the %d edge pictures of %s took %.2f s", int(edges.size()),
            qUtf8Printable(QFileInfo(path).fileName()), clock.elapsed() / 1000.0);
-    return problem;
+    co_return Check_Result {problem};
 }
 
 // Checks a segment; one that fails is redone the slow way and checked again. False when it still fails
 // (reported) or the user cancelled.
-bool Fast_Cut_Runner::Check_Segment(Fast_Segment &segment, const QPair<double, double> &times,
-                                    bool with_sound)
+Task<bool> Fast_Cut_Runner::Check_Segment(qsizetype index, QPair<double, double> times, bool with_sound)
 {
-    bool cancelled = false;
-    QString problem = Check(segment.path, {segment}, &cancelled);
-    if (!cancelled && !problem.isEmpty() && segment.slow_reason.isEmpty()) {
+    const QList<Fast_Segment> first {m_segments.at(index)};
+    Check_Result check = co_await Check(m_segments.at(index).path, first);
+    if (!check.cancelled && !check.problem.isEmpty() && m_segments.at(index).slow_reason.isEmpty()) {
+        Fast_Segment &segment = m_segments[index];
         qWarning("Fast cut: segment %d failed its check, redone the slow way: %s", segment.number,
-                 qUtf8Printable(problem));
+                 qUtf8Printable(check.problem));
         segment = Plan_Slow_Segment(m_source, times.first, times.second, segment.number, segment.path,
                                     m_setup.work_folder, with_sound,
-                                    QStringLiteral("its check failed: %1").arg(problem));
-        if (!Run_Parts(segment.parts))
-            return false;
-        problem = Check(segment.path, {segment}, &cancelled);
+                                    QStringLiteral("its check failed: %1").arg(check.problem));
+        const bool redone = co_await Run_Parts(segment.parts);
+        if (!redone)
+            co_return false;
+        const QList<Fast_Segment> again {m_segments.at(index)};
+        check = co_await Check(m_segments.at(index).path, again);
     }
-    if (cancelled) {
-        Fail(QString(), problem, Cancelled());
-        return false;
+    if (check.cancelled) {
+        Fail(QString(), check.problem, Cancelled());
+        co_return false;
     }
-    if (!problem.isEmpty()) {
-        Fail(QStringLiteral("Checking segment %1").arg(segment.number), problem, Run_Result());
-        return false;
+    if (!check.problem.isEmpty()) {
+        Fail(QStringLiteral("Checking segment %1").arg(m_segments.at(index).number), check.problem,
+             Run_Result());
+        co_return false;
     }
-    return true;
+    co_return true;
 }
 
-bool Fast_Cut_Runner::Cut(const QList<QPair<double, double>> &times, bool with_sound, int first_index)
+Task<bool> Fast_Cut_Runner::Cut(QList<QPair<double, double>> times, bool with_sound, int first_index)
 {
     const QString folder = m_setup.work_folder;
     m_times = times;
@@ -366,36 +388,39 @@ bool Fast_Cut_Runner::Cut(const QList<QPair<double, double>> &times, bool with_s
     }
     if (!with_sound && Supported())
         independent << Trim_Sound_Parts();
-    if (!Run_Side_By_Side(independent))
-        return false;
-    for (Fast_Segment &segment : m_segments) {
+    const bool parts_done = co_await Run_Side_By_Side(independent);
+    if (!parts_done)
+        co_return false;
+    // Segment files of their own are checked at once; those of a trim through the joined file.
+    const bool checked = with_sound && Supported();
+    for (qsizetype k = 0; k < m_segments.size(); ++k) {
+        const int number = m_segments.at(k).number;
         QString no_picture;
-        for (const Fast_Part &part : std::as_const(segment.parts))
+        for (const Fast_Part &part : std::as_const(m_segments.at(k).parts))
             no_picture = m_no_picture.value(part.path, no_picture);
-        if (!no_picture.isEmpty() && segment.slow_reason.isEmpty()) {
-            segment = Plan_Slow_Segment(
-                m_source, times.at(segment.number - 1).first, times.at(segment.number - 1).second,
-                segment.number, segment.path, folder, with_sound,
-                QStringLiteral("a part of its copy wrote no picture: %1").arg(no_picture));
-            if (!Run_Parts(segment.parts))
-                return false;
-            if (with_sound && Supported()
-                && !Check_Segment(segment, times.at(segment.number - 1), with_sound))
-                return false;
-            continue;
+        QList<Fast_Part> parts;
+        if (!no_picture.isEmpty() && m_segments.at(k).slow_reason.isEmpty()) {
+            m_segments[k] =
+                Plan_Slow_Segment(m_source, times.at(number - 1).first, times.at(number - 1).second, number,
+                                  m_segments.at(k).path, folder, with_sound,
+                                  QStringLiteral("a part of its copy wrote no picture: %1").arg(no_picture));
+            parts = m_segments.at(k).parts;
+        } else {
+            for (const Fast_Part &part : std::as_const(m_segments.at(k).parts)) {
+                if (part.kind == Fast_Part::Join)
+                    parts << part;
+            }
         }
-        QList<Fast_Part> joins;
-        for (const Fast_Part &part : std::as_const(segment.parts)) {
-            if (part.kind == Fast_Part::Join)
-                joins << part;
+        const bool ran = co_await Run_Parts(parts);
+        if (!ran)
+            co_return false;
+        if (checked) {
+            const bool sound = co_await Check_Segment(k, times.at(number - 1), with_sound);
+            if (!sound)
+                co_return false;
         }
-        if (!Run_Parts(joins))
-            return false;
-        // Segment files of their own are checked at once; those of a trim through the joined file.
-        if (with_sound && Supported() && !Check_Segment(segment, times.at(segment.number - 1), with_sound))
-            return false;
     }
-    return true;
+    co_return true;
 }
 
 QList<Fast_Part> Fast_Cut_Runner::Trim_Sound_Parts() const
@@ -408,36 +433,38 @@ QList<Fast_Part> Fast_Cut_Runner::Trim_Sound_Parts() const
     return sound;
 }
 
-bool Fast_Cut_Runner::Join(const QString &output)
+Task<bool> Fast_Cut_Runner::Join(QString output)
 {
     m_outputs << output;
     // The sound was made beside the segments.
     QList<Fast_Part> join = Plan_Fast_Trim_Join(m_source, m_segments, m_setup.work_folder, output);
     join.removeIf([](const Fast_Part &part) { return part.kind == Fast_Part::Sound; });
-    if (!Run_Parts(join))
-        return false;
+    const bool joined = co_await Run_Parts(join);
+    if (!joined)
+        co_return false;
     if (Supported() && m_setup.check) {
-        bool cancelled = false;
-        QString problem = Check(output, m_segments, &cancelled);
-        if (cancelled) {
-            Fail(QString(), problem, Cancelled());
-            return false;
+        Check_Result check = co_await Check(output, m_segments);
+        if (check.cancelled) {
+            Fail(QString(), check.problem, Cancelled());
+            co_return false;
         }
-        if (!problem.isEmpty()) {
+        if (!check.problem.isEmpty()) {
             // Find the segments at fault, redo them the slow way, and join again.
-            qWarning("Fast cut: the joined video failed its check: %s", qUtf8Printable(problem));
+            qWarning("Fast cut: the joined video failed its check: %s", qUtf8Printable(check.problem));
             for (qsizetype k = 0; k < m_segments.size(); ++k) {
-                if (!Check_Segment(m_segments[k], m_times.at(k), m_with_sound))
-                    return false;
+                const bool sound = co_await Check_Segment(k, m_times.at(k), m_with_sound);
+                if (!sound)
+                    co_return false;
             }
-            if (!Run_Parts(join))
-                return false;
-            problem = Check(output, m_segments, &cancelled);
-            if (!problem.isEmpty()) {
+            const bool again = co_await Run_Parts(join);
+            if (!again)
+                co_return false;
+            check = co_await Check(output, m_segments);
+            if (!check.problem.isEmpty()) {
                 Run_Result result;
-                result.cancelled = cancelled;
-                Fail(QStringLiteral("Checking the joined video"), problem, result);
-                return false;
+                result.cancelled = check.cancelled;
+                Fail(QStringLiteral("Checking the joined video"), check.problem, result);
+                co_return false;
             }
         }
     }
@@ -446,7 +473,7 @@ bool Fast_Cut_Runner::Join(const QString &output)
         m_outputs.removeAll(segment.path);
         m_parts << segment.path;
     }
-    return true;
+    co_return true;
 }
 
 bool Fast_Cut_Runner::Supported() const

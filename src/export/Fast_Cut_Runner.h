@@ -2,6 +2,7 @@
 
 #include "export/Fast_Cut_Plan.h"
 #include "export/Picture_Check.h"
+#include "tools/Task.h"
 
 #include <QList>
 #include <QMap>
@@ -42,6 +43,8 @@ struct Fast_Cut_Setup
 // whose check fails redone the slow way. A trim checks only its
 // joined file, and its segments one by one only when that fails. Every intermediate
 // file it writes is removed when it is destroyed; on failure or cancel its outputs are removed at once.
+// Its steps are awaited, never waited for in a loop of their own: the command that holds the runner
+// awaits each of them, and the runner must outlive that.
 class Fast_Cut_Runner
 {
 public:
@@ -51,13 +54,13 @@ public:
     ~Fast_Cut_Runner();
 
     // Takes (or waits for) the keyframes of the edited video from its index; false when cancelled.
-    bool Prepare(Keyframe_Index *index);
+    Task<bool> Prepare(QPointer<Keyframe_Index> index);
     // Cuts each [start, end] (seconds, timeline order) into "segment_<first_index + k>.mp4" of the work
     // folder. with_sound: each segment file carries its sound. False when a step failed (reported) or
     // was cancelled.
-    bool Cut(const QList<QPair<double, double>> &times, bool with_sound, int first_index);
+    Task<bool> Cut(QList<QPair<double, double>> times, bool with_sound, int first_index);
     // Fast Trim: the cut segments and their sound into output; false as Cut.
-    bool Join(const QString &output);
+    Task<bool> Join(QString output);
 
     QStringList Segment_Paths() const;
     // The source as Prepare read it: its keyframes and what the finished files keep of its tracks.
@@ -68,17 +71,21 @@ public:
     QString Check_Finding() const;
 
 private:
-    bool Run_Parts(const QList<Fast_Part> &parts);
+    Task<bool> Run_Parts(QList<Fast_Part> parts);
     // Runs parts that depend on nothing but the source, several at once; false as Run_Parts.
-    bool Run_Side_By_Side(const QList<Fast_Part> &parts);
+    Task<bool> Run_Side_By_Side(QList<Fast_Part> parts);
     QList<Fast_Part> Trim_Sound_Parts() const;
-    // Empty when the file decodes cleanly with the pictures and length of these segments laid end to end,
-    // their first and last pictures the source's; else the problem, and *cancelled when the user stopped
-    // the check.
-    QString Check(const QString &path, const QList<Fast_Segment> &segments, bool *cancelled);
-    QString Check_Edge_Pictures(const QString &path, const QList<Edge_Picture> &edges,
-                                const QString &pictures, bool *cancelled);
-    bool Check_Segment(Fast_Segment &segment, const QPair<double, double> &times, bool with_sound);
+    // What a check found: empty when the file decodes cleanly with the pictures and length of its segments
+    // laid end to end, their copied packets and first and last pictures the source's; else the problem.
+    struct Check_Result
+    {
+        QString problem;
+        bool cancelled = false; // the user stopped the check
+    };
+    Task<Check_Result> Check(QString path, QList<Fast_Segment> segments);
+    Task<Check_Result> Check_Edge_Pictures(QString path, QList<Edge_Picture> edges, QString pictures);
+    // Segment `index` of m_segments; one that fails its check is redone the slow way.
+    Task<bool> Check_Segment(qsizetype index, QPair<double, double> times, bool with_sound);
     bool Supported() const;
     void Fail(const QString &step, const QString &problem, const Run_Result &result);
     void Remove_Outputs();

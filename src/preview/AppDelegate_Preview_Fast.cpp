@@ -37,7 +37,8 @@ Task<> AppDelegate::Preview_Fast_Cuts()
     setup.check = false;
     Fast_Cut_Runner runner(*this, setup);
     Read_Keyframes();
-    if (!runner.Prepare(keyframeIndex()))
+    const bool prepared = co_await runner.Prepare(keyframeIndex());
+    if (!prepared)
         co_return;
     const Keyframe_Index *index = keyframeIndex();
     const Keyframe_List list = index->Video() == s_File_Path ? index->List() : Keyframe_List();
@@ -74,7 +75,11 @@ Task<> AppDelegate::Preview_Fast_Cuts()
         }
     } else {
         // The render is the fast trim of the pieces: the same parts, the same joins, the same check.
-        if (!runner.Cut(times, false, 0) || !runner.Join(render))
+        const bool cut = co_await runner.Cut(times, false, 0);
+        if (!cut)
+            co_return;
+        const bool joined = co_await runner.Join(render);
+        if (!joined)
             co_return;
         for (const Fast_Segment &segment : runner.Segments())
             lengths << segment.end - segment.start;
