@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Dialogs.h"
+#include "timeline/Object_Precision_Editing.h"
 
 #include <QList>
 #include <QStringList>

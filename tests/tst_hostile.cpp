@@ -162,7 +162,9 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
         app.array_Segments = {Segment_Of(1, 2, 8)};
         const QString inside = QDir(app.Work_Root()).filePath(QStringLiteral("segments.csv"));
         dialogs.save_answers = {inside};
-        return {[&app] { app.Export_Segment_List(); }, [inside] { QVERIFY(!QFileInfo::exists(inside)); }, {}};
+        return {[&app] { app.precision().Export_Segment_List(); },
+                [inside] { QVERIFY(!QFileInfo::exists(inside)); },
+                {}};
     }
     if (name == QLatin1String("empty segment list") || name == QLatin1String("segment list of a heading")) {
         Open(Copy(clip, QStringLiteral("clip.mp4")), true);
@@ -172,7 +174,7 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
               name.startsWith(QLatin1String("empty")) ? QByteArray() : QByteArray("start,end,label\n\n"));
         dialogs.open_answers = {{list}};
         const QString before = Text(app.array_Segments);
-        return {[&app] { app.Import_Segment_List(); },
+        return {[&app] { app.precision().Import_Segment_List(); },
                 [&app, before] { QCOMPARE(Text(app.array_Segments), before); },
                 {}};
     }
@@ -240,7 +242,7 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
         } else if (name.endsWith(QLatin1String("import"))) {
             Write(User(QStringLiteral("list.csv")), "1,2,\n6.4,6.9,\n");
             dialogs.open_answers = {{User(QStringLiteral("list.csv"))}};
-            act = [&app] { app.Import_Segment_List(); };
+            act = [&app] { app.precision().Import_Segment_List(); };
         }
         return {act, [&app, before] { QCOMPARE(Text(app.array_Segments), before); }, {}};
     }

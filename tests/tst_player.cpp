@@ -192,7 +192,7 @@ void Tst_Player::Audio_Only_File_Shows_The_No_Video_Label()
     QLabel *frame = t->app->mainWindow()->findChild<QLabel *>(QStringLiteral("labelCurrentFrame"));
     QVERIFY(frame);
     QCOMPARE(frame->text(), QString());
-    t->app->Update_Frame_Label(1.0);
+    t->app->precision().Update_Frame_Label(1.0);
     QCOMPARE(frame->text(), QString());
 }
 

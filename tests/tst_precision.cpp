@@ -126,47 +126,47 @@ void Tst_Precision::Undo_Redo_Give_Back_The_Exact_Lists()
     });
     step([&] {
         app.f_Timeline_Position = 40.0f;
-        app.Set_Start_At_Playhead();
+        app.precision().Set_Start_At_Playhead();
     }); // adds 40-45, selected
     QCOMPARE(app.segmentEditor()->Selected(), 1);
     step([&] {
         app.f_Timeline_Position = 44.0f;
-        app.Set_End_At_Playhead();
+        app.precision().Set_End_At_Playhead();
     }); // the selected one's end
     app.Select_Segment(-1);
     step([&] {
         app.f_Timeline_Position = 12.5f;
-        app.Set_Start_At_Playhead();
+        app.precision().Set_Start_At_Playhead();
     }); // the one under the playhead
     step([&] {
         app.f_Timeline_Position = 13.0f;
-        app.Remove_Segment();
+        app.precision().Remove_Segment();
     });
     step([&] { app.OnToolbarRemoveAllSegments(); });
     QCOMPARE(history, QStringList({"", "10-15", "10-15 40-45", "10-15 40-44", "12.5-15 40-44", "40-44", ""}));
     for (int i = history.size() - 2; i >= 0; --i) {
-        app.Undo_Segments();
+        app.precision().Undo_Segments();
         QCOMPARE(Text(app.array_Segments), history.at(i));
     }
-    app.Undo_Segments(); // nothing more to take back
+    app.precision().Undo_Segments(); // nothing more to take back
     QCOMPARE(Text(app.array_Segments), QString());
     for (int i = 1; i < history.size(); ++i) {
-        app.Redo_Segments();
+        app.precision().Redo_Segments();
         QCOMPARE(Text(app.array_Segments), history.at(i));
     }
     // A new change after an undo drops the redo branch.
-    app.Undo_Segments();
-    app.Undo_Segments();
+    app.precision().Undo_Segments();
+    app.precision().Undo_Segments();
     app.f_Timeline_Position = 80.0f;
     app.OnToolbarAddStartPoint();
     QCOMPARE(Text(app.array_Segments), QStringLiteral("12.5-15 40-44 80-85"));
-    app.Redo_Segments();
+    app.precision().Redo_Segments();
     QCOMPARE(Text(app.array_Segments), QStringLiteral("12.5-15 40-44 80-85"));
     // An edit that changes nothing is no step.
     const int steps = app.segmentEditor()->History().count();
     app.f_Timeline_Position = 44.0f;
     app.Select_Segment(1);
-    app.Set_End_At_Playhead();
+    app.precision().Set_End_At_Playhead();
     QCOMPARE(app.segmentEditor()->History().count(), steps);
 }
 
@@ -185,9 +185,9 @@ void Tst_Precision::A_Drag_Is_One_Undo_Step()
     view->Release();
     QCOMPARE(app.segmentEditor()->History().count(), 1);
     QVERIFY(app.array_Segments.first().f_Start > 19.0f);
-    app.Undo_Segments();
+    app.precision().Undo_Segments();
     QCOMPARE(Text(app.array_Segments), QStringLiteral("10-20"));
-    app.Redo_Segments();
+    app.precision().Redo_Segments();
     QVERIFY(app.array_Segments.first().f_Start > 19.0f);
     // A press and release that moves nothing adds no step.
     Paint(810);
@@ -207,7 +207,7 @@ void Tst_Precision::Opening_Another_Video_Clears_The_History()
     app.OpenFile(clip);
     QVERIFY(!app.segmentEditor()->History().canUndo());
     QVERIFY(finished.wait(60000));
-    app.Undo_Segments();
+    app.precision().Undo_Segments();
     QVERIFY(app.array_Segments.isEmpty());
     QCOMPARE(app.f_Frame_Rate, 25.0);
 }
@@ -304,7 +304,7 @@ void Tst_Precision::In_And_Out_Never_Leave_An_Empty_Segment()
     app.Select_Segment(selected);
     app.f_Timeline_Position = playhead;
     t->dialogs->alerts.clear();
-    in ? app.Set_Start_At_Playhead() : app.Set_End_At_Playhead();
+    in ? app.precision().Set_Start_At_Playhead() : app.precision().Set_End_At_Playhead();
     QCOMPARE(Text(app.array_Segments), segments);
     QVERIFY(t->dialogs->alerts.isEmpty());
     QCOMPARE(!app.mainWindow()->statusBar()->currentMessage().isEmpty(), said);
@@ -501,7 +501,7 @@ void Tst_Precision::Segment_List_Shows_And_Edits()
     table->item(0, 2)->setText(QStringLiteral("5"));
     QTRY_COMPARE(Text(app.array_Segments), QStringLiteral("50-55 10-50"));
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("00:00:04.000"));
-    app.Undo_Segments();
+    app.precision().Undo_Segments();
     QCOMPARE(Text(app.array_Segments), QStringLiteral("50-55 10-15"));
     // Bad text is refused with a message and the cell shows the list again.
     table->item(0, 1)->setText(QStringLiteral("soon"));
@@ -518,7 +518,7 @@ void Tst_Precision::Csv_Export_And_Import()
     app.array_Segments = {Segment(50, 75), Segment(0, 12.5f)};
     const QString path = media.filePath(QStringLiteral("list.csv"));
     t->dialogs->save_answers = {path};
-    app.Export_Segment_List();
+    app.precision().Export_Segment_List();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("0.000000,1.000000,\n4.000000,6.000000,\n"));
@@ -526,9 +526,9 @@ void Tst_Precision::Csv_Export_And_Import()
 
     app.array_Segments.clear();
     t->dialogs->open_answers = {{path}};
-    app.Import_Segment_List();
+    app.precision().Import_Segment_List();
     QCOMPARE(Text(app.array_Segments), QStringLiteral("0-12.5 50-75"));
-    app.Undo_Segments();
+    app.precision().Undo_Segments();
     QVERIFY(app.array_Segments.isEmpty());
 
     // A bad line refuses the whole file and names the line.
@@ -537,7 +537,7 @@ void Tst_Precision::Csv_Export_And_Import()
     bad.write("1,2,a\n3,9,b\n");
     bad.close();
     t->dialogs->open_answers = {{bad.fileName()}};
-    app.Import_Segment_List();
+    app.precision().Import_Segment_List();
     QVERIFY(app.array_Segments.isEmpty());
     QCOMPARE(t->dialogs->alerts.last().message, QStringLiteral("The segment list was not imported."));
     QVERIFY(t->dialogs->alerts.last().informative.startsWith(QStringLiteral("Line 2:")));
@@ -681,7 +681,7 @@ void Tst_Precision::Another_Video_Opens_At_The_Kept_Playhead()
     QVERIFY(finished.wait(60000));
     QTRY_VERIFY_WITH_TIMEOUT(app.player && app.player->mediaStatus() == QMediaPlayer::LoadedMedia, 10000);
     // 2 s into the 8 s clip: 25 %, frame 50.
-    app.Go_To_Time_Text(QStringLiteral("2"));
+    app.precision().Go_To_Time_Text(QStringLiteral("2"));
     QTRY_COMPARE_WITH_TIMEOUT(app.labelCurrentTime->text(), QStringLiteral("00:00:02.000"), 3000);
     QCOMPARE(frame->text(), QStringLiteral("frame 50"));
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(app.player->position() - 2000) <= 40, 3000);

@@ -196,7 +196,7 @@ void Tst_Projects::Segments_Come_Back_With_Their_Video()
     QCOMPARE(Text(app.array_Segments), marked);
     QCOMPARE(app.segmentEditor()->History().count(), 1);
     QCOMPARE(app.segmentEditor()->History().undoText(), QStringLiteral("Restore Saved Segments"));
-    app.Undo_Segments();
+    app.precision().Undo_Segments();
     QVERIFY(app.array_Segments.isEmpty());
     // The clean start is kept too, and a clean quit ends the session.
     QTRY_VERIFY_WITH_TIMEOUT(Project_From_Json(Read(file), Identity_Of(first)).segments.isEmpty(), 1000);

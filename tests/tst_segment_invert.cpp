@@ -91,7 +91,7 @@ void Tst_Segment_Invert::Menu_Inverts_As_One_Undo_Step()
     QCOMPARE(Text(app.array_Segments), QStringLiteral("0-25 30-60 65-100"));
     QCOMPARE(app.segmentEditor()->History().count(), steps + 1);
     QCOMPARE(app.segmentEditor()->History().undoText(), QStringLiteral("Invert Segments"));
-    app.Undo_Segments();
+    app.precision().Undo_Segments();
     QCOMPARE(Text(app.array_Segments), QStringLiteral("25-30 60-65"));
     // Marks over the whole video leave nothing to keep: refused with a word, nothing changes.
     app.segmentEditor()->Apply(QStringLiteral("All"), Segments({{0, 100}}));

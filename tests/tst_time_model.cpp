@@ -373,21 +373,21 @@ void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
     for (const qint64 picture : {qint64(0), after_keyframe, before_keyframe, last}) {
         const QString named = QStringLiteral("frame %1").arg(picture);
         // Go to Time by frame, then by a time inside the picture (the clock's millisecond at or after it).
-        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(picture)));
+        QVERIFY(app.precision().Go_To_Time_Text(QStringLiteral("#%1").arg(picture)));
         QCOMPARE(time.Picture_Of(app.f_Timeline_Position), picture);
         QTRY_COMPARE_WITH_TIMEOUT(label->text(), named, 3000);
-        app.Go_To_Percent(0);
+        app.precision().Go_To_Percent(0);
         const double inside = std::ceil(time.Time_Of(picture) * 1000.0 + 1e-6) / 1000.0;
-        QVERIFY(app.Go_To_Time_Text(QString::number(inside, 'f', 3)));
+        QVERIFY(app.precision().Go_To_Time_Text(QString::number(inside, 'f', 3)));
         QCOMPARE(time.Picture_Of(app.f_Timeline_Position), picture);
         QTRY_COMPARE_WITH_TIMEOUT(label->text(), named, 3000);
         // A step forward and back comes home; past the last picture there is none.
-        QVERIFY(app.Edit_Key_Pressed(Qt::Key_Period, Qt::NoModifier));
+        QVERIFY(app.precision().Key_Pressed(Qt::Key_Period, Qt::NoModifier));
         QCOMPARE(time.Picture_Of(app.f_Timeline_Position), std::min(picture + 1, last));
-        QVERIFY(app.Edit_Key_Pressed(Qt::Key_Comma, Qt::NoModifier));
+        QVERIFY(app.precision().Key_Pressed(Qt::Key_Comma, Qt::NoModifier));
         QCOMPARE(time.Picture_Of(app.f_Timeline_Position), picture == last ? last - 1 : picture);
     }
-    QVERIFY(app.Edit_Key_Pressed(Qt::Key_End, Qt::NoModifier));
+    QVERIFY(app.precision().Key_Pressed(Qt::Key_End, Qt::NoModifier));
     QCOMPARE(time.Picture_Of(app.f_Timeline_Position), last);
     QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("frame %1").arg(last), 3000);
 
@@ -395,10 +395,10 @@ void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
     const QList<QPair<qint64, qint64>> wanted = {{0, 0}, {after_keyframe, before_keyframe}, {last - 4, last}};
     for (const auto &[a, b] : wanted) {
         app.Select_Segment(-1);
-        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(a)));
-        app.Set_Start_At_Playhead();
-        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(b)));
-        app.Set_End_At_Playhead();
+        QVERIFY(app.precision().Go_To_Time_Text(QStringLiteral("#%1").arg(a)));
+        app.precision().Set_Start_At_Playhead();
+        QVERIFY(app.precision().Go_To_Time_Text(QStringLiteral("#%1").arg(b)));
+        app.precision().Set_End_At_Playhead();
     }
     QCOMPARE(app.array_Segments.size(), wanted.size());
     const Segment_List in_order = Sorted_By_Start(app.array_Segments);
@@ -768,10 +768,10 @@ void Tst_Time_Model::Field_Order_And_Single_Pictures()
     // them is the next picture's I, so the O is set on the picture itself).
     for (const auto &[a, b] : segments) {
         app.Select_Segment(-1);
-        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(a)));
-        app.Set_Start_At_Playhead();
-        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(b)));
-        app.Set_End_At_Playhead();
+        QVERIFY(app.precision().Go_To_Time_Text(QStringLiteral("#%1").arg(a)));
+        app.precision().Set_Start_At_Playhead();
+        QVERIFY(app.precision().Go_To_Time_Text(QStringLiteral("#%1").arg(b)));
+        app.precision().Set_End_At_Playhead();
     }
     QCOMPARE(app.array_Segments.size(), segments.size());
 
@@ -845,10 +845,10 @@ void Tst_Time_Model::Audio_Commands_Keep_The_Pictures_Spans()
     const Picture_Spans wanted = {{7, 20}, {41, 50}, {60, 60}}; // the last: one picture
     for (const auto &[a, b] : wanted) {
         app.Select_Segment(-1);
-        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(a)));
-        app.Set_Start_At_Playhead();
-        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(b)));
-        app.Set_End_At_Playhead();
+        QVERIFY(app.precision().Go_To_Time_Text(QStringLiteral("#%1").arg(a)));
+        app.precision().Set_Start_At_Playhead();
+        QVERIFY(app.precision().Go_To_Time_Text(QStringLiteral("#%1").arg(b)));
+        app.precision().Set_End_At_Playhead();
     }
     QList<double> spans;
     for (const auto &[a, b] : wanted)
@@ -918,7 +918,7 @@ void Tst_Time_Model::Shown_Times_Are_Picture_Starts()
 
     // The playhead between pictures, and past the last one where only the sound goes on.
     for (const float percent : {2.0f, 4.0f, 50.0f, 90.0f, 100.0f}) {
-        app.Go_To_Percent(percent);
+        app.precision().Go_To_Percent(percent);
         const qint64 shown = time.Picture_Of(percent);
         QVERIFY(std::abs(time.Seconds_Of(percent) - time.Time_Of(shown)) > 0.001 || percent == 50.0f);
         QTRY_COMPARE_WITH_TIMEOUT(frame->text(), QStringLiteral("frame %1").arg(shown), 3000);
@@ -1205,10 +1205,10 @@ void Tst_Time_Model::Segments_Without_Sound()
     const Time_Model &time = app.Edit_Time();
     for (const auto &[a, b] : segments) {
         app.Select_Segment(-1);
-        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(a)));
-        app.Set_Start_At_Playhead();
-        QVERIFY(app.Go_To_Time_Text(QStringLiteral("#%1").arg(b)));
-        app.Set_End_At_Playhead();
+        QVERIFY(app.precision().Go_To_Time_Text(QStringLiteral("#%1").arg(a)));
+        app.precision().Set_Start_At_Playhead();
+        QVERIFY(app.precision().Go_To_Time_Text(QStringLiteral("#%1").arg(b)));
+        app.precision().Set_End_At_Playhead();
     }
     QCOMPARE(app.array_Segments.size(), segments.size());
     QList<QPair<double, double>> spans;

@@ -47,6 +47,7 @@ class QWidget;
 class QDialog;
 class ImageView_Drop_Files;
 class Keyframe_Index;
+class Object_Precision_Editing;
 class Object_Segment_Editor;
 class View_Segment_List;
 class View_Spectrum;
@@ -402,43 +403,16 @@ public:
     // Owns the history of array_Segments and the selected segment.
     Object_Segment_Editor *segmentEditor() const { return m_Segment_Editor; }
     View_Segment_List *segmentListView() const { return m_Segment_List_View; }
+    // The keys beside the arrows, frame and keyframe steps, typed times, the segment list as a file.
+    Object_Precision_Editing &precision() const { return *m_Precision; }
     // The seconds that 100 % of the timeline stands for.
     double Edit_Duration() const;
-    // The keys beside the arrows, taken by the application's key filter; true when the key was used.
-    bool Edit_Key_Pressed(int key, Qt::KeyboardModifiers modifiers);
-    void Set_Start_At_Playhead();
-    void Set_End_At_Playhead();
-    // I and O: the edge on the picture under the playhead, never past the segment's other edge.
-    void Set_Edge_At_Playhead(bool start);
-    // Segments stay as they are while a command works from them; true (and said) when refused.
-    bool Refuse_Edit_While_Busy();
-    // The previous or next keyframe the keyframe index read, from the picture shown.
-    void Go_To_Keyframe(bool next);
-    void Remove_Segment();
-    void Undo_Segments();
-    void Redo_Segments();
     void Select_Segment(int index); // -1 clears
-    // Moves the knob and seeks there at once; the zoomed timeline follows it.
-    void Go_To_Percent(float p);
-    void Step_Frames(qint64 frames);
-    void Step_Seconds(double seconds);
-    void Go_To_Edge(bool next);
-    void Toggle_Play();
-    void Go_To_Time();
-    bool Go_To_Time_Text(const QString &text); // false, with a message, when it does not read
-    // A typed start or end of segment `index`, under the limits of I and O; one undo step.
-    bool Set_Segment_Edge_From_Text(int index, bool start, const QString &text);
-    void Zoom_Timeline(double factor);
-    void Export_Segment_List();
-    void Import_Segment_List();
     // The parts between the segments become the segments (timeline/AppDelegate_Segment_Tools.cpp); one undo
     // step.
     void Invert_Segments();
-    void Update_Frame_Label(double seconds);
     // A new video replaces the old: no history, no selection, the whole timeline, its frame rate.
     void Precision_Video_Opened(const QString &probe_report);
-    // Another video keeps the playhead's percent: the player, the clock and the frame number go there too.
-    void Show_Kept_Position();
     // The pictures of the edited video: the keyframe index's once it has read sVideoFile, before that
     // pictures at the probed rate. Every position, step, cut, list and check converts through it.
     const Time_Model &Edit_Time() const;
@@ -785,7 +759,7 @@ private:
     QStringList m_Questions; // one per Asking_Scope
     Object_Segment_Editor *m_Segment_Editor = nullptr;
     View_Segment_List *m_Segment_List_View = nullptr;
-    QLabel *labelCurrentFrame = nullptr;
+    Object_Precision_Editing *m_Precision = nullptr;
     Keyframe_Index *m_Keyframe_Index = nullptr;
     struct Time_Model_Source
     {

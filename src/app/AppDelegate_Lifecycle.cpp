@@ -4,6 +4,7 @@
 #include "app/Help_Pages.h"
 #include "app/Work_Folder.h"
 #include "media/Media_Names.h"
+#include "timeline/Object_Precision_Editing.h"
 #include "tools/Process_Box.h"
 #include "tools/Programs.h"
 
@@ -130,7 +131,7 @@ protected:
             Say_Key_Waits(window, key->key(), modifiers);
             return true;
         }
-        if (m_app.Edit_Key_Pressed(key->key(), modifiers))
+        if (m_app.precision().Key_Pressed(key->key(), modifiers))
             return true;
         // A command's key while another runs: its action is disabled, so nothing else would answer.
         if (m_app.Command_Running()

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "timeline/Object_Precision_Editing.h"
 #include "timeline/View_Video_Timeline.h"
 #include "tools/Clock_Strings.h"
 
@@ -22,7 +23,7 @@ void AppDelegate::TimerSetCurrentVideoPositionRoutine()
     setCurrentTime(x);
     player->pause();
     labelCurrentTime->setText(Clock_String_From_Exact_Seconds(x));
-    Update_Frame_Label(x);
+    m_Precision->Update_Frame_Label(x);
 }
 
 void AppDelegate::TimerKeyLeftRoutine()
@@ -44,7 +45,7 @@ void AppDelegate::OnChangeVideoPosition(QObject *)
     f_Current_Position = float(timeSlider->value()) / 100.0f;
     const double x = Edit_Time().Shown_Time(f_Current_Position);
     labelCurrentTime->setText(Clock_String_From_Exact_Seconds(x));
-    Update_Frame_Label(x);
+    m_Precision->Update_Frame_Label(x);
 }
 
 void AppDelegate::TimerVideoPlayingRoutine()

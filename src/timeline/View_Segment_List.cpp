@@ -1,6 +1,7 @@
 #include "View_Segment_List.h"
 
 #include "app/AppDelegate.h"
+#include "timeline/Object_Precision_Editing.h"
 #include "timeline/Object_Segment_Editor.h"
 #include "timeline/Segment_Edits.h"
 #include "tools/Clock_Strings.h"
@@ -102,7 +103,7 @@ void View_Segment_List::Cell_Clicked(int row)
     if (index < 0)
         return;
     m_app.Select_Segment(index);
-    m_app.Go_To_Percent(m_app.array_Segments.at(index).f_Start);
+    m_app.precision().Go_To_Percent(m_app.array_Segments.at(index).f_Start);
 }
 
 void View_Segment_List::Cell_Edited(int row, int column)
@@ -122,7 +123,7 @@ void View_Segment_List::Cell_Edited(int row, int column)
             const Segment_List &segments = m_app.array_Segments;
             for (qsizetype k = 0; k < segments.size(); ++k) {
                 if (segments.at(k).f_Start == edited.f_Start && segments.at(k).f_End == edited.f_End) {
-                    m_app.Set_Segment_Edge_From_Text(int(k), column == 1, text);
+                    m_app.precision().Set_Segment_Edge_From_Text(int(k), column == 1, text);
                     break;
                 }
             }
