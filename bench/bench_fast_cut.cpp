@@ -35,14 +35,6 @@ QString Pictures_And_Length(const QString &path)
     return QStringLiteral("%1 pictures, %2 s").arg(frames, length);
 }
 
-Object_Segment Segment_Of(double start, double end, double duration)
-{
-    Object_Segment segment;
-    segment.f_Start = float(start * 100.0 / duration);
-    segment.f_End = float(end * 100.0 / duration);
-    return segment;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])

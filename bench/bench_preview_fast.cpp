@@ -18,14 +18,6 @@
 
 namespace {
 
-Object_Segment Segment_Of(double start, double end, double duration)
-{
-    Object_Segment segment;
-    segment.f_Start = float(start * 100.0 / duration);
-    segment.f_End = float(end * 100.0 / duration);
-    return segment;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])

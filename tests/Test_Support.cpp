@@ -142,13 +142,7 @@ QString Make_Clip(const QString &folder, const QString &name, double seconds, bo
         arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
                   << QStringLiteral("ultrafast");
     arguments << path;
-    QProcess ffmpeg;
-    ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
-    ffmpeg.waitForFinished(60000);
-    if (ffmpeg.exitCode() != 0)
-        qWarning("fixture failed: %s", ffmpeg.readAllStandardError().constData());
-    return path;
+    return Make_With_Ffmpeg(arguments, path, 60000);
 }
 
 QString Make_Red_Blue_Clip(const QString &folder, const QString &name, bool audio)
@@ -180,10 +174,7 @@ QString Make_Red_Blue_Clip(const QString &folder, const QString &name, bool audi
         arguments << QStringLiteral("-map") << QStringLiteral("[a]");
     arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
               << QStringLiteral("ultrafast") << path;
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
-    ffmpeg.waitForFinished(60000);
-    return path;
+    return Make_With_Ffmpeg(arguments, path, 60000);
 }
 
 double Tone_Frequency(const QString &path, double start, double length)
@@ -328,4 +319,80 @@ QList<qint64> Living_Children()
             children << pid;
     }
     return children;
+}
+
+Segment_List Segments(std::initializer_list<std::pair<float, float>> spans)
+{
+    Segment_List list;
+    for (const auto &[start, end] : spans)
+        list.append(Segment(start, end));
+    return list;
+}
+
+Object_Segment Segment(float start, float end)
+{
+    Object_Segment s;
+    s.f_Start = start;
+    s.f_End = end;
+    return s;
+}
+
+Object_Segment Segment_Of(double start, double end, double duration)
+{
+    return Segment(float(start * 100.0 / duration), float(end * 100.0 / duration));
+}
+
+QString Segments_Text(const Segment_List &list)
+{
+    QStringList parts;
+    for (const Object_Segment &s : list)
+        parts << QStringLiteral("%1-%2").arg(double(s.f_Start)).arg(double(s.f_End));
+    return parts.join(u' ');
+}
+
+QString Run_Output(const QString &program, const QStringList &arguments, int timeout_ms)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    process.waitForFinished(timeout_ms);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString Make_With_Ffmpeg(const QStringList &arguments, const QString &path, int timeout_ms)
+{
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    ffmpeg.waitForFinished(timeout_ms);
+    if (ffmpeg.exitCode() != 0)
+        qWarning("fixture failed: %s", ffmpeg.readAllStandardError().constData());
+    return path;
+}
+
+QStringList Frame_Hashes(const QString &path)
+{
+    const QString text = Run_Output(QStringLiteral("ffmpeg"),
+                                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                     path, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                                     QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
+    // "stream, dts, pts, duration, size, hash" under a few # lines.
+    QStringList hashes;
+    for (const QString &line : text.split(u'\n')) {
+        if (!line.startsWith(u'#') && line.contains(u','))
+            hashes << line.section(u',', -1).trimmed();
+    }
+    return hashes;
+}
+
+QImage Direct_Frame(const QString &clip, double seconds, const QString &png)
+{
+    QFile::remove(png);
+    Run_Output(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                QString::number(seconds), QStringLiteral("-i"), clip, QStringLiteral("-frames:v"),
+                QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-c:v"),
+                QStringLiteral("png"), png},
+               30000);
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
 }

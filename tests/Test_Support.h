@@ -2,8 +2,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/Dialogs.h"
+#include "app/Object_Desktop.h"
 #include "timeline/Object_Precision_Editing.h"
 
+#include <QImage>
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -11,6 +13,8 @@
 #include <memory>
 
 class Keyframe_Index;
+
+Q_DECLARE_METATYPE(Segment_List)
 
 // Answers every question the application asks and records what was asked.
 class Scripted_Dialogs : public Dialogs
@@ -89,6 +93,23 @@ QStringList Probe_Stream_Kinds(const QString &path);
 QColor Frame_Colour(const QString &path, double seconds);
 
 void Set_Fake_Mode(const QByteArray &mode);
+
+// Segments written as percent spans, as the tables write them.
+Segment_List Segments(std::initializer_list<std::pair<float, float>> spans);
+Object_Segment Segment(float start, float end);
+// A segment from `start` to `end` seconds of a video lasting `duration`.
+Object_Segment Segment_Of(double start, double end, double duration);
+// "10-20 30-40": each segment's percents, for comparing lists.
+QString Segments_Text(const Segment_List &list);
+
+// What a program printed on its standard output, once it ended.
+QString Run_Output(const QString &program, const QStringList &arguments, int timeout_ms = 120000);
+// A fixture written by ffmpeg with these arguments; a failure is logged. Returns `path`.
+QString Make_With_Ffmpeg(const QStringList &arguments, const QString &path, int timeout_ms = 120000);
+// The hash of every decoded picture of a file's first video stream, in order.
+QStringList Frame_Hashes(const QString &path);
+// The frame at a time by a command line of its own (not the program's argument builder), through `png`.
+QImage Direct_Frame(const QString &clip, double seconds, const QString &png);
 
 // Prepared state without the player: the file is the edited video as is.
 void Use_Video(AppDelegate &app, const QString &path, bool has_audio);

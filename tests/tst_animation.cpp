@@ -15,19 +15,10 @@
 #include <QTest>
 
 namespace {
-QString Run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(program, arguments);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // Frame durations in milliseconds as webpmux reads them.
 QList<int> Webpmux_Durations(const QString &file, int *loops)
 {
-    const QString info = Run(QStringLiteral("webpmux"), {QStringLiteral("-info"), file});
+    const QString info = Run_Output(QStringLiteral("webpmux"), {QStringLiteral("-info"), file});
     QList<int> durations;
     static const QRegularExpression row(QStringLiteral("^\\s*\\d+:\\s+\\d+\\s+\\d+\\s+\\w+\\s+\\d+\\s+\\d+\\s+(\\d+)"),
                                         QRegularExpression::MultilineOption);
@@ -42,20 +33,14 @@ QList<int> Webpmux_Durations(const QString &file, int *loops)
 QList<int> Ffprobe_Durations(const QString &file)
 {
     QList<int> durations;
-    const QString out = Run(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                       "packet=duration_time", "-of", "csv=p=0", file});
+    const QString out = Run_Output(QStringLiteral("ffprobe"),
+                                   {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                    "packet=duration_time", "-of", "csv=p=0", file});
     for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts))
         durations << int(std::lround(line.toDouble() * 1000));
     return durations;
 }
 
-Object_Segment Segment_Of(double start, double end, double duration)
-{
-    Object_Segment s;
-    s.f_Start = float(100.0 * start / duration);
-    s.f_End = float(100.0 * end / duration);
-    return s;
-}
 } // namespace
 
 class Tst_Animation : public QObject

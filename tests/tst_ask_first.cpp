@@ -17,44 +17,33 @@ namespace {
 QString Make_Source(const QString &folder, const QString &name, int tone)
 {
     const QString path = QDir(folder).filePath(name);
-    QProcess ffmpeg;
-    ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v",
-                  "error",
-                  "-y",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "testsrc2=size=320x240:rate=25:duration=8",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  QStringLiteral("sine=frequency=%1:duration=8").arg(tone),
-                  "-pix_fmt",
-                  "yuv420p",
-                  "-c:v",
-                  "libx264",
-                  "-preset",
-                  "veryfast",
-                  "-g",
-                  "25",
-                  "-sc_threshold",
-                  "0",
-                  "-c:a",
-                  "aac",
-                  path});
-    ffmpeg.waitForFinished(120000);
-    return path;
+    return Make_With_Ffmpeg({"-v",
+                             "error",
+                             "-y",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "testsrc2=size=320x240:rate=25:duration=8",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             QStringLiteral("sine=frequency=%1:duration=8").arg(tone),
+                             "-pix_fmt",
+                             "yuv420p",
+                             "-c:v",
+                             "libx264",
+                             "-preset",
+                             "veryfast",
+                             "-g",
+                             "25",
+                             "-sc_threshold",
+                             "0",
+                             "-c:a",
+                             "aac",
+                             path},
+                            path);
 }
 
-Object_Segment Segment_Of(double start, double end, double duration)
-{
-    Object_Segment segment;
-    segment.f_Start = float(start * 100.0 / duration);
-    segment.f_End = float(end * 100.0 / duration);
-    return segment;
-}
 } // namespace
 
 class Tst_Ask_First : public QObject

@@ -20,18 +20,6 @@ QString Text(const QList<Chapter> &chapters)
     return parts.join(QStringLiteral("; "));
 }
 
-Segment_List Segments(std::initializer_list<std::pair<float, float>> spans)
-{
-    Segment_List list;
-    for (const auto &[start, end] : spans) {
-        Object_Segment s;
-        s.f_Start = start;
-        s.f_End = end;
-        list.append(s);
-    }
-    return list;
-}
-
 // Chapter times as ffprobe reads them: "start-end" with milliseconds.
 QStringList Probed_Chapters(const QString &path)
 {

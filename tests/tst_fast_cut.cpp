@@ -59,42 +59,14 @@ QString Make_Source(const QString &folder, const QString &name, const QStringLis
     if (audio)
         arguments << "-c:a" << sound_codec;
     arguments << path;
-    QProcess ffmpeg;
-    ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
-    ffmpeg.waitForFinished(120000);
-    if (ffmpeg.exitCode() != 0)
-        qWarning("fixture failed: %s", ffmpeg.readAllStandardError().constData());
-    return path;
-}
-
-QString Run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    process.waitForFinished(120000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// Hashes of the decoded pictures, in order.
-QStringList Decoded_Hashes(const QString &path)
-{
-    QStringList hashes;
-    const QString text =
-        Run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"});
-    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
-        if (!line.startsWith(u'#'))
-            hashes << line.section(u',', 5).trimmed();
-    }
-    return hashes;
+    return Make_With_Ffmpeg(arguments, path, 120000);
 }
 
 int Decoded_Frames(const QString &path)
 {
-    return Run(QStringLiteral("ffprobe"),
-               {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                "stream=nb_read_frames", "-of", "csv=p=0", path})
+    return Run_Output(QStringLiteral("ffprobe"),
+                      {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                       "stream=nb_read_frames", "-of", "csv=p=0", path})
         .section(u',', 0, 0) // a turned picture's side data follows
         .trimmed()
         .toInt();
@@ -114,17 +86,17 @@ double Lowest_Psnr(const QString &output, int from, const QString &source, int s
 {
     QTemporaryDir dir;
     const QString stats = dir.filePath(QStringLiteral("psnr.txt"));
-    Run(QStringLiteral("ffmpeg"),
-        {"-v", "error", "-i", output, "-i", source, "-lavfi",
-         QStringLiteral(
-             "[0:v]select='between(n,%1,%2)',setpts=N[a];[1:v]select='between(n,%3,%4)',setpts=N[b];"
-             "[a][b]psnr=stats_file=%5")
-             .arg(from)
-             .arg(from + count - 1)
-             .arg(source_from)
-             .arg(source_from + count - 1)
-             .arg(stats),
-         "-f", "null", "-"});
+    Run_Output(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-i", output, "-i", source, "-lavfi",
+                QStringLiteral(
+                    "[0:v]select='between(n,%1,%2)',setpts=N[a];[1:v]select='between(n,%3,%4)',setpts=N[b];"
+                    "[a][b]psnr=stats_file=%5")
+                    .arg(from)
+                    .arg(from + count - 1)
+                    .arg(source_from)
+                    .arg(source_from + count - 1)
+                    .arg(stats),
+                "-f", "null", "-"});
     QFile file(stats);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
@@ -165,14 +137,6 @@ QString Saved_Paragraph(const Scripted_Dialogs &dialogs)
         ? QStringList()
         : dialogs.alerts.last().informative.split(QStringLiteral("\n\n"));
     return paragraphs.value(1);
-}
-
-Object_Segment Segment_Of(double start, double end, double duration)
-{
-    Object_Segment segment;
-    segment.f_Start = float(start * 100.0 / duration);
-    segment.f_End = float(end * 100.0 / duration);
-    return segment;
 }
 
 QStringList Fast_Files(const QString &folder)
@@ -245,7 +209,8 @@ void Tst_Fast_Cut::initTestCase()
                            {"-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-sc_threshold", "0", "-bf",
                             "3", "-x264-params", "open-gop=1"});
     // The same H.264 as an OBS recording's Matroska; a downloaded WebM.
-    Run(QStringLiteral("ffmpeg"),
+    Run_Output(
+        QStringLiteral("ffmpeg"),
         {"-v", "error", "-y", "-i", b_frames, "-map", "0", "-c", "copy", media.filePath("b frames.mkv")});
     // A camcorder's interlaced H.264, top field first.
     Make_Source(media.path(), QStringLiteral("interlaced.mp4"),
@@ -259,9 +224,9 @@ void Tst_Fast_Cut::initTestCase()
         Make_Source(media.path(), QStringLiteral("upright 10.mov"),
                     {"-c:v", "libx265", "-preset", "veryfast", "-pix_fmt", "yuv420p10le", "-x265-params",
                      "log-level=error:keyint=25:min-keyint=25:scenecut=0:open-gop=0", "-tag:v", "hvc1"});
-    Run(QStringLiteral("ffmpeg"),
-        {"-v", "error", "-y", "-i", h265_10, "-map", "0", "-c", "copy", "-metadata:s:v:0", "rotate=90",
-         media.filePath(QStringLiteral("h265 10.mov"))});
+    Run_Output(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-y", "-i", h265_10, "-map", "0", "-c", "copy", "-metadata:s:v:0", "rotate=90",
+                media.filePath(QStringLiteral("h265 10.mov"))});
     for (const QString &path :
          {b_frames, no_b_frames, mpeg4, h265, open_gop, media.filePath("h265 10.mov"),
           media.filePath("b frames.mkv"), media.filePath("vp9.webm"), media.filePath("interlaced.mp4")})
@@ -583,7 +548,7 @@ void Tst_Fast_Cut::Slice_Is_Exact()
             "Video segment(s) created successfully.\n\n182 frames, 125 copied, 57 re-encoded; checked.\n\n"
             "1 of 4 segment(s) took the slow way and were "
             "re-encoded fully: segment 3 (it holds no whole group of pictures between keyframes)."));
-    const QStringList source_hashes = Decoded_Hashes(source);
+    const QStringList source_hashes = Frame_Hashes(source);
     QCOMPARE(source_hashes.size(), 200);
     for (int k = 0; k < expected.size(); ++k) {
         const Expect &e = expected.at(k);
@@ -591,18 +556,18 @@ void Tst_Fast_Cut::Slice_Is_Exact()
         const QString path =
             QDir(folder).filePath(QStringLiteral("segment_%1.%2").arg(k + 1).arg(QFileInfo(source).suffix()));
         if (source.endsWith(QLatin1String(".mov")))
-            QVERIFY2(
-                Run(QStringLiteral("ffprobe"),
-                    {"-v", "error", "-show_entries", "stream_side_data=rotation", "-of", "csv=p=0", path})
-                    .contains(QLatin1String("90")),
-                qPrintable(path));
+            QVERIFY2(Run_Output(QStringLiteral("ffprobe"),
+                                {"-v", "error", "-show_entries", "stream_side_data=rotation", "-of",
+                                 "csv=p=0", path})
+                         .contains(QLatin1String("90")),
+                     qPrintable(path));
         QVERIFY2(Decode_Errors(path).isEmpty(), qPrintable(Decode_Errors(path)));
         // Fields in the source's order.
         const QStringList field_order = {
             "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=field_order", "-of", "csv=p=0"};
-        QCOMPARE(Run(QStringLiteral("ffprobe"), field_order + QStringList {path}),
-                 Run(QStringLiteral("ffprobe"), field_order + QStringList {source}));
-        const QStringList hashes = Decoded_Hashes(path);
+        QCOMPARE(Run_Output(QStringLiteral("ffprobe"), field_order + QStringList {path}),
+                 Run_Output(QStringLiteral("ffprobe"), field_order + QStringList {source}));
+        const QStringList hashes = Frame_Hashes(path);
         QCOMPARE(hashes.size(), e.frames);
         QCOMPARE(Decoded_Frames(path), e.frames);
         QCOMPARE(hashes.mid(e.head, e.middle), source_hashes.mid(e.first + e.head, e.middle));
@@ -689,15 +654,15 @@ void Tst_Fast_Cut::Trim_Joins_Segments_With_Sound()
     // 1.32 to 3.48 then 5.2 to the end: 55 + 70 pictures, the left segment first.
     QVERIFY2(Decode_Errors(destination).isEmpty(), qPrintable(Decode_Errors(destination)));
     QCOMPARE(Decoded_Frames(destination), 125);
-    const QStringList source = Decoded_Hashes(b_frames);
-    const QStringList output = Decoded_Hashes(destination);
+    const QStringList source = Frame_Hashes(b_frames);
+    const QStringList output = Frame_Hashes(destination);
     QCOMPARE(output.mid(17, 25), source.mid(50, 25)); // first segment's copied middle
     QCOMPARE(output.mid(55 + 20, 50), source.mid(150, 50)); // second segment's, to the last picture
     QCOMPARE(Probe_Stream_Kinds(destination),
              (QStringList {QStringLiteral("video"), QStringLiteral("audio")}));
-    const QString audio = Run(QStringLiteral("ffprobe"),
-                              {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration",
-                               "-of", "csv=p=0", destination});
+    const QString audio = Run_Output(QStringLiteral("ffprobe"),
+                                     {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                      "stream=duration", "-of", "csv=p=0", destination});
     QVERIFY2(std::abs(audio.toDouble() - 5.0) < 0.05, qPrintable(audio));
     QVERIFY(Fast_Files(t->app->s_Output_Folder).isEmpty());
     QVERIFY(!t->app->windowProgress);

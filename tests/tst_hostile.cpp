@@ -36,21 +36,6 @@ QMap<QString, QByteArray> Snapshot(const QString &folder)
     return files;
 }
 
-Object_Segment Segment_Of(double start, double end, double duration)
-{
-    Object_Segment segment;
-    segment.f_Start = float(start * 100.0 / duration);
-    segment.f_End = float(end * 100.0 / duration);
-    return segment;
-}
-
-QString Text(const Segment_List &list)
-{
-    QStringList parts;
-    for (const Object_Segment &s : list)
-        parts << QStringLiteral("%1-%2").arg(double(s.f_Start)).arg(double(s.f_End));
-    return parts.join(u' ');
-}
 } // namespace
 
 // Hostile and unlucky cases through the controller: each must end in a sentence that names the cause,
@@ -173,9 +158,9 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
         Write(list,
               name.startsWith(QLatin1String("empty")) ? QByteArray() : QByteArray("start,end,label\n\n"));
         dialogs.open_answers = {{list}};
-        const QString before = Text(app.array_Segments);
+        const QString before = Segments_Text(app.array_Segments);
         return {[&app] { app.precision().Import_Segment_List(); },
-                [&app, before] { QCOMPARE(Text(app.array_Segments), before); },
+                [&app, before] { QCOMPARE(Segments_Text(app.array_Segments), before); },
                 {}};
     }
     if (name.startsWith(QLatin1String("file appears during"))) {
@@ -235,7 +220,7 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
                 QTest::mouseRelease(view, Qt::LeftButton, {}, to.toPoint());
             };
         }
-        const QString before = Text(app.array_Segments);
+        const QString before = Segments_Text(app.array_Segments);
         app.f_Timeline_Position = 64.0f; // 6.4 s of 10
         if (name.endsWith(QLatin1String("Add Segment"))) {
             act = [&app] { app.OnToolbarAddStartPoint(); };
@@ -244,7 +229,7 @@ Tst_Hostile::Case Tst_Hostile::Prepare(const QString &name)
             dialogs.open_answers = {{User(QStringLiteral("list.csv"))}};
             act = [&app] { app.precision().Import_Segment_List(); };
         }
-        return {act, [&app, before] { QCOMPARE(Text(app.array_Segments), before); }, {}};
+        return {act, [&app, before] { QCOMPARE(Segments_Text(app.array_Segments), before); }, {}};
     }
     if (name == QLatin1String("Trim of a segment past the pictures")) {
         Open(Copy(long_sound, QStringLiteral("long.mp4")), true);

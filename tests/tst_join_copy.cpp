@@ -39,7 +39,6 @@ private:
                  int second_tone = 0);
     // Joins through the controller and the order window; returns the joined file (empty: it failed).
     QString Join(Test_App &t, const QStringList &sources);
-    static QStringList Frame_Hashes(const QString &path);
     static QString Probe_Text(const QStringList &arguments);
     QTemporaryDir media;
 };
@@ -78,13 +77,7 @@ QString Tst_Join_Copy::Clip(const QString &name, const QString &size, int rate, 
               << QStringLiteral("ultrafast") << QStringLiteral("-g") << QStringLiteral("25")
               << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-c:a")
               << QStringLiteral("aac") << QStringLiteral("-ac") << QStringLiteral("2") << path;
-    QProcess ffmpeg;
-    ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
-    ffmpeg.waitForFinished(60000);
-    if (ffmpeg.exitCode() != 0)
-        qWarning("fixture failed: %s", ffmpeg.readAllStandardError().constData());
-    return path;
+    return Make_With_Ffmpeg(arguments, path, 60000);
 }
 
 QString Tst_Join_Copy::Probe_Text(const QStringList &arguments)
@@ -94,24 +87,6 @@ QString Tst_Join_Copy::Probe_Text(const QStringList &arguments)
     probe.start(QStringLiteral("ffprobe"), arguments);
     probe.waitForFinished(60000);
     return QString::fromUtf8(probe.readAllStandardOutput());
-}
-
-QStringList Tst_Join_Copy::Frame_Hashes(const QString &path)
-{
-    QProcess ffmpeg;
-    ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                  QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-f"),
-                  QStringLiteral("framemd5"), QStringLiteral("-")});
-    ffmpeg.waitForFinished(120000);
-    QStringList hashes;
-    for (const QString &line : QString::fromUtf8(ffmpeg.readAllStandardOutput()).split(u'\n')) {
-        if (line.startsWith(u'#') || line.trimmed().isEmpty())
-            continue;
-        hashes << line.section(u',', -1).trimmed();
-    }
-    return hashes;
 }
 
 QString Tst_Join_Copy::Join(Test_App &t, const QStringList &sources)

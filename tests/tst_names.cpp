@@ -18,21 +18,6 @@
 #include <QTest>
 
 namespace {
-// The frame at a time, by a command line of its own.
-QImage Direct_Frame(const QString &clip, double seconds, const QString &png)
-{
-    QFile::remove(png);
-    QProcess ffmpeg;
-    ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
-                  QString::number(seconds), QStringLiteral("-i"), clip, QStringLiteral("-frames:v"),
-                  QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-c:v"),
-                  QStringLiteral("png"), png});
-    ffmpeg.waitForFinished(30000);
-    return QImage(png).convertToFormat(QImage::Format_RGB32);
-}
-
 bool Run_Ffmpeg(const QStringList &arguments)
 {
     QProcess ffmpeg;

@@ -22,24 +22,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-namespace {
-QString Text(const Segment_List &list)
-{
-    QStringList parts;
-    for (const Object_Segment &s : list)
-        parts << QStringLiteral("%1-%2").arg(double(s.f_Start)).arg(double(s.f_End));
-    return parts.join(u' ');
-}
-
-Object_Segment Segment(float start, float end)
-{
-    Object_Segment s;
-    s.f_Start = start;
-    s.f_End = end;
-    return s;
-}
-} // namespace
-
 class Tst_Precision : public QObject
 {
     Q_OBJECT
@@ -115,10 +97,10 @@ void Tst_Precision::Undo_Redo_Give_Back_The_Exact_Lists()
 {
     AppDelegate &app = *t->app;
     Use_Video(app, clip, false);
-    QStringList history = {Text(app.array_Segments)};
+    QStringList history = {Segments_Text(app.array_Segments)};
     const auto step = [&](const std::function<void()> &edit) {
         edit();
-        history << Text(app.array_Segments);
+        history << Segments_Text(app.array_Segments);
     };
     step([&] {
         app.f_Timeline_Position = 10.0f;
@@ -146,22 +128,22 @@ void Tst_Precision::Undo_Redo_Give_Back_The_Exact_Lists()
     QCOMPARE(history, QStringList({"", "10-15", "10-15 40-45", "10-15 40-44", "12.5-15 40-44", "40-44", ""}));
     for (int i = history.size() - 2; i >= 0; --i) {
         app.precision().Undo_Segments();
-        QCOMPARE(Text(app.array_Segments), history.at(i));
+        QCOMPARE(Segments_Text(app.array_Segments), history.at(i));
     }
     app.precision().Undo_Segments(); // nothing more to take back
-    QCOMPARE(Text(app.array_Segments), QString());
+    QCOMPARE(Segments_Text(app.array_Segments), QString());
     for (int i = 1; i < history.size(); ++i) {
         app.precision().Redo_Segments();
-        QCOMPARE(Text(app.array_Segments), history.at(i));
+        QCOMPARE(Segments_Text(app.array_Segments), history.at(i));
     }
     // A new change after an undo drops the redo branch.
     app.precision().Undo_Segments();
     app.precision().Undo_Segments();
     app.f_Timeline_Position = 80.0f;
     app.OnToolbarAddStartPoint();
-    QCOMPARE(Text(app.array_Segments), QStringLiteral("12.5-15 40-44 80-85"));
+    QCOMPARE(Segments_Text(app.array_Segments), QStringLiteral("12.5-15 40-44 80-85"));
     app.precision().Redo_Segments();
-    QCOMPARE(Text(app.array_Segments), QStringLiteral("12.5-15 40-44 80-85"));
+    QCOMPARE(Segments_Text(app.array_Segments), QStringLiteral("12.5-15 40-44 80-85"));
     // An edit that changes nothing is no step.
     const int steps = app.segmentEditor()->History().count();
     app.f_Timeline_Position = 44.0f;
@@ -186,7 +168,7 @@ void Tst_Precision::A_Drag_Is_One_Undo_Step()
     QCOMPARE(app.segmentEditor()->History().count(), 1);
     QVERIFY(app.array_Segments.first().f_Start > 19.0f);
     app.precision().Undo_Segments();
-    QCOMPARE(Text(app.array_Segments), QStringLiteral("10-20"));
+    QCOMPARE(Segments_Text(app.array_Segments), QStringLiteral("10-20"));
     app.precision().Redo_Segments();
     QVERIFY(app.array_Segments.first().f_Start > 19.0f);
     // A press and release that moves nothing adds no step.
@@ -263,7 +245,7 @@ void Tst_Precision::Keys_Edit_Segments()
     for (const int key : keys)
         QTest::keyClick(app.mainWindow(), Qt::Key(key & ~Qt::KeyboardModifierMask),
                         Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
-    QCOMPARE(Text(app.array_Segments), segments);
+    QCOMPARE(Segments_Text(app.array_Segments), segments);
     QCOMPARE(app.f_Timeline_Position, moved_to);
     QVERIFY(!app.timerKeyRight.isActive() && !app.timerKeyLeft.isActive()); // the 2 % steps stay unused
 }
@@ -305,7 +287,7 @@ void Tst_Precision::In_And_Out_Never_Leave_An_Empty_Segment()
     app.f_Timeline_Position = playhead;
     t->dialogs->alerts.clear();
     in ? app.precision().Set_Start_At_Playhead() : app.precision().Set_End_At_Playhead();
-    QCOMPARE(Text(app.array_Segments), segments);
+    QCOMPARE(Segments_Text(app.array_Segments), segments);
     QVERIFY(t->dialogs->alerts.isEmpty());
     QCOMPARE(!app.mainWindow()->statusBar()->currentMessage().isEmpty(), said);
     for (const Object_Segment &segment : std::as_const(app.array_Segments))
@@ -388,7 +370,7 @@ void Tst_Precision::Keys_Before_The_Progress_Sheet_Say_They_Wait()
         QVERIFY2(shown.startsWith(said), qPrintable(shown));
         QVERIFY2(shown.contains(QLatin1String("Cancel")), qPrintable(shown));
     }
-    QCOMPARE(Text(app.array_Segments), QStringLiteral("10-20 30-40"));
+    QCOMPARE(Segments_Text(app.array_Segments), QStringLiteral("10-20 30-40"));
     QVERIFY(t->dialogs->alerts.isEmpty());
 }
 
@@ -412,7 +394,7 @@ void Tst_Precision::Only_The_Primary_Button_Edits()
                          Qt::NoButton, button, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &move);
         QTest::mouseRelease(view, button, {}, QPoint(300, 25));
-        QCOMPARE(Text(app.array_Segments), QStringLiteral("10-20"));
+        QCOMPARE(Segments_Text(app.array_Segments), QStringLiteral("10-20"));
     }
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(405, 60));
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(405, 60));
@@ -435,7 +417,7 @@ void Tst_Precision::Click_Selects_And_Escape_Clears()
     // The selected segment is the one the keys act on, wherever the playhead is.
     app.f_Timeline_Position = 45.0f;
     QTest::keyClick(app.mainWindow(), Qt::Key_O);
-    QCOMPARE(Text(app.array_Segments), QStringLiteral("10-20 30-45"));
+    QCOMPARE(Segments_Text(app.array_Segments), QStringLiteral("10-20 30-45"));
     // Outlined in yellow above the veil.
     const QImage image = Paint(810);
     const QColor outline = image.pixelColor(int(0.40 * 810), 33);
@@ -499,16 +481,16 @@ void Tst_Precision::Segment_List_Shows_And_Edits()
     QCOMPARE(app.f_Timeline_Position, 50.0f);
     // A typed end is held by the next start, and is one undo step.
     table->item(0, 2)->setText(QStringLiteral("5"));
-    QTRY_COMPARE(Text(app.array_Segments), QStringLiteral("50-55 10-50"));
+    QTRY_COMPARE(Segments_Text(app.array_Segments), QStringLiteral("50-55 10-50"));
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("00:00:04.000"));
     app.precision().Undo_Segments();
-    QCOMPARE(Text(app.array_Segments), QStringLiteral("50-55 10-15"));
+    QCOMPARE(Segments_Text(app.array_Segments), QStringLiteral("50-55 10-15"));
     // Bad text is refused with a message and the cell shows the list again.
     table->item(0, 1)->setText(QStringLiteral("soon"));
     QTRY_COMPARE(t->dialogs->alerts.size(), 1);
     QVERIFY(t->dialogs->alerts.first().message.contains(QStringLiteral("soon")));
     QTRY_COMPARE(table->item(0, 1)->text(), QStringLiteral("00:00:00.800"));
-    QCOMPARE(Text(app.array_Segments), QStringLiteral("50-55 10-15"));
+    QCOMPARE(Segments_Text(app.array_Segments), QStringLiteral("50-55 10-15"));
 }
 
 void Tst_Precision::Csv_Export_And_Import()
@@ -527,7 +509,7 @@ void Tst_Precision::Csv_Export_And_Import()
     app.array_Segments.clear();
     t->dialogs->open_answers = {{path}};
     app.precision().Import_Segment_List();
-    QCOMPARE(Text(app.array_Segments), QStringLiteral("0-12.5 50-75"));
+    QCOMPARE(Segments_Text(app.array_Segments), QStringLiteral("0-12.5 50-75"));
     app.precision().Undo_Segments();
     QVERIFY(app.array_Segments.isEmpty());
 

@@ -13,21 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-Q_DECLARE_METATYPE(Segment_List)
-
 namespace {
-Segment_List Segments(std::initializer_list<std::pair<float, float>> spans)
-{
-    Segment_List list;
-    for (const auto &[start, end] : spans) {
-        Object_Segment s;
-        s.f_Start = start;
-        s.f_End = end;
-        list.append(s);
-    }
-    return list;
-}
-
 QString Text(const QList<Preview_Span> &spans)
 {
     QStringList parts;
@@ -55,21 +41,6 @@ Keyframe_List Keyframes_At(const QList<double> &times)
     return list;
 }
 
-// The picture hashes of a file's video, in order.
-QStringList Picture_Hashes(const QString &path)
-{
-    QProcess ffmpeg;
-    ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"});
-    ffmpeg.waitForFinished(60000);
-    QStringList hashes;
-    for (const QString &line : QString::fromUtf8(ffmpeg.readAllStandardOutput()).split(u'\n')) {
-        if (!line.startsWith(u'#') && line.contains(u','))
-            hashes << line.section(u',', -1).trimmed();
-    }
-    return hashes;
-}
 } // namespace
 
 class Tst_Preview : public QObject
@@ -259,8 +230,8 @@ void Tst_Preview::Fast_Seams_Render_The_Exported_Pictures()
              qPrintable(QString::number(Probe_Duration(render))));
     // The render's pictures are the export's own, but for the second between the pieces (4-5 s of the source,
     // 2.4-3.4 s of the export): what it re-encodes at the seams it re-encodes alike.
-    const QStringList cut = Picture_Hashes(exported);
-    const QStringList rendered = Picture_Hashes(render);
+    const QStringList cut = Frame_Hashes(exported);
+    const QStringList rendered = Frame_Hashes(render);
     QVERIFY2(cut.size() > 180, qPrintable(QString::number(cut.size())));
     QCOMPARE(rendered, cut.mid(0, 60) + cut.mid(85));
 

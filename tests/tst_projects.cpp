@@ -12,26 +12,6 @@
 #include <utime.h>
 
 namespace {
-QString Text(const Segment_List &list)
-{
-    QStringList parts;
-    for (const Object_Segment &s : list)
-        parts << QStringLiteral("%1-%2").arg(double(s.f_Start)).arg(double(s.f_End));
-    return parts.join(u' ');
-}
-
-Segment_List Segments(const QList<QPair<float, float>> &spans)
-{
-    Segment_List list;
-    for (const auto &[start, end] : spans) {
-        Object_Segment s;
-        s.f_Start = start;
-        s.f_End = end;
-        list.append(s);
-    }
-    return list;
-}
-
 QByteArray Read(const QString &path)
 {
     QFile file(path);
@@ -108,7 +88,7 @@ void Tst_Projects::Project_Texts_Read_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("segments");
     using S = Project_Read::Status;
-    QTest::newRow("round trip keeps exact percents") << good << int(S::Read) << Text(two);
+    QTest::newRow("round trip keeps exact percents") << good << int(S::Read) << Segments_Text(two);
     QTest::newRow("empty list") << Project_Json(video, {}, 60.0) << int(S::Read) << QString();
     QTest::newRow("cut short") << good.left(good.size() / 2) << int(S::Unreadable) << QString();
     QTest::newRow("not json") << QByteArray("\x00\x01garbage", 9) << int(S::Unreadable) << QString();
@@ -130,7 +110,7 @@ void Tst_Projects::Project_Texts_Read()
     const Video_Identity video {QStringLiteral("/videos/a b.mp4"), 1234, 1700000000123};
     const Project_Read read = Project_From_Json(text, video);
     QCOMPARE(int(read.status), status);
-    QCOMPARE(Text(read.segments), segments);
+    QCOMPARE(Segments_Text(read.segments), segments);
     QCOMPARE(read.problem.isEmpty(), status != int(Project_Read::Status::Unreadable));
 }
 
@@ -176,13 +156,13 @@ void Tst_Projects::Segments_Come_Back_With_Their_Video()
     app.OnToolbarAddStartPoint();
     app.f_Timeline_Position = 50.0f;
     app.OnToolbarAddStartPoint();
-    const QString marked = Text(app.array_Segments);
+    const QString marked = Segments_Text(app.array_Segments);
     QCOMPARE(marked, QStringLiteral("10-15 50-55"));
     const QString file = app.Project_File();
     QVERIFY(file.startsWith(store_folder.path()));
     // Written within a second of the change, whole.
-    QTRY_VERIFY_WITH_TIMEOUT(Text(Project_From_Json(Read(file), Identity_Of(first)).segments) == marked,
-                             1000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Segments_Text(Project_From_Json(Read(file), Identity_Of(first)).segments) == marked, 1000);
     // This copy's session names the video, for a start after a crash.
     const QString session =
         store_folder.filePath(QStringLiteral("sessions/%1.json").arg(QCoreApplication::applicationPid()));
@@ -193,7 +173,7 @@ void Tst_Projects::Segments_Come_Back_With_Their_Video()
     QVERIFY(app.array_Segments.isEmpty());
     QVERIFY(Read(session).contains("second.mp4"));
     QVERIFY(Open(first));
-    QCOMPARE(Text(app.array_Segments), marked);
+    QCOMPARE(Segments_Text(app.array_Segments), marked);
     QCOMPARE(app.segmentEditor()->History().count(), 1);
     QCOMPARE(app.segmentEditor()->History().undoText(), QStringLiteral("Restore Saved Segments"));
     app.precision().Undo_Segments();

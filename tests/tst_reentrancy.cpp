@@ -164,22 +164,6 @@ bool Any_Alive(const QList<qint64> &pids)
     return std::any_of(pids.cbegin(), pids.cend(), Process_Alive);
 }
 
-Object_Segment Segment(float start, float end)
-{
-    Object_Segment segment;
-    segment.f_Start = start;
-    segment.f_End = end;
-    return segment;
-}
-
-QString Text(const Segment_List &segments)
-{
-    QStringList parts;
-    for (const Object_Segment &segment : segments)
-        parts << QStringLiteral("%1-%2").arg(segment.f_Start).arg(segment.f_End);
-    return parts.join(u' ');
-}
-
 // Prepared, with its waveform drawn, and no command running.
 bool Settled(const AppDelegate &app)
 {
@@ -353,7 +337,7 @@ void Tst_Reentrancy::Input_While_A_Stage_Runs()
             ? QApplication::focusWidget()
             : front;
         app.mainWindow()->statusBar()->clearMessage();
-        const QString segments_before = Text(app.array_Segments);
+        const QString segments_before = Segments_Text(app.array_Segments);
         const int steps_before = app.segmentEditor()->History().index();
         const QString file_before = app.s_File_Path;
         const qsizetype runs_before = Log_Lines(log, "RUN").size();
@@ -373,7 +357,7 @@ void Tst_Reentrancy::Input_While_A_Stage_Runs()
             } else {
                 QTRY_COMPARE_WITH_TIMEOUT(app.f_Timeline_Position, 52.0f, 2000);
             }
-            QCOMPARE(Text(app.array_Segments), segments_before);
+            QCOMPARE(Segments_Text(app.array_Segments), segments_before);
             break;
         }
         case Input::Key_I:
@@ -387,10 +371,10 @@ void Tst_Reentrancy::Input_While_A_Stage_Runs()
             if (!info.command) {
                 // The edit: I moves the start of the segment under the playhead there; Ctrl+Z takes the
                 // row's segments back.
-                QCOMPARE(Text(app.array_Segments),
+                QCOMPARE(Segments_Text(app.array_Segments),
                          input == Input::Key_I ? QStringLiteral("10-30 60-80") : QString());
             } else {
-                QCOMPARE(Text(app.array_Segments), segments_before);
+                QCOMPARE(Segments_Text(app.array_Segments), segments_before);
                 QCOMPARE(app.segmentEditor()->History().index(), steps_before);
                 if (info.front == Front::Own_Window)
                     QCOMPARE(said, QString());
@@ -432,7 +416,7 @@ void Tst_Reentrancy::Input_While_A_Stage_Runs()
             if (input == Input::Drop) {
                 Drop_File(app.dropView, other);
             } else {
-                app.Fill_Recent_Menu();
+                app.desktop().Fill_Recent_Menu();
                 QAction *item = nullptr;
                 for (QAction *action : app.recentMenu()->actions())
                     if (action->data().toString() == other)

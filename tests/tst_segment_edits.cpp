@@ -1,30 +1,7 @@
+#include "Test_Support.h"
 #include "timeline/Segment_Edits.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(Segment_List)
-
-namespace {
-Segment_List Segments(std::initializer_list<std::pair<float, float>> spans)
-{
-    Segment_List list;
-    for (const auto &[start, end] : spans) {
-        Object_Segment s;
-        s.f_Start = start;
-        s.f_End = end;
-        list.append(s);
-    }
-    return list;
-}
-
-QString Text(const Segment_List &list)
-{
-    QStringList parts;
-    for (const Object_Segment &s : list)
-        parts << QStringLiteral("%1-%2").arg(double(s.f_Start)).arg(double(s.f_End));
-    return parts.join(u' ');
-}
-} // namespace
 
 class Tst_Segment_Edits : public QObject
 {
@@ -86,8 +63,8 @@ void Tst_Segment_Edits::Set_Edge()
     QFETCH(QString, after);
     const Segment_List kept = before;
     const auto result = start_edge ? Set_Start_At(before, target, point) : Set_End_At(before, target, point);
-    QCOMPARE(result ? Text(*result) : QStringLiteral("refused"), after);
-    QCOMPARE(Text(before), Text(kept));
+    QCOMPARE(result ? Segments_Text(*result) : QStringLiteral("refused"), after);
+    QCOMPARE(Segments_Text(before), Segments_Text(kept));
 }
 
 void Tst_Segment_Edits::Target_Is_Selected_Else_Under_Playhead_data()
@@ -124,7 +101,7 @@ void Tst_Segment_Edits::Remove_One()
 {
     QFETCH(int, index);
     QFETCH(QString, after);
-    QCOMPARE(Text(Remove_Segment(Segments({{10, 20}, {30, 40}, {50, 60}}), index)), after);
+    QCOMPARE(Segments_Text(Remove_Segment(Segments({{10, 20}, {30, 40}, {50, 60}}), index)), after);
 }
 
 void Tst_Segment_Edits::Edges_data()
@@ -199,7 +176,7 @@ void Tst_Segment_Edits::Csv_Import()
     QFETCH(QString, error);
     const Segment_Csv_Import imported = Segments_From_Csv(text, 200.0);
     QCOMPARE(imported.error, error);
-    QCOMPARE(Text(imported.segments), segments);
+    QCOMPARE(Segments_Text(imported.segments), segments);
 }
 
 void Tst_Segment_Edits::Csv_Round_Trip()
@@ -207,7 +184,7 @@ void Tst_Segment_Edits::Csv_Round_Trip()
     const Segment_List list = Segments({{50, 62.5f}, {10, 20}});
     const QString csv = Segment_List_Csv(list, 7200.0);
     QCOMPARE(csv, QStringLiteral("720.000000,1440.000000,\n3600.000000,4500.000000,\n"));
-    QCOMPARE(Text(Segments_From_Csv(csv, 7200.0).segments), QStringLiteral("10-20 50-62.5"));
+    QCOMPARE(Segments_Text(Segments_From_Csv(csv, 7200.0).segments), QStringLiteral("10-20 50-62.5"));
 }
 
 QTEST_GUILESS_MAIN(Tst_Segment_Edits)

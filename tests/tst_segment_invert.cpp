@@ -6,30 +6,6 @@
 #include <QMainWindow>
 #include <QTest>
 
-Q_DECLARE_METATYPE(Segment_List)
-
-namespace {
-Segment_List Segments(std::initializer_list<std::pair<float, float>> spans)
-{
-    Segment_List list;
-    for (const auto &[start, end] : spans) {
-        Object_Segment s;
-        s.f_Start = start;
-        s.f_End = end;
-        list.append(s);
-    }
-    return list;
-}
-
-QString Text(const Segment_List &list)
-{
-    QStringList parts;
-    for (const Object_Segment &s : list)
-        parts << QStringLiteral("%1-%2").arg(double(s.f_Start)).arg(double(s.f_End));
-    return parts.join(u' ');
-}
-} // namespace
-
 class Tst_Segment_Invert : public QObject
 {
     Q_OBJECT
@@ -64,13 +40,13 @@ void Tst_Segment_Invert::Parts_Between()
     QFETCH(Segment_List, segments);
     QFETCH(float, min_length);
     QFETCH(QString, parts);
-    QCOMPARE(Text(Inverted_Segments(segments, min_length)), parts);
+    QCOMPARE(Segments_Text(Inverted_Segments(segments, min_length)), parts);
 }
 
 void Tst_Segment_Invert::Twice_Gives_Back_The_Marks()
 {
     const Segment_List marks = Segments({{12.5f, 20.25f}, {33.3f, 47.0f}, {90.0f, 99.96f}});
-    QCOMPARE(Text(Inverted_Segments(Inverted_Segments(marks))), Text(marks));
+    QCOMPARE(Segments_Text(Inverted_Segments(Inverted_Segments(marks))), Segments_Text(marks));
 }
 
 void Tst_Segment_Invert::Menu_Inverts_As_One_Undo_Step()
@@ -88,15 +64,15 @@ void Tst_Segment_Invert::Menu_Inverts_As_One_Undo_Step()
     app.OnToolbarAddStartPoint();
     const int steps = app.segmentEditor()->History().count();
     invert->trigger();
-    QCOMPARE(Text(app.array_Segments), QStringLiteral("0-25 30-60 65-100"));
+    QCOMPARE(Segments_Text(app.array_Segments), QStringLiteral("0-25 30-60 65-100"));
     QCOMPARE(app.segmentEditor()->History().count(), steps + 1);
     QCOMPARE(app.segmentEditor()->History().undoText(), QStringLiteral("Invert Segments"));
     app.precision().Undo_Segments();
-    QCOMPARE(Text(app.array_Segments), QStringLiteral("25-30 60-65"));
+    QCOMPARE(Segments_Text(app.array_Segments), QStringLiteral("25-30 60-65"));
     // Marks over the whole video leave nothing to keep: refused with a word, nothing changes.
     app.segmentEditor()->Apply(QStringLiteral("All"), Segments({{0, 100}}));
     invert->trigger();
-    QCOMPARE(Text(app.array_Segments), QStringLiteral("0-100"));
+    QCOMPARE(Segments_Text(app.array_Segments), QStringLiteral("0-100"));
     QCOMPARE(t.dialogs->Messages().last(),
              QStringLiteral("The segments cover the whole video: nothing is left between them."));
 }

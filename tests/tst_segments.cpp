@@ -1,22 +1,7 @@
+#include "Test_Support.h"
 #include "timeline/Segments.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(Segment_List)
-
-namespace {
-Segment_List Segments(std::initializer_list<std::pair<float, float>> spans)
-{
-    Segment_List list;
-    for (const auto &[start, end] : spans) {
-        Object_Segment s;
-        s.f_Start = start;
-        s.f_End = end;
-        list.append(s);
-    }
-    return list;
-}
-} // namespace
 
 class Tst_Segments : public QObject
 {

@@ -2,6 +2,7 @@
 // videos; a settings file that cannot be read or holds nonsense is ignored and the defaults apply.
 #include "Test_Support.h"
 #include "app/Qt_Dialogs.h"
+#include "app/Recent_Videos.h"
 #include "app/Remembered.h"
 
 #include <QFileDialog>
@@ -261,6 +262,78 @@ private slots:
         QCOMPARE(seen_directory, save_folder);
         QCOMPARE(Remembered(File("panels")).Last_Folder(Remembered::Folder_Kind::Open_Panel), open_folder);
         QCOMPARE(Remembered(File("panels")).Last_Folder(Remembered::Folder_Kind::Save_Panel), save_folder);
+    }
+
+    // The list's rules without a settings file: `present` names the files that are still there.
+    void Recent_Rules_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("opened"); // empty: only read back
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("after");
+        const QStringList abc = {"/v/a.mp4", "/v/b.mp4", "/v/c.mp4"};
+        QTest::newRow("kept as stored") << abc << abc << "" << 10 << abc;
+        QTest::newRow("a file gone is dropped") << abc << QStringList {"/v/a.mp4", "/v/c.mp4"} << "" << 10
+                                                << QStringList {"/v/a.mp4", "/v/c.mp4"};
+        QTest::newRow("a relative path is dropped")
+            << QStringList {"a.mp4", "/v/b.mp4"} << QStringList {"a.mp4", "/v/b.mp4"} << "" << 10
+            << QStringList {"/v/b.mp4"};
+        QTest::newRow("twice stored, kept once") << QStringList {"/v/a.mp4", "/v/b.mp4", "/v/a.mp4"} << abc
+                                                 << "" << 10 << QStringList {"/v/a.mp4", "/v/b.mp4"};
+        QTest::newRow("past the limit when read")
+            << abc << abc << "" << 2 << QStringList {"/v/a.mp4", "/v/b.mp4"};
+        QTest::newRow("a new one goes on top")
+            << abc << abc << "/v/d.mp4" << 10 << QStringList {"/v/d.mp4", "/v/a.mp4", "/v/b.mp4", "/v/c.mp4"};
+        QTest::newRow("opened again moves up, not twice")
+            << abc << abc << "/v/c.mp4" << 10 << QStringList {"/v/c.mp4", "/v/a.mp4", "/v/b.mp4"};
+        QTest::newRow("the oldest falls off")
+            << abc << abc << "/v/d.mp4" << 3 << QStringList {"/v/d.mp4", "/v/a.mp4", "/v/b.mp4"};
+    }
+
+    void Recent_Rules()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, present);
+        QFETCH(QString, opened);
+        QFETCH(int, limit);
+        QFETCH(QStringList, after);
+        QStringList list = Recent_Kept(
+            stored, [&](const QString &path) { return present.contains(path); }, limit);
+        if (!opened.isEmpty())
+            list = Recent_After_Opening(list, opened, limit);
+        QCOMPARE(list, after);
+    }
+
+    void Kept_As_Recent_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("work_folder");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a video of the user's") << "/home/u/a.mp4"
+                                               << "/home/u/Documents/Kestrana/7" << true;
+        QTest::newRow("a join's result in the work folder") << "/home/u/Documents/Kestrana/7/output.mp4"
+                                                            << "/home/u/Documents/Kestrana/7" << false;
+        QTest::newRow("the work folder written with a trailing slash")
+            << "/home/u/Documents/Kestrana/7/output.mp4"
+            << "/home/u/Documents/Kestrana/7/" << false;
+        QTest::newRow("no work folder yet") << "/home/u/a.mp4"
+                                            << "" << true;
+        QTest::newRow("no video") << ""
+                                  << "/home/u/Documents/Kestrana/7" << false;
+    }
+
+    void Kept_As_Recent()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, work_folder);
+        QFETCH(bool, kept);
+        QCOMPARE(::Kept_As_Recent(path, work_folder), kept);
+    }
+
+    void Recent_Menu_Text_Shows_An_Ampersand()
+    {
+        QCOMPARE(Recent_Menu_Text(QStringLiteral("/v/Tom & Jerry.mp4")), QStringLiteral("Tom && Jerry.mp4"));
     }
 };
 

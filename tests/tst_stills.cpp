@@ -17,22 +17,6 @@
 #include <QTimer>
 
 namespace {
-// The frame at a time, by a command line of its own (not the program's argument builder).
-QImage Direct_Frame(const QString &clip, double seconds, const QString &folder)
-{
-    const QString png = QDir(folder).filePath(QStringLiteral("direct.png"));
-    QFile::remove(png);
-    QProcess ffmpeg;
-    ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
-                  QString::number(seconds), QStringLiteral("-i"), clip, QStringLiteral("-frames:v"),
-                  QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-c:v"),
-                  QStringLiteral("png"), png});
-    ffmpeg.waitForFinished(30000);
-    return QImage(png).convertToFormat(QImage::Format_RGB32);
-}
-
 // A small tmpfs for a full disk; unmounted when it goes. Needs the right to mount.
 struct Small_Disk
 {
@@ -196,12 +180,13 @@ void Tst_Stills::Interval_3_Takes_Seconds_1_4_7()
     const QList<double> times = {1, 4, 7};
     const QString direct_folder = t->home.filePath(QStringLiteral("direct"));
     QDir().mkpath(direct_folder);
+    const QString direct_png = QDir(direct_folder).filePath(QStringLiteral("direct.png"));
     for (int k = 0; k < 3; ++k) {
         const QImage taken = QImage(Frame_Path(folder, quint64(k + 1))).convertToFormat(QImage::Format_RGB32);
         QVERIFY(!taken.isNull());
-        QCOMPARE(taken, Direct_Frame(clip, times.at(k), direct_folder));
+        QCOMPARE(taken, Direct_Frame(clip, times.at(k), direct_png));
     }
-    QVERIFY(Direct_Frame(clip, 1, direct_folder) != Direct_Frame(clip, 4, direct_folder)); // frames differ
+    QVERIFY(Direct_Frame(clip, 1, direct_png) != Direct_Frame(clip, 4, direct_png)); // frames differ
     QCOMPARE(t->dialogs->opened, QList<QUrl> {QUrl::fromLocalFile(folder)}); // PNG mode shows the folder
     QVERIFY(!t->app->p_Window_Export_To_Photos);
 }
@@ -640,8 +625,9 @@ void Tst_Stills::Capture_At_25_Percent()
              (QStringList {QStringLiteral("View Image File"), QStringLiteral("Close")}));
     QCOMPARE(t->dialogs->opened, QList<QUrl> {QUrl::fromLocalFile(destination)});
     QCOMPARE(QImage(destination).convertToFormat(QImage::Format_RGB32),
-             Direct_Frame(clip, 2.5, media.path()));
-    QVERIFY(Direct_Frame(clip, 2.5, media.path()) != Direct_Frame(clip, 3.5, media.path()));
+             Direct_Frame(clip, 2.5, media.filePath(QStringLiteral("direct.png"))));
+    QVERIFY(Direct_Frame(clip, 2.5, media.filePath(QStringLiteral("direct.png")))
+            != Direct_Frame(clip, 3.5, media.filePath(QStringLiteral("direct.png"))));
 }
 
 void Tst_Stills::Missing_Video_Is_Reported_data()

@@ -70,13 +70,7 @@ QString Make_Rate_Clip(const QString &folder, const QString &name, const QString
               << "-c:a"
               << "aac"
               << "-shortest" << path;
-    QProcess ffmpeg;
-    ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
-    ffmpeg.waitForFinished(120000);
-    if (ffmpeg.exitCode() != 0)
-        qWarning("fixture failed: %s", ffmpeg.readAllStandardError().constData());
-    return path;
+    return Make_With_Ffmpeg(arguments, path, 120000);
 }
 
 // Every decoded picture of a file's first video stream, grey, in order, as the decoder shows them.
@@ -675,13 +669,7 @@ QString Make_Coded_Clip(const QString &folder, const QString &name, const QStrin
               << "-pix_fmt"
               << "yuv420p"
               << "-g" << QString::number(kGroup) << path;
-    QProcess ffmpeg;
-    ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
-    ffmpeg.waitForFinished(120000);
-    if (ffmpeg.exitCode() != 0)
-        qWarning("fixture failed: %s", ffmpeg.readAllStandardError().constData());
-    return path;
+    return Make_With_Ffmpeg(arguments, path, 120000);
 }
 
 QString Field_Order(const QString &path)

@@ -59,13 +59,6 @@ double Distance(const QImage &a, const QImage &b)
     return sum / (3.0 * x.width() * x.height());
 }
 
-Object_Segment Segment(float start, float end)
-{
-    Object_Segment s;
-    s.f_Start = start;
-    s.f_End = end;
-    return s;
-}
 } // namespace
 
 class Tst_Timeline : public QObject

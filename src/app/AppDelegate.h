@@ -47,6 +47,7 @@ class QWidget;
 class QDialog;
 class ImageView_Drop_Files;
 class Keyframe_Index;
+class Object_Desktop;
 class Object_Precision_Editing;
 class Object_Segment_Editor;
 class View_Segment_List;
@@ -146,15 +147,9 @@ public:
     Remembered &remembered() { return *m_Remembered; }
     // Tests read and write their own settings file.
     void Use_Settings_File(const QString &file);
-    // Window size, position and state, and the volume, as the last run left them.
-    void Restore_Remembered();
-    void Keep_Remembered();
-    QMenu *recentMenu() const { return m_Recent_Menu; }
-    // Rebuilt each time it opens: videos that are gone are dropped.
-    void Fill_Recent_Menu();
-    void Open_Recent_Video(const QString &path);
-    // Icons from the theme with bundled fallbacks, tooltips that name the key; also for actions added later.
-    void Dress_Actions();
+    // Open Recent, the window and the volume kept between runs, the actions' icons.
+    Object_Desktop &desktop() const { return *m_Desktop; }
+    QMenu *recentMenu() const;
     // The size and place of the window at the very first start: most of the screen, centred.
     QRect First_Start_Geometry() const;
     // The open file's name, codec, size, rate and length over the timeline; empty without a video.
@@ -774,7 +769,7 @@ private:
     Sound_Peaks m_Sound_Peaks;
     std::shared_ptr<std::atomic_bool> m_Peaks_Stop;
     quint64 i_Peaks_Generation = 0;
-    QMenu *m_Recent_Menu = nullptr;
+    Object_Desktop *m_Desktop = nullptr;
     std::unique_ptr<Project_Store> m_Project_Store;
     Video_Identity m_Project_Video; // valid while its segments are being kept
     bool b_Project_Unsaved = false; // changed since last written

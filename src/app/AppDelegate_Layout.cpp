@@ -154,12 +154,12 @@ void AppDelegate::Give_Mnemonics()
             if (action->isSeparator())
                 continue;
             items << action;
-            texts << (action == m_Recent_Menu->menuAction() ? m_Recent_Menu->title() : action->text());
+            texts << (action == recentMenu()->menuAction() ? recentMenu()->title() : action->text());
         }
         const QStringList marked = With_Mnemonics(texts);
         for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items.at(i) == m_Recent_Menu->menuAction())
-                m_Recent_Menu->setTitle(marked.at(i));
+            if (items.at(i) == recentMenu()->menuAction())
+                recentMenu()->setTitle(marked.at(i));
             else
                 items.at(i)->setText(marked.at(i));
         }

@@ -2,6 +2,7 @@
 
 #include "app/Blocked_Window_Filter.h"
 #include "app/Help_Pages.h"
+#include "app/Object_Desktop.h"
 #include "app/Work_Folder.h"
 #include "media/Media_Names.h"
 #include "timeline/Object_Precision_Editing.h"
@@ -241,8 +242,8 @@ void AppDelegate::applicationDidFinishLaunching()
     Install_Key_Filter();
     p_Window_Export_To_Photos = nullptr;
     window->setWindowTitle(QStringLiteral("Kestrana"));
-    Dress_Actions();
-    Restore_Remembered();
+    m_Desktop->Dress_Actions();
+    m_Desktop->Restore_Window();
     window->show();
     window->raise();
     window->activateWindow();
@@ -356,7 +357,7 @@ void AppDelegate::Terminate_App()
     if (b_Terminating)
         return;
     b_Terminating = true;
-    Keep_Remembered();
+    m_Desktop->Keep_Window();
     End_Session();
     // Children still running are stopped, not left orphaned, and what they half wrote is removed.
     for (Tool_Run *run : std::as_const(m_Thumbnail_Runs))

@@ -1,5 +1,7 @@
 #include "Remembered.h"
 
+#include "app/Recent_Videos.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -102,12 +104,8 @@ QStringList Remembered::Recent_Videos()
         m_settings->remove(QStringLiteral("recent/videos"));
         return {};
     }
-    QStringList kept;
-    for (const QString &path : value.toStringList()) {
-        if (QFileInfo(path).isAbsolute() && QFileInfo(path).isFile() && !kept.contains(path)
-            && kept.size() < Recent_Limit)
-            kept << path;
-    }
+    const QStringList kept = Recent_Kept(
+        value.toStringList(), [](const QString &path) { return QFileInfo(path).isFile(); }, Recent_Limit);
     if (kept != value.toStringList())
         m_settings->setValue(QStringLiteral("recent/videos"), kept);
     return kept;
@@ -116,12 +114,8 @@ QStringList Remembered::Recent_Videos()
 void Remembered::Add_Recent_Video(const QString &path)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QStringList videos = Recent_Videos();
-    videos.removeAll(absolute);
-    videos.prepend(absolute);
-    while (videos.size() > Recent_Limit)
-        videos.removeLast();
-    m_settings->setValue(QStringLiteral("recent/videos"), videos);
+    m_settings->setValue(QStringLiteral("recent/videos"),
+                         Recent_After_Opening(Recent_Videos(), absolute, Recent_Limit));
 }
 
 void Remembered::Clear_Recent_Videos()
