@@ -45,44 +45,8 @@ int main(int argc, char *argv[])
     AppDelegate &app = *t.app;
     const QString clip = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QDir::temp().filePath(QStringLiteral("kestrana_bench_fast_cut.mp4"));
-    if (!QFileInfo::exists(clip)) {
-        std::printf("making the 10-minute 1920x1080 clip at %s...\n", qPrintable(clip));
-        std::fflush(stdout);
-        QProcess ffmpeg;
-        ffmpeg.setStandardInputFile(QProcess::nullDevice());
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-v",
-                      "error",
-                      "-y",
-                      "-f",
-                      "lavfi",
-                      "-i",
-                      "testsrc2=size=1920x1080:rate=25:duration=600",
-                      "-f",
-                      "lavfi",
-                      "-i",
-                      "sine=frequency=440:sample_rate=48000:duration=600",
-                      "-pix_fmt",
-                      "yuv420p",
-                      "-c:v",
-                      "libx264",
-                      "-preset",
-                      "veryfast",
-                      "-g",
-                      "50",
-                      "-keyint_min",
-                      "50",
-                      "-sc_threshold",
-                      "0",
-                      "-c:a",
-                      "aac",
-                      clip});
-        ffmpeg.waitForFinished(-1);
-        if (ffmpeg.exitCode() != 0) {
-            std::fprintf(stderr, "%s\n", ffmpeg.readAllStandardError().constData());
-            return 1;
-        }
-    }
+    if (!Make_Keyed_Clip(clip, QStringLiteral("1920x1080"), 600))
+        return 1;
     Use_Video(app, clip, true);
     const double d = app.f_Exact_Duration_in_Seconds;
     std::printf("clip: %s; %d cores usable\n", qPrintable(Pictures_And_Length(clip)),

@@ -20,17 +20,6 @@
 #include <malloc.h>
 
 namespace {
-double Resident_Mb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
 QString Clip(const QString &size, int seconds, int n)
 {
     const QString media = qEnvironmentVariable("BENCH_MEDIA", QStringLiteral("/tmp/kestrana-bench"));

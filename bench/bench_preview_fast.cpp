@@ -33,40 +33,7 @@ int main(int argc, char *argv[])
         if (argument != QLatin1String("full"))
             clip = argument;
     }
-    if (!QFileInfo::exists(clip)) {
-        std::printf("making the 2-minute 1280x720 clip at %s...\n", qPrintable(clip));
-        std::fflush(stdout);
-        QProcess ffmpeg;
-        ffmpeg.setStandardInputFile(QProcess::nullDevice());
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-v",
-                      "error",
-                      "-y",
-                      "-f",
-                      "lavfi",
-                      "-i",
-                      "testsrc2=size=1280x720:rate=25:duration=120",
-                      "-f",
-                      "lavfi",
-                      "-i",
-                      "sine=frequency=440:sample_rate=48000:duration=120",
-                      "-pix_fmt",
-                      "yuv420p",
-                      "-c:v",
-                      "libx264",
-                      "-preset",
-                      "veryfast",
-                      "-g",
-                      "50",
-                      "-keyint_min",
-                      "50",
-                      "-sc_threshold",
-                      "0",
-                      "-c:a",
-                      "aac",
-                      clip});
-        ffmpeg.waitForFinished(-1);
-    }
+    Make_Keyed_Clip(clip, QStringLiteral("1280x720"), 120);
     Use_Video(app, clip, true);
     app.Read_Keyframes();
     if (!Wait_For_Keyframes(app.keyframeIndex(), 120000)) {

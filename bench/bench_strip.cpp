@@ -13,20 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-// Resident memory of this process, in MB.
-double Resident_Mb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);

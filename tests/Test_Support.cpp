@@ -6,10 +6,12 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <cstdio>
 
 int Scripted_Dialogs::Alert(const QString &message, const QString &informative, const QStringList &buttons)
 {
@@ -395,4 +397,59 @@ QImage Direct_Frame(const QString &clip, double seconds, const QString &png)
                 QStringLiteral("png"), png},
                30000);
     return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+bool Make_Keyed_Clip(const QString &path, const QString &size, int seconds)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    std::printf("making the %d-second %s clip at %s...\n", seconds, qPrintable(size), qPrintable(path));
+    std::fflush(stdout);
+    const QString length = QString::number(seconds);
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v",
+                  "error",
+                  "-y",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(size, length),
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(length),
+                  "-pix_fmt",
+                  "yuv420p",
+                  "-c:v",
+                  "libx264",
+                  "-preset",
+                  "veryfast",
+                  "-g",
+                  "50",
+                  "-keyint_min",
+                  "50",
+                  "-sc_threshold",
+                  "0",
+                  "-c:a",
+                  "aac",
+                  path});
+    ffmpeg.waitForFinished(-1);
+    if (ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "%s\n", ffmpeg.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+double Resident_Mb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
 }

@@ -108,6 +108,11 @@ QString Run_Output(const QString &program, const QStringList &arguments, int tim
 QString Make_With_Ffmpeg(const QStringList &arguments, const QString &path, int timeout_ms = 120000);
 // The hash of every decoded picture of a file's first video stream, in order.
 QStringList Frame_Hashes(const QString &path);
+// A long clip for the benchmarks unless it is there: testsrc2 with a 440 Hz tone, H.264 with a keyframe every
+// 2 s; false (with ffmpeg's words on standard error) when it could not be made.
+bool Make_Keyed_Clip(const QString &path, const QString &size, int seconds);
+// Resident memory of this process, in MB; -1 when it cannot be read.
+double Resident_Mb();
 // The frame at a time by a command line of its own (not the program's argument builder), through `png`.
 QImage Direct_Frame(const QString &clip, double seconds, const QString &png);
 
