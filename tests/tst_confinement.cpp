@@ -306,7 +306,8 @@ void Tst_Confinement::Fake_Tool_Is_Refused_Outside_Its_Files()
     run.Set_Capture(true);
     run.Set_Outputs({output});
     QVERIFY(run.Start(QStringLiteral(FAKE_TOOL_PATH), {QStringLiteral("-i"), input, output}));
-    const Run_Result result = run.Wait();
+    QVERIFY(Wait_For([&] { return run.Is_Finished(); }, 30000));
+    const Run_Result result = run.Result();
     Set_Confinement_Enabled(true);
     Set_Confinement_Work_Folder(QString());
     Set_Fake_Mode(QByteArray());

@@ -165,13 +165,9 @@ public:
     KESTRANA_FIELD(quint64, u_Duration_All_Segments_in_Seconds, setU_Duration_All_Segments_in_Seconds, 0)
     KESTRANA_FIELD(quint64, u_Type_Progress, setU_Type_Progress, 0)
 
-    // A watched run of ffmpeg: progress into the sheet, the event loop turning until the child ends.
-    // Refused while another one waits; on cancel the listed outputs are removed.
-    Run_Result Run_Watched(Run_Kind kind, const QStringList &arguments, const QStringList &outputs = {});
-    Run_Result Run_Watched_Program(const QString &program, Run_Kind kind, const QStringList &arguments,
-                                   const QStringList &outputs = {});
-    // The same run awaited: the command goes on when the child has ended, the window's one loop turning
-    // meanwhile.
+    // A watched run of ffmpeg, awaited: progress into the sheet, the command going on when the child has
+    // ended, the window's one loop turning meanwhile. Refused while another one waits; on cancel the listed
+    // outputs are removed.
     Task<Run_Result> Run_Watched_Async(Run_Kind kind, QStringList arguments, QStringList outputs = {});
     Task<Run_Result> Run_Watched_Program_Async(QString program, Run_Kind kind, QStringList arguments,
                                                QStringList outputs = {});
@@ -186,8 +182,6 @@ public:
     // A short run whose output is its result. The window keeps turning meanwhile: the command counts as
     // running (others are refused, the status bar shows Working… with Cancel). On cancel or time-out the
     // listed outputs are removed. 0 ms: no time limit.
-    Captured_Result Captured(const QString &program, const QStringList &arguments, int time_limit_ms = 0,
-                             const QStringList &outputs = {});
     Task<Captured_Result> Captured_Async(QString program, QStringList arguments, int time_limit_ms = 0,
                                          QStringList outputs = {});
     // How long a probe may take; tests shorten it.
@@ -242,7 +236,6 @@ public:
     // Empty when the run succeeded and its output exists and holds media, else what went wrong.
     // The run's own last progress clock tells how much it wrote (ffmpeg exits 0 with an empty file
     // after a seek past the end); without one the file is probed.
-    QString Run_Problem(const QString &output, const Run_Result &run);
     Task<QString> Run_Problem_Async(QString output, Run_Result run);
     // `file`: the file the failed run was writing, when the cause may be about it (a full disk, no
     // permission).

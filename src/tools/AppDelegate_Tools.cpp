@@ -66,49 +66,6 @@ void AppDelegate::Cancel_Current_Run()
         m_Waiting_Runs.Clear_Request();
 }
 
-Run_Result AppDelegate::Run_Watched(Run_Kind kind, const QStringList &arguments, const QStringList &outputs)
-{
-    return Run_Watched_Program(sffmpegPath, kind, arguments, outputs);
-}
-
-Run_Result AppDelegate::Run_Watched_Program(const QString &program, Run_Kind kind,
-                                            const QStringList &arguments, const QStringList &outputs)
-{
-    if (m_Current_Run) {
-        Run_Result refused;
-        refused.refused = true;
-        return refused;
-    }
-    if (m_Waiting_Runs.Cancel_Requested()) {
-        // The user cancelled between two runs of this command: the next one does not start.
-        Run_Result cancelled;
-        cancelled.cancelled = true;
-        return cancelled;
-    }
-    if (windowProgress)
-        windowProgress->Set_Percent(0.0f);
-    u_Type_Progress = quint64(kind);
-    terminated = false;
-
-    Tool_Run run;
-    connect(&run, &Tool_Run::Error_Text, this, &AppDelegate::errData);
-    const Waiting_Run_Scope waiting(m_Waiting_Runs, &run);
-    m_Current_Run = &run;
-    run.Set_Outputs(outputs);
-    run.Start(program, arguments);
-    const double duration =
-        f_Exact_Duration_in_Seconds > 0 ? f_Exact_Duration_in_Seconds : double(i_Orig_Duration_in_Seconds);
-    if (const std::optional<Reading_Plan> reading = Reading_Plan_Of(arguments, duration);
-        reading && windowProgress && Kind_Updates_Bar(quint64(kind)))
-        windowProgress->Follow_Input(run.Process_Id(), reading->input, reading->span);
-    const Run_Result result = run.Wait();
-    if (windowProgress)
-        windowProgress->Stop_Following();
-    m_Current_Run = nullptr;
-    terminated_();
-    return result; // a cancelled run has removed its outputs
-}
-
 Task<Run_Result> AppDelegate::Run_Watched_Async(Run_Kind kind, QStringList arguments, QStringList outputs)
 {
     co_return co_await Run_Watched_Program_Async(sffmpegPath, kind, std::move(arguments), std::move(outputs));
@@ -173,29 +130,6 @@ void AppDelegate::terminated_()
         End_Progress_Sheet();
 }
 
-Captured_Result AppDelegate::Captured(const QString &program, const QStringList &arguments, int time_limit_ms,
-                                      const QStringList &outputs)
-{
-    const Command_Scope busy(*this);
-    if (m_Waiting_Runs.Cancel_Requested()) {
-        Captured_Result cancelled;
-        cancelled.cancelled = true;
-        return cancelled;
-    }
-    Tool_Run run;
-    run.Set_Capture(true);
-    run.Set_Time_Limit(time_limit_ms);
-    run.Set_Outputs(outputs);
-    const Waiting_Run_Scope waiting(m_Waiting_Runs, &run);
-    run.Start(program, arguments);
-    const Run_Result result = run.Wait();
-    if (result.cancelled || result.timed_out) {
-        for (const QString &output : outputs)
-            Remove_File(output);
-    }
-    return Captured_From_Run(result);
-}
-
 Task<Captured_Result> AppDelegate::Captured_Async(QString program, QStringList arguments, int time_limit_ms,
                                                   QStringList outputs)
 {
@@ -253,33 +187,6 @@ void AppDelegate::Show_Probe_Failure(const QString &message, const QString &step
     result.error_tail = Last_Lines(probe.text, 8);
     const QString problem = Probe_Problem(probe);
     Show_Failure(message, problem.isEmpty() ? step : step + u' ' + problem, result);
-}
-
-QString AppDelegate::Run_Problem(const QString &path, const Run_Result &run)
-{
-    if (run.cancelled)
-        return QStringLiteral("It was cancelled.");
-    if (!run.started)
-        return QStringLiteral("The program could not be started.");
-    if (run.crashed)
-        return QStringLiteral("The program crashed.");
-    if (run.exit_code != 0)
-        return QStringLiteral("The program ended with status %1.").arg(run.exit_code);
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("%1 was not written.").arg(info.fileName());
-    if (info.size() == 0)
-        return QStringLiteral("%1 is empty.").arg(info.fileName());
-    if (run.last_time > 0.0)
-        return QString();
-    if (run.last_time == 0.0)
-        return QStringLiteral("%1 holds no media.").arg(info.fileName());
-    const Captured_Result probe = Captured(sffmpegPath, {QStringLiteral("-i"), path}, i_Probe_Time_Limit_Ms);
-    if (probe.cancelled || probe.timed_out)
-        return QStringLiteral("Reading %1 back: %2").arg(info.fileName(), Probe_Problem(probe));
-    if (Exact_Seconds_From_Report(probe.text) <= 0.0)
-        return QStringLiteral("%1 holds no media.").arg(info.fileName());
-    return QString();
 }
 
 Task<QString> AppDelegate::Run_Problem_Async(QString path, Run_Result run)

@@ -2,7 +2,6 @@
 
 #include "tools/Process_Box.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -156,18 +155,6 @@ void Tool_Run::Remove_Outputs_If_Cancelled()
         return;
     for (const QString &output : std::as_const(m_outputs))
         QFile::remove(output);
-}
-
-Run_Result Tool_Run::Wait()
-{
-    if (!m_finished) {
-        QEventLoop loop;
-        connect(this, &Tool_Run::Finished, &loop, &QEventLoop::quit);
-        // The child may have ended between the start and this point: check before turning the loop.
-        if (!m_finished)
-            loop.exec();
-    }
-    return Result();
 }
 
 void Tool_Run::Awaiter::await_suspend(std::coroutine_handle<> awaiting)

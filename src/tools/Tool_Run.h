@@ -64,8 +64,6 @@ public:
     bool Is_Running() const;
     bool Is_Finished() const { return m_finished; }
     qint64 Process_Id() const { return m_process.processId(); }
-    // Turns a local event loop until the child has ended.
-    Run_Result Wait();
     Run_Result Result() const;
 
 #ifndef Q_MOC_RUN
