@@ -117,6 +117,22 @@ QList<qint64> Keyframe_Pictures(const Time_Model &time, const Keyframe_List &lis
         pictures << time.Shown_At(t);
     return pictures;
 }
+// Five seconds of pictures at 30 fps with a keyframe every 12, and the sound the row's lavfi arguments make.
+bool Make_Sounded_Clip(const QString &clip, const QString &sound)
+{
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        QStringList {"-v", "error", "-y", "-f", "lavfi", "-i",
+                     QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=5").arg(kWidth).arg(kHeight)}
+            + sound.split(u' ')
+            + QStringList {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "12",
+                           "-c:a", "aac", clip});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit
+        && ffmpeg.exitCode() == 0;
+}
+
 } // namespace
 
 class Tst_Time_Model : public QObject
@@ -567,19 +583,7 @@ void Tst_Time_Model::Sound_Stays_On_The_Picture()
     QFETCH(Spans, silences);
     const QString clip =
         QDir(media.path()).filePath(QStringLiteral("sound %1.mp4").arg(QTest::currentDataTag()));
-    {
-        QProcess ffmpeg;
-        ffmpeg.setStandardInputFile(QProcess::nullDevice());
-        ffmpeg.start(
-            QStringLiteral("ffmpeg"),
-            QStringList {"-v", "error", "-y", "-f", "lavfi", "-i",
-                         QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=5").arg(kWidth).arg(kHeight)}
-                + sound.split(u' ')
-                + QStringList {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "12",
-                               "-c:a", "aac", clip});
-        QVERIFY(ffmpeg.waitForFinished(120000));
-        QCOMPARE(ffmpeg.exitCode(), 0);
-    }
+    QVERIFY(Make_Sounded_Clip(clip, sound));
     Test_App t;
     t.Start();
     AppDelegate &app = *t.app;
@@ -1168,19 +1172,7 @@ void Tst_Time_Model::Segments_Without_Sound()
     QFETCH(Picture_Spans, segments);
     const QString clip =
         QDir(media.path()).filePath(QStringLiteral("no sound %1.mp4").arg(QTest::currentDataTag()));
-    {
-        QProcess ffmpeg;
-        ffmpeg.setStandardInputFile(QProcess::nullDevice());
-        ffmpeg.start(
-            QStringLiteral("ffmpeg"),
-            QStringList {"-v", "error", "-y", "-f", "lavfi", "-i",
-                         QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=5").arg(kWidth).arg(kHeight)}
-                + sound.split(u' ')
-                + QStringList {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "12",
-                               "-c:a", "aac", clip});
-        QVERIFY(ffmpeg.waitForFinished(120000));
-        QCOMPARE(ffmpeg.exitCode(), 0);
-    }
+    QVERIFY(Make_Sounded_Clip(clip, sound));
     const double sound_from = Stream_Start(clip, "a:0");
     const double sound_to = sound_from + Stream_Duration(clip, "a:0");
     Test_App t;
