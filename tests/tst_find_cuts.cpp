@@ -304,7 +304,7 @@ void Tst_Find_Cuts::Cancel_Stops_The_Run()
     QVERIFY(!app.Command_Running());
     QVERIFY(app.array_Segments.isEmpty());
     QVERIFY(t.dialogs->alerts.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(Tool_Run::Live_Count(), 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Living_Children().isEmpty(), 10000);
 }
 
 QTEST_MAIN(Tst_Find_Cuts)

@@ -351,7 +351,7 @@ void Tst_Prepare::Hanging_Length_Probe_At_Open()
     QElapsedTimer clock;
     bool seen_waiting = false, busy_shown = false;
     Poller poller([&] {
-        if (seen_waiting || Tool_Run::Live_Count() != 1)
+        if (seen_waiting || Living_Children().size() != 1)
             return;
         seen_waiting = true;
         clock.start();
@@ -365,7 +365,7 @@ void Tst_Prepare::Hanging_Length_Probe_At_Open()
     QVERIFY(seen_waiting);
     QVERIFY(busy_shown);
     QVERIFY2(clock.elapsed() < (cancel ? 3000 : 5000), qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(Tool_Run::Live_Count(), 0);
+    QCOMPARE(Living_Children(), QList<qint64>());
     QCOMPARE(t->dialogs->Messages(), messages);
     if (!cancel) {
         const QString informative = t->dialogs->alerts.first().informative;
@@ -410,7 +410,7 @@ void Tst_Prepare::Cancel_Always_Ends_The_Preparation()
             Tool_Run::Stop_All(); // a lost Cancel: unblock the test, which then fails on the time
         if (cancelled || !app.windowProgress)
             return;
-        if (wait_for_a_run && !(Tool_Run::Live_Count() == 1 && QFileInfo::exists(t->Work(partial))))
+        if (wait_for_a_run && !(Living_Children().size() == 1 && QFileInfo::exists(t->Work(partial))))
             return;
         cancelled = true;
         since_cancel.start();
@@ -420,7 +420,7 @@ void Tst_Prepare::Cancel_Always_Ends_The_Preparation()
     QVERIFY(finished.wait(15000));
     QVERIFY(cancelled);
     QVERIFY2(since_cancel.elapsed() < 4000, qPrintable(QString::number(since_cancel.elapsed())));
-    QCOMPARE(Tool_Run::Live_Count(), 0);
+    QCOMPARE(Living_Children(), QList<qint64>());
     QVERIFY(t->dialogs->alerts.isEmpty());
     QVERIFY(!app.windowProgress);
     QVERIFY(!QFileInfo::exists(t->Work(partial)));
@@ -470,12 +470,12 @@ void Tst_Prepare::Ending_During_The_Preparation()
     app.Exit_Process = [&](int status) {
         t->exits << status;
         partial_at_exit = QFileInfo::exists(t->Work(partial));
-        live_at_exit = Tool_Run::Live_Count();
+        live_at_exit = Living_Children().size();
     };
     t->dialogs->alert_answers << 0; // Stop and Quit
     // Beside the extraction the keyframes or the thumbnails may still be read.
-    QVERIFY(
-        Wait_For([&] { return Tool_Run::Live_Count() >= 1 && QFileInfo::exists(t->Work(partial)); }, 15000));
+    QVERIFY(Wait_For([&] { return Living_Children().size() >= 1 && QFileInfo::exists(t->Work(partial)); },
+                     15000));
     // The sound is extracted beside the editing: no command runs, so quitting asks nothing.
     QCOMPARE(app.Command_Running(), !use_original);
     if (ending == QLatin1String("quit"))
@@ -661,7 +661,7 @@ void Tst_Prepare::Cancel_In_The_Background_Leaves_No_File()
         QCOMPARE(QFileInfo::exists(wav), how == QLatin1String("again"));
         QCOMPARE(app.s_Audio_File.isEmpty(), how == QLatin1String("open"));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(Tool_Run::Live_Count(), 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Living_Children().isEmpty(), 10000);
 }
 
 void Tst_Prepare::Work_Names_data()

@@ -69,7 +69,7 @@ void Tst_Quit::Ending_During_An_Export()
     t.app->Exit_Process = [&](int status) {
         t.exits << status;
         partial_at_exit = !QDir(folder).entryList(QDir::Files).isEmpty();
-        live_at_exit = Tool_Run::Live_Count();
+        live_at_exit = Living_Children().size();
         // The real ending stops here; the series would otherwise go on with its next frames.
         if (frames)
             t.app->p_Window_Export_To_Photos->OnActionClose();
@@ -170,7 +170,7 @@ void Tst_Quit::Quit_Key_In_Front_Of_The_Progress_Sheet()
     t.app->Exit_Process = [&](int status) {
         t.exits << status;
         partial_at_exit = !work.entryList({QStringLiteral("segment_*")}, QDir::Files).isEmpty();
-        live_at_exit = Tool_Run::Live_Count();
+        live_at_exit = Living_Children().size();
     };
     t.dialogs->alert_answers << answer;
     bool asked_while_running = false;

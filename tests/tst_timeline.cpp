@@ -622,7 +622,7 @@ void Tst_Timeline::Cancelled_Set_Leaves_No_Late_Pictures()
     QSignalSpy complete(t->app.get(), &AppDelegate::Thumbnails_Complete);
     Show_Timeline(810);
     t->app->viewTimeline->repaint();
-    QTRY_COMPARE_WITH_TIMEOUT(Tool_Run::Live_Count(), t->app->i_Thumbnail_Parallel, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Living_Children().size() == t->app->i_Thumbnail_Parallel, 10000);
     Set_Fake_Mode("slow-real");
     t->app->viewTimeline->setFixedSize(324, 130);
     t->app->b_Dont_Load_Thumbnails = false;
@@ -632,7 +632,7 @@ void Tst_Timeline::Cancelled_Set_Leaves_No_Late_Pictures()
     QVERIFY(complete.wait(60000));
     Check_Pictures_Of_Their_Stamps(3);
     // The stopped children's pictures are removed once they end.
-    QTRY_COMPARE_WITH_TIMEOUT(Tool_Run::Live_Count(), 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Living_Children().isEmpty(), 10000);
     QTest::qWait(100);
     QDir work(t->app->s_Output_Folder);
     QCOMPARE(work.entryList({QStringLiteral("*.bmp")}, QDir::Files), QStringList());

@@ -102,7 +102,7 @@ void Tst_Tool_Runner::Cancel_Stops_A_Hanging_Program_And_Removes_Its_Output()
     QVERIFY(!result.ok());
     QVERIFY(clock.elapsed() < 5000);
     QVERIFY(!QFileInfo::exists(out));
-    QCOMPARE(Tool_Run::Live_Count(), 0);
+    QCOMPARE(Living_Children(), QList<qint64>());
 }
 
 void Tst_Tool_Runner::Second_Run_Is_Refused_While_One_Waits()
@@ -130,7 +130,7 @@ void Tst_Tool_Runner::Ending_The_Application_Stops_A_Running_Child()
         Await(app.Run_Watched_Async(Run_Kind::Trim_Cut, {t->Work(QStringLiteral("o"))}));
     QVERIFY(result.cancelled);
     QCOMPARE(t->exits, QList<int> {0});
-    QCOMPARE(Tool_Run::Live_Count(), 0);
+    QCOMPARE(Living_Children(), QList<qint64>());
 }
 
 void Tst_Tool_Runner::Missing_Program_Is_Named()
@@ -185,7 +185,7 @@ void Tst_Tool_Runner::Captured_Run_Lets_The_Window_Turn_And_Stops_At_Its_Time_Li
     QVERIFY(busy_seen); // other commands were refused meanwhile
     QVERIFY(!app.Command_Running());
     QVERIFY(!QFileInfo::exists(picture)); // its partial output is gone
-    QCOMPARE(Tool_Run::Live_Count(), 0);
+    QCOMPARE(Living_Children(), QList<qint64>());
 }
 
 void Tst_Tool_Runner::Cancel_Between_Runs_Stops_The_Next_One()

@@ -329,7 +329,7 @@ private slots:
         bool running = true;
         QStringList work_files;
         t.dialogs->on_destination = [&](const QString &) {
-            live = Tool_Run::Live_Count();
+            live = Living_Children().size();
             running = app.Command_Running() || app.windowProgress;
             work_files = QDir(app.s_Output_Folder).entryList(QDir::Files);
         };

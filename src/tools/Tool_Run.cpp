@@ -212,14 +212,6 @@ void Tool_Run::Stop_All()
     Stopping_All() = false;
 }
 
-int Tool_Run::Live_Count()
-{
-    int count = 0;
-    for (Tool_Run *run : Live_Runs())
-        count += run->Is_Running() ? 1 : 0;
-    return count;
-}
-
 Captured_Result Captured_From_Run(const Run_Result &run)
 {
     Captured_Result result;

@@ -82,7 +82,6 @@ public:
 #endif
 
     static void Stop_All();
-    static int Live_Count();
 
 signals:
     void Error_Text(const QString &chunk);
