@@ -147,12 +147,12 @@ void Tst_Export_Settings::Remembered_Between_Runs()
     const Export_Settings chosen = Settings(Export_Settings::Quality::Crf, 27, 8000, QStringLiteral("fast"));
     {
         Test_App t;
-        t.app->Use_Settings_File(file);
+        t.app->remembered().Open(file);
         t.Start();
         t.app->Set_Export_Settings(chosen);
     }
     Test_App t;
-    t.app->Use_Settings_File(file);
+    t.app->remembered().Open(file);
     t.Start();
     QVERIFY(t.app->Our_Export_Settings() == chosen);
 }

@@ -1,6 +1,7 @@
 // What Kestrana remembers between runs: folders per kind of panel, the window, the volume, the recent
 // videos; a settings file that cannot be read or holds nonsense is ignored and the defaults apply.
 #include "Test_Support.h"
+#include "app/Object_Desktop.h"
 #include "app/Qt_Dialogs.h"
 #include "app/Recent_Videos.h"
 #include "app/Remembered.h"
@@ -126,7 +127,7 @@ private slots:
             Write(file, content);
         g_warnings.clear();
         const auto previous = qInstallMessageHandler(Record_Warning);
-        t.app->Use_Settings_File(file);
+        t.app->remembered().Open(file);
         const QSize size = t.app->mainWindow()->size();
         t.Start();
         QApplication::processEvents();
@@ -136,7 +137,7 @@ private slots:
         QCOMPARE(t.app->sliderVolume->value(), 100);
         // The first start's size applies, as with no settings at all.
         Q_UNUSED(size);
-        QCOMPARE(t.app->mainWindow()->size(), t.app->First_Start_Geometry().size());
+        QCOMPARE(t.app->mainWindow()->size(), t.app->desktop().First_Start_Geometry().size());
         QCOMPARE(t.app->remembered().Last_Folder(Remembered::Folder_Kind::Open_Panel), QString());
         QCOMPARE(recent->actions().size(), 2); // the separator and a disabled Clear
         QVERIFY2(!g_warnings.filter(QStringLiteral("is ignored")).isEmpty(), qPrintable(g_warnings.join('\n')));
@@ -148,7 +149,7 @@ private slots:
         const QString file = File("window");
         {
             Test_App t;
-            t.app->Use_Settings_File(file);
+            t.app->remembered().Open(file);
             t.Start();
             t.app->mainWindow()->resize(913, 611);
             t.app->sliderVolume->setValue(37);
@@ -156,7 +157,7 @@ private slots:
             QCOMPARE(t.exits, QList<int> {0});
         }
         Test_App t;
-        t.app->Use_Settings_File(file);
+        t.app->remembered().Open(file);
         QVERIFY(t.app->mainWindow()->size() != QSize(913, 611));
         t.Start();
         QCOMPARE(t.app->mainWindow()->size(), QSize(913, 611));
@@ -167,7 +168,7 @@ private slots:
     void Open_Recent_Lists_And_Reopens()
     {
         Test_App t;
-        t.app->Use_Settings_File(File("menu"));
+        t.app->remembered().Open(File("menu"));
         t.Start();
         const QString clip = Make_Clip(m_dir.path(), QStringLiteral("recent clip.mp4"), 2, true);
         const QString gone = Touch(m_dir.filePath("gone"), 1).first();

@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "app/Command_States.h"
+#include "app/Object_Destinations.h"
 
 #include "app/Qt_Dialogs.h"
 #include "media/ImageView_Drop_Files.h"
@@ -39,6 +40,15 @@ AppDelegate::AppDelegate(std::unique_ptr<Dialogs> dialogs, QObject *parent)
     // A core is left for the window; three at once is where the strip stops filling faster.
     i_Thumbnail_Parallel = qBound(1, QThread::idealThreadCount() - 1, 3);
     m_Remembered = std::make_unique<Remembered>();
+    Destination_Needs needs;
+    needs.dialogs = [this]() -> Dialogs & { return this->dialogs(); };
+    needs.work_folders = [this] { return QStringList {Work_Root(), s_Output_Folder}; };
+    needs.edited_files = [this] { return QStringList {s_File_Path, sVideoFile}; };
+    needs.free_bytes = [this](const QString &folder) { return Free_Bytes(folder); };
+    needs.asking = [this](const QString &question) -> std::shared_ptr<void> {
+        return std::make_shared<Asking_Scope>(*this, question);
+    };
+    m_Destinations = std::make_unique<Object_Destinations>(std::move(needs));
     Build_Main_Window();
     if (!m_dialogs) {
         auto real = std::make_unique<Qt_Dialogs>();

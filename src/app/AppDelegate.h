@@ -48,6 +48,7 @@ class QDialog;
 class ImageView_Drop_Files;
 class Keyframe_Index;
 class Object_Desktop;
+class Object_Destinations;
 class Object_Precision_Editing;
 class Object_Segment_Editor;
 class View_Segment_List;
@@ -145,13 +146,9 @@ public:
     // ---- Desktop: what is remembered between runs, Open Recent, action icons (app/AppDelegate_Desktop.cpp)
     // ----
     Remembered &remembered() { return *m_Remembered; }
-    // Tests read and write their own settings file.
-    void Use_Settings_File(const QString &file);
     // Open Recent, the window and the volume kept between runs, the actions' icons.
     Object_Desktop &desktop() const { return *m_Desktop; }
     QMenu *recentMenu() const;
-    // The size and place of the window at the very first start: most of the screen, centred.
-    QRect First_Start_Geometry() const;
     // The open file's name, codec, size, rate and length over the timeline; empty without a video.
     void Show_File_Info();
     QString s_Opened_Probe_Report; // ffmpeg's report of the file opened last
@@ -503,28 +500,8 @@ public:
     // Cut and join into output.mp4; empty when a step failed (already reported).
     Task<QString> Cut_And_Join(QString command);
     bool Export_Checks(bool needs_audio);
-    // Destinations: every export that saves the user's files passes here, so the rules live in one
-    // place. Nothing is saved inside the work folder (it is emptied at start-up), the edited video
-    // is never replaced by a folder export, and existing files are replaced only when the user says so.
-    // A path from the save panel that may receive a file of the user's (never the work folder); empty:
-    // cancelled.
-    QString Choose_Save_Path(const QString &title, const QString &initial_name);
-    // Saves a finished work file where the user picks; false when cancelled or failed.
-    bool Save_Work_File(const QString &path, const QString &title, QString *saved_path);
-    // Asks for a folder that is to receive files of these names, until one may; empty: cancelled.
-    QString Choose_Destination_Folder(const QString &message, const QStringList &names,
-                                      const QString &start = QString());
-    bool Move_Into_Folder(const QStringList &paths, const QString &folder, const QString &command);
-    // Not enough space in the folder for copies of these files from another disk, in words; empty when
-    // they fit or are moved on the same disk.
-    QString Copy_Space_Shortfall(const QStringList &paths, const QString &folder) const;
-    // Asks "Replace N existing files?" about those of `names` in the folder the user has not yet agreed to
-    // replace since the folder was chosen; true when every one may be replaced.
-    bool Agree_To_Replace(const QString &folder, const QStringList &names);
-    // Whether a path lies in the work folder of any running copy.
-    bool Inside_Work_Folder(const QString &path) const;
-    // The opened video and the copy prepared from it.
-    QStringList Edited_Files() const;
+    // Where the user's files are saved: every export passes there, so the rules live in one place.
+    Object_Destinations &destinations() const { return *m_Destinations; }
     // After a save over the video being edited, it is opened again as OpenFile would.
     void Reopen_If_Edited_Video_Replaced(const QString &saved);
 
@@ -721,7 +698,6 @@ private:
     Source_Identity m_Opened_Source;
     QString m_Promise_Source; // the edited video whose streams b_Promise_Video tells
     bool b_Promise_Video = false;
-    QStringList m_Agreed_Replacements; // paths the user said may be replaced, since the last folder choice
     std::unique_ptr<Ui::MainWindow> m_ui;
     std::unique_ptr<QMainWindow> m_window;
     Captured_Result m_Last_Probe;
@@ -759,6 +735,7 @@ private:
     mutable Time_Model_Source m_Time_Model_Source;
     mutable Time_Model m_Time_Model;
     std::unique_ptr<Remembered> m_Remembered;
+    std::unique_ptr<Object_Destinations> m_Destinations;
     Sound_Peaks m_Sound_Peaks;
     std::shared_ptr<std::atomic_bool> m_Peaks_Stop;
     quint64 i_Peaks_Generation = 0;

@@ -60,11 +60,6 @@ void AppDelegate::Build_Desktop_Parts()
     Build_Layout_Parts();
 }
 
-void AppDelegate::Use_Settings_File(const QString &file)
-{
-    m_Remembered->Open(file);
-}
-
 QMenu *AppDelegate::recentMenu() const
 {
     return m_Desktop->Recent_Menu();

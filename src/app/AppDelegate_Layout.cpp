@@ -13,12 +13,10 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -164,18 +162,6 @@ void AppDelegate::Give_Mnemonics()
                 items.at(i)->setText(marked.at(i));
         }
     }
-}
-
-QRect AppDelegate::First_Start_Geometry() const
-{
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    const QSize least = window->minimumSize();
-    const QSize size(qMin(room.width(), qMax(least.width(), room.width() * 4 / 5)),
-                     qMin(room.height(), qMax(least.height(), room.height() * 4 / 5)));
-    QRect placed(QPoint(0, 0), size);
-    placed.moveCenter(room.center());
-    return placed;
 }
 
 void AppDelegate::Show_File_Info()

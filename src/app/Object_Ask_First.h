@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-class AppDelegate;
+class Object_Destinations;
+class Remembered;
 
 // The destination of a command is asked before any work starts, so that the user is not kept waiting for
 // a question at the end: the file (or folder) is offered under a name made from the source, in the folder
@@ -12,7 +13,7 @@ class AppDelegate;
 class Object_Ask_First
 {
 public:
-    explicit Object_Ask_First(AppDelegate &app);
+    Object_Ask_First(Object_Destinations &destinations, Remembered &memory);
 
     // The file to save to; empty when the user cancelled. A destination inside the work folder is refused
     // with its reason and asked again. The save panel asks before replacing a file.
@@ -27,5 +28,6 @@ public:
     void Tell_Saved(const QString &done, const QString &path, const QString &more = QString());
 
 private:
-    AppDelegate &m_app;
+    Object_Destinations &m_destinations;
+    Remembered &m_memory;
 };

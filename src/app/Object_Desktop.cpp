@@ -7,10 +7,12 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QToolBar>
@@ -110,6 +112,19 @@ void Object_Desktop::Dress_Actions()
         m_ui.toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
 }
 
+QRect Object_Desktop::First_Start_Geometry() const
+{
+    const QMainWindow *window = m_app.window;
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QSize least = window->minimumSize();
+    const QSize size(qMin(room.width(), qMax(least.width(), room.width() * 4 / 5)),
+                     qMin(room.height(), qMax(least.height(), room.height() * 4 / 5)));
+    QRect placed(QPoint(0, 0), size);
+    placed.moveCenter(room.center());
+    return placed;
+}
+
 void Object_Desktop::Restore_Window()
 {
     QMainWindow *window = m_app.window;
@@ -119,7 +134,7 @@ void Object_Desktop::Restore_Window()
         qWarning("Settings %s: the window geometry is ignored; the default applies.",
                  qPrintable(m_memory.File()));
     if (!restored)
-        window->setGeometry(m_app.First_Start_Geometry());
+        window->setGeometry(First_Start_Geometry());
     qCInfo(lcTrace, "geometry %d %d %d %d %s", window->x(), window->y(), window->width(), window->height(),
            restored ? "restored" : "first start");
     const QByteArray state = m_memory.Window_State();

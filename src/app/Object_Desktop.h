@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 class AppDelegate;
@@ -26,6 +27,8 @@ public:
     // Window size, position and state, and the volume, as the last run left them.
     void Restore_Window();
     void Keep_Window();
+    // The size and place of the window at the very first start: most of the screen, centred.
+    QRect First_Start_Geometry() const;
     // Icons from the theme with bundled fallbacks, tooltips that name the key; also for actions added later.
     void Dress_Actions();
 

@@ -65,7 +65,7 @@ int Run_Command_Line_Cut(int argc, char *argv[])
         ::_exit(batch && batch->Finished() && batch->Failed() == 0 ? 0 : 1);
     };
     // The window's remembered size and place are the desktop's, not this run's.
-    controller.Use_Settings_File(
+    controller.remembered().Open(
         QDir::temp().filePath(QStringLiteral("kestrana-cut-%1.conf").arg(::getpid())));
     if (parsed.command->codec != Export_Settings::Codec::Source) {
         Export_Settings settings;

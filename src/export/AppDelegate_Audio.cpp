@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "app/Object_Destinations.h"
 #include "export/Export_Path.h"
 #include "export/Export_Plan.h"
 
@@ -52,7 +53,8 @@ Task<Export_Work> Split_Audio_Work(AppDelegate *app, QString folder)
         const QString audio = Segment_Path(folder, int(k + 1), QStringLiteral("aac"));
         // A file that appeared under this name while the segments were cut is not removed unasked.
         if (QFileInfo(audio).exists() || QFileInfo(audio).isSymLink()) {
-            if (QFileInfo(audio).isDir() || !app->Agree_To_Replace(folder, {QFileInfo(audio).fileName()})) {
+            if (QFileInfo(audio).isDir()
+                || !app->destinations().Agree_To_Replace(folder, {QFileInfo(audio).fileName()})) {
                 app->dialogs().Alert(
                     command,
                     QStringLiteral("%1 appeared while the segments were cut, and was not replaced. "

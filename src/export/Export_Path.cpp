@@ -1,7 +1,9 @@
 #include "export/Export_Path.h"
 
 #include "app/AppDelegate.h"
+#include "app/Files.h"
 #include "app/Object_Ask_First.h"
+#include "app/Object_Destinations.h"
 #include "export/Track_Plan.h"
 
 #include <optional>
@@ -16,13 +18,14 @@ Task<> Run_Export(AppDelegate *app, Export_Command command)
         if (!ready)
             co_return;
     }
-    Object_Ask_First ask(*app);
+    Object_Destinations &destinations = app->destinations();
+    Object_Ask_First ask(destinations, app->remembered());
     QString destination;
     switch (command.destination) {
     case Destination::File_After:
         break;
     case Destination::Folder_Before:
-        destination = app->Choose_Destination_Folder(command.title, command.names);
+        destination = destinations.Choose_Destination_Folder(command.title, command.names);
         break;
     case Destination::File_First:
         destination = ask.Ask_File(command.title, app->s_File_Path, command.suffix, command.extension);
@@ -48,7 +51,7 @@ Task<> Run_Export(AppDelegate *app, Export_Command command)
     QString saved = destination;
     switch (command.destination) {
     case Destination::File_After:
-        if (!app->Save_Work_File(work.files.value(0), command.title, &saved))
+        if (!destinations.Save_Work_File(work.files.value(0), command.title, &saved))
             co_return;
         break;
     case Destination::File_First:
@@ -57,7 +60,7 @@ Task<> Run_Export(AppDelegate *app, Export_Command command)
         break;
     case Destination::Folder_Before:
     case Destination::Folder_First:
-        if (!work.delivered && !app->Move_Into_Folder(work.files, destination, command.failure))
+        if (!work.delivered && !destinations.Move_Into_Folder(work.files, destination, command.failure))
             co_return;
         break;
     }
@@ -73,4 +76,12 @@ Task<> Run_Export(AppDelegate *app, Export_Command command)
     }
     if (to_file)
         app->Reopen_If_Edited_Video_Replaced(saved);
+}
+
+void AppDelegate::Reopen_If_Edited_Video_Replaced(const QString &saved)
+{
+    if (saved.isEmpty() || (!Same_File(saved, s_File_Path) && !Same_File(saved, sVideoFile)))
+        return;
+    // The timeline, segments and prepared files describe what was there before.
+    OpenFile(s_File_Path);
 }

@@ -196,9 +196,9 @@ void AppDelegate::Start_Copy_Join()
     }
     // Asked before the work, as the other commands of ours do; the join is made in the work folder and
     // moved there when it has passed its check.
-    const QString destination =
-        Object_Ask_First(*this).Ask_File(QStringLiteral("Save the joined video"), sources.first().path,
-                                         QStringLiteral("joined"), QFileInfo(plan.output).suffix());
+    const QString destination = Object_Ask_First(*m_Destinations, remembered())
+                                    .Ask_File(QStringLiteral("Save the joined video"), sources.first().path,
+                                              QStringLiteral("joined"), QFileInfo(plan.output).suffix());
     if (destination.isEmpty())
         return again();
     auto work = std::make_shared<Copy_Join_Work>(*this, QStringLiteral("Join Without Re-encoding: joining…"));
@@ -303,7 +303,7 @@ void AppDelegate::Copy_Join_Ended()
         p_Window_Order_Concatenate->deleteLater();
         p_Window_Order_Concatenate = nullptr;
     }
-    Object_Ask_First ask(*this);
+    Object_Ask_First ask(*m_Destinations, remembered());
     if (!ask.Deliver(plan.output, work->destination))
         return;
     Remove_Join_Folder(m_Join_Folder.Path(), {s_File_Path, s_Unsaved_Join});

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "app/Object_Destinations.h"
 #include "join/Unsaved_Join.h"
 #include "ui_MainWindow.h"
 
@@ -68,16 +69,13 @@ bool AppDelegate::Save_Joined_Video()
 {
     if (s_Unsaved_Join.isEmpty())
         return true;
-    const QString chosen = Choose_Save_Path(Save_Title, s_Unsaved_Join_Name);
+    const QString chosen = m_Destinations->Choose_Save_Path(Save_Title, s_Unsaved_Join_Name);
     if (chosen.isEmpty())
         return false;
     QString error;
     // The copy being edited stays where it is: the player, the keyframes and the segments go on with it.
     if (!Copy_File_Exactly(s_Unsaved_Join, chosen, &error)) {
-        dialogs().Alert(QStringLiteral("The file could not be saved."),
-                        QStringLiteral("%1\n\nIt is still in the work folder: %2")
-                            .arg(error, QDir::toNativeSeparators(s_Unsaved_Join)),
-                        {QStringLiteral("Close")});
+        m_Destinations->Say_Not_Saved(error, s_Unsaved_Join);
         return false;
     }
     Remove_Unsaved_Join_Marker(s_Unsaved_Join);
@@ -144,7 +142,7 @@ void AppDelegate::Offer_Kept_Joins()
                 .arg(kept.save_name, QLocale().formattedDataSize(kept.bytes)),
             buttons));
         if (answer == QStringLiteral("Save…")) {
-            const QString chosen = Choose_Save_Path(Save_Title, kept.save_name);
+            const QString chosen = m_Destinations->Choose_Save_Path(Save_Title, kept.save_name);
             QString error;
             if (chosen.isEmpty())
                 continue; // kept for the next start

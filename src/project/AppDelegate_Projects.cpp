@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/Object_Destinations.h"
 #include "timeline/Object_Segment_Editor.h"
 #include "timeline/Segment_Edits.h"
 #include "ui_MainWindow.h"
@@ -91,7 +92,7 @@ void AppDelegate::Restore_Saved_Segments()
     if (f_Exact_Duration_in_Seconds <= 0.0 || s_File_Path.isEmpty() || m_Project_Video.Valid())
         return;
     // A join's result lives in the work folder and is gone at the next start: nothing to keep for it.
-    if (Inside_Work_Folder(s_File_Path))
+    if (m_Destinations->Inside_Work_Folder(s_File_Path))
         return;
     const Video_Identity video = Identity_Of(s_File_Path);
     if (!video.Valid())

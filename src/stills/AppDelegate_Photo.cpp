@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "app/Object_Destinations.h"
 #include "export/Export_Path.h"
 #include "media/Keyframe_Index.h"
 #include "stills/Stills_Plan.h"
@@ -206,8 +207,8 @@ Task<> AppDelegate::Start_Frame_Series(QPointer<Window_Export_To_Photos> sheet, 
     const QList<quint64> seconds = Frame_Series_Seconds(request.interval, video_end);
     if (!sheet || Refuse_Empty_Frame_Series(seconds, webp))
         co_return;
-    const QString folder = Choose_Destination_Folder(QStringLiteral("Select a folder to save the images"),
-                                                     Frame_Series_File_Names(seconds.size(), webp));
+    const QString folder = m_Destinations->Choose_Destination_Folder(
+        QStringLiteral("Select a folder to save the images"), Frame_Series_File_Names(seconds.size(), webp));
     if (folder.isEmpty() || !sheet)
         co_return;
     co_await Export_Frames(sheet, request, folder, webp, seconds);
@@ -343,7 +344,8 @@ Task<> AppDelegate::Export_Frames(QPointer<Window_Export_To_Photos> sheet, Frame
     }
     Close_Window_Export_Photos();
     QString saved;
-    if (!Save_Work_File(output, QStringLiteral("Select a folder to save the WebP image"), &saved))
+    if (!m_Destinations->Save_Work_File(output, QStringLiteral("Select a folder to save the WebP image"),
+                                        &saved))
         co_return;
     dialogs().Alert(QStringLiteral("Success"), QStringLiteral("Success"), {QStringLiteral("Close")});
     Reopen_If_Edited_Video_Replaced(saved);

@@ -109,7 +109,7 @@ void Object_Animation_Export::Export()
     }
     m_plan.emplace(reading.settings);
     // The one question, before any work.
-    Object_Ask_First ask(m_app);
+    Object_Ask_First ask(m_app.destinations(), m_app.remembered());
     m_destination = ask.Ask_File(QStringLiteral("Save the animation"), m_app.s_File_Path,
                                  QStringLiteral("animation"), m_plan->Extension());
     if (m_destination.isEmpty())
@@ -173,7 +173,7 @@ void Object_Animation_Export::Job_Ended()
         emit Ended(false);
         return;
     }
-    Object_Ask_First ask(m_app);
+    Object_Ask_First ask(m_app.destinations(), m_app.remembered());
     if (!ask.Deliver(m_work_file, m_destination)) {
         emit Ended(false);
         return;

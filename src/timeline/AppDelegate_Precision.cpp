@@ -22,7 +22,7 @@ void AppDelegate::Build_Precision_Controls()
         dialogs().Alert(QStringLiteral("The segment would hold no picture."), reason,
                         {QStringLiteral("Close")});
     });
-    m_Precision = new Object_Precision_Editing(*this, *m_ui);
+    m_Precision = new Object_Precision_Editing(*this, *m_ui, *m_Destinations);
 
     // The segment list, beside the video.
     auto *dock = new QDockWidget(QStringLiteral("Segments"), window);

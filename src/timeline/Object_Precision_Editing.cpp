@@ -1,6 +1,7 @@
 #include "timeline/Object_Precision_Editing.h"
 
 #include "app/AppDelegate.h"
+#include "app/Object_Destinations.h"
 #include "app/Qt_Dialogs.h"
 #include "media/Frame_Time.h"
 #include "media/Keyframe_Index.h"
@@ -54,9 +55,11 @@ QAction *Menu_Action(QMenu *menu, const QString &text, const QString &key, QObje
 }
 } // namespace
 
-Object_Precision_Editing::Object_Precision_Editing(AppDelegate &app, Ui::MainWindow &ui)
+Object_Precision_Editing::Object_Precision_Editing(AppDelegate &app, Ui::MainWindow &ui,
+                                                   Object_Destinations &destinations)
     : QObject(&app)
     , m_app(app)
+    , m_destinations(destinations)
 {
     QMainWindow *window = app.window;
     connect(&app, &AppDelegate::Preparation_Finished, this, &Object_Precision_Editing::Show_Kept_Position);
@@ -504,8 +507,8 @@ void Object_Precision_Editing::Export_Segment_List()
 {
     if (m_app.f_Exact_Duration_in_Seconds <= 0.0 || m_app.array_Segments.isEmpty())
         return m_app.Show_Validation_Alert(QStringLiteral("There are no segments to export."));
-    const QString path =
-        m_app.Choose_Save_Path(QStringLiteral("Export Segment List"), QStringLiteral("segments.csv"));
+    const QString path = m_destinations.Choose_Save_Path(QStringLiteral("Export Segment List"),
+                                                         QStringLiteral("segments.csv"));
     if (path.isEmpty())
         return;
     QSaveFile file(path);

@@ -5,6 +5,7 @@
 #include <Qt>
 
 class AppDelegate;
+class Object_Destinations;
 class QLabel;
 namespace Ui {
 class MainWindow;
@@ -17,8 +18,9 @@ class Object_Precision_Editing : public QObject
 {
     Q_OBJECT
 public:
-    // Adds the frame label, the timeline's scroll bar and the menu entries to the main window.
-    Object_Precision_Editing(AppDelegate &app, Ui::MainWindow &ui);
+    // Adds the frame label, the timeline's scroll bar and the menu entries to the main window. The segment
+    // list is saved where the destinations allow.
+    Object_Precision_Editing(AppDelegate &app, Ui::MainWindow &ui, Object_Destinations &destinations);
 
     // A key taken by the application's key filter; true when it was used.
     bool Key_Pressed(int key, Qt::KeyboardModifiers modifiers);
@@ -54,5 +56,6 @@ private:
     void Show_Status(const QString &text);
 
     AppDelegate &m_app;
+    Object_Destinations &m_destinations;
     QLabel *m_Frame_Label = nullptr;
 };
