@@ -20,7 +20,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -52,26 +51,21 @@ struct Stage_Info
     Stage stage;
     const char *name;
     const char *mode; // the fake tool hangs in the run that holds an argument containing this
-    // Work files that steps finished before the row ended keep, as after the command's own Cancel (the work
-    // folder is emptied at the next start); empty: none.
-    const char *kept;
     bool command; // a command runs: work that starts others is refused, the segments stay
     Front front;
 };
 
 const Stage_Info k_Stages[] = {
     // A video the player shows is edited from its first picture; its sound is extracted beside the editing.
-    {Stage::Preparing, "preparing", "hang-when:.wav", "", false, Front::Main_Window},
-    {Stage::Thumbnails, "thumbnails", "hang-when:trim=end_frame", "", false, Front::Main_Window},
-    {Stage::Waveform, "waveform", "hang-when:showwavespic", "", false, Front::Main_Window},
-    {Stage::Trim_Cut, "a trim's cut", "hang-when:segment_1.mp4", "^segment_0\\.mp4$", true,
-     Front::Progress_Sheet},
-    {Stage::Trim_Join, "a trim's join", "hang-when:/output.mp4", "^segment_[01]\\.mp4$", true,
-     Front::Progress_Sheet},
-    {Stage::Fast_Parts, "a fast cut's parts", "hang-when:fast_1_", "", true, Front::Progress_Sheet},
-    {Stage::Fast_Check, "a fast cut's check", "hang-when:output.mp4.check", "", true, Front::Progress_Sheet},
-    {Stage::Join_Conversions, "a join's conversions", "hang-when:sources/", "", true, Front::Progress_Sheet},
-    {Stage::Frame_Series, "a frame series", "hang-when:frame0", "", true, Front::Own_Window},
+    {Stage::Preparing, "preparing", "hang-when:.wav", false, Front::Main_Window},
+    {Stage::Thumbnails, "thumbnails", "hang-when:trim=end_frame", false, Front::Main_Window},
+    {Stage::Waveform, "waveform", "hang-when:showwavespic", false, Front::Main_Window},
+    {Stage::Trim_Cut, "a trim's cut", "hang-when:segment_1.mp4", true, Front::Progress_Sheet},
+    {Stage::Trim_Join, "a trim's join", "hang-when:/output.mp4", true, Front::Progress_Sheet},
+    {Stage::Fast_Parts, "a fast cut's parts", "hang-when:fast_1_", true, Front::Progress_Sheet},
+    {Stage::Fast_Check, "a fast cut's check", "hang-when:output.mp4.check", true, Front::Progress_Sheet},
+    {Stage::Join_Conversions, "a join's conversions", "hang-when:sources/", true, Front::Progress_Sheet},
+    {Stage::Frame_Series, "a frame series", "hang-when:frame0", true, Front::Own_Window},
 };
 
 const struct
@@ -197,6 +191,8 @@ private slots:
     void Input_While_A_Stage_Runs();
     void Outputs_Removed_When_A_Job_Ends_Early_data();
     void Outputs_Removed_When_A_Job_Ends_Early();
+    void Nothing_Left_When_An_Export_Fails_data();
+    void Nothing_Left_When_An_Export_Fails();
 
 private:
     QTemporaryDir media;
@@ -557,11 +553,8 @@ void Tst_Reentrancy::Input_While_A_Stage_Runs()
         [&] { return !Any_Alive(Hanging(log)) && Living_Children().isEmpty() && !jobs_running(); }, 20000));
     // Never a leftover file, and no other word than the row's.
     QCOMPARE(t.dialogs->Messages(), expected_alerts);
-    QStringList left = Sorted(Files_In(app.s_Output_Folder) - work_before);
-    if (*info.kept)
-        left.removeIf([&](const QString &name) {
-            return QRegularExpression(QLatin1String(info.kept)).match(name).hasMatch();
-        });
+    // Not even the files of the steps that had finished: the command did not.
+    const QStringList left = Sorted(Files_In(app.s_Output_Folder) - work_before);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
     QVERIFY2(Partial_Files(app.s_Output_Folder).isEmpty(),
              qPrintable(Partial_Files(app.s_Output_Folder).join(u' ')));
@@ -574,14 +567,15 @@ void Tst_Reentrancy::Outputs_Removed_When_A_Job_Ends_Early_data()
     QTest::addColumn<QString>("writing"); // the work file the real ffmpeg is writing when the job ends
     QTest::addColumn<QString>("ending");
     for (const char *writing : {"segment_0.mp4", "output.mp4"}) {
-        for (const char *ending : {"Cancel", "Quit", "SIGTERM"})
+        for (const char *ending : {"Cancel", "Quit", "SIGTERM", "window destroyed"})
             QTest::addRow("%s, %s", writing[0] == 's' ? "a trim's cut" : "a trim's join", ending)
                 << QString::fromLatin1(writing) << QString::fromLatin1(ending);
     }
 }
 
 // The real ffmpeg writes a trim's file from a long video; the job ends before it has finished: the
-// half-written file is gone, whatever ended it. (A step that fails as it writes: tst_jobs.)
+// half-written file is gone, whatever ended it, and so are the cuts that had finished. (A step that fails as
+// it writes: tst_jobs and Nothing_Left_When_An_Export_Fails.)
 void Tst_Reentrancy::Outputs_Removed_When_A_Job_Ends_Early()
 {
     QFETCH(QString, writing);
@@ -593,7 +587,9 @@ void Tst_Reentrancy::Outputs_Removed_When_A_Job_Ends_Early()
     QVERIFY(app.segmentEditor()->Apply(QStringLiteral("Add Segment"), {Segment(0, 45), Segment(55, 100)}));
     const QString saved = t.home.filePath(QStringLiteral("saved.mp4"));
     t.dialogs->save_answers << saved;
-    const QString output = app.s_Output_Folder + u'/' + writing;
+    const QString work = app.s_Output_Folder;
+    const QString output = work + u'/' + writing;
+    bool destroyed = false;
     bool present_at_exit = true;
     app.Exit_Process = [&](int status) {
         t.exits << status;
@@ -617,19 +613,120 @@ void Tst_Reentrancy::Outputs_Removed_When_A_Job_Ends_Early()
             app.mainWindow()->findChild<QAction *>(QStringLiteral("actionQuit"))->trigger();
         } else if (ending == QLatin1String("SIGTERM")) {
             ::raise(SIGTERM);
+        } else {
+            // The window goes with the command in the middle of its run: nobody comes back to its files.
+            destroyed = true;
+            t.app.reset();
         }
     });
     poll.start();
     app.OnToolbarTrim();
-    QVERIFY(Wait_For([&] { return !poll.isActive() && !app.Command_Running(); }, 120000));
+    QVERIFY(Wait_For([&] { return !poll.isActive() && (destroyed || !app.Command_Running()); }, 120000));
     QVERIFY2(caught, "the file was finished before the job could be ended");
+    if (destroyed) {
+        QVERIFY(Living_Children().isEmpty()); // the children went with their window
+        QCOMPARE(
+            QDir(work).entryList({QStringLiteral("segment_*"), QStringLiteral("output.mp4")}, QDir::Files),
+            QStringList());
+        QVERIFY(!QFileInfo::exists(saved));
+        return;
+    }
     if (ending == QLatin1String("Quit") || ending == QLatin1String("SIGTERM")) {
         QCOMPARE(t.exits, QList<int> {0});
         QVERIFY(!present_at_exit); // removed before the process ends
     }
     QVERIFY(Wait_For([&] { return Living_Children().isEmpty(); }, 20000));
-    QVERIFY(!QFileInfo::exists(output));
+    QCOMPARE(QDir(work).entryList({QStringLiteral("segment_*"), QStringLiteral("output.mp4")}, QDir::Files),
+             QStringList());
     QVERIFY(!QFileInfo::exists(saved));
+}
+
+void Tst_Reentrancy::Nothing_Left_When_An_Export_Fails_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("mode"); // the fake tool's, in front of the real ffmpeg
+    QTest::addColumn<int>("file_size"); // bytes a run may write (a filling disk); 0: no limit
+    QTest::addColumn<QString>("failure"); // the alert's message
+    // ffmpeg 5.1 says "Error closing file …: File too large" and still ends with 0: only the output check
+    // sees the damage.
+    const QByteArray disk("file-size-limit");
+    QTest::newRow("Trim, a filling disk") << "Trim" << disk << 4000 << "Trim failed.";
+    QTest::newRow("Trim, its join fails after both cuts")
+        << "Trim" << QByteArray("fail-when:/output.mp4") << 0 << "Trim failed.";
+    QTest::newRow("Slice, a filling disk") << "Slice" << disk << 4000 << "Slice failed.";
+    QTest::newRow("Slice, the second cut fails")
+        << "Slice" << QByteArray("fail-when:segment_2.mp4") << 0 << "Slice failed.";
+    QTest::newRow("Trim Audio, a filling disk") << "Trim Audio" << disk << 4000 << "Trim audio failed.";
+    QTest::newRow("Trim Audio, its sound copy fails after the join")
+        << "Trim Audio" << QByteArray("fail-audio-copy") << 0 << "Trim audio failed.";
+    QTest::newRow("Split Audio, the second sound fails into the folder")
+        << "Split Audio" << QByteArray("fail-when:segment_2.aac") << 0 << "Split audio failed.";
+    QTest::newRow("Fast Trim, a filling disk") << "Fast Trim" << disk << 4000 << "Trim failed.";
+    QTest::newRow("Fast Trim, the join fails after the parts")
+        << "Fast Trim" << QByteArray("fail-when:fast_segments") << 0 << "Trim failed.";
+    QTest::newRow("Fast Slice, a part of the second segment fails")
+        << "Fast Slice" << QByteArray("fail-when:fast_2_") << 0 << "Slice failed.";
+    QTest::newRow("Capture, a filling disk")
+        << "Capture" << disk << 200 << "The frame could not be captured.";
+}
+
+// An export whose step fails, by a status or by a file ffmpeg could not finish, leaves nothing it wrote in
+// the work folder or where it saves, the steps that had finished included; the user's files stay as they
+// were.
+void Tst_Reentrancy::Nothing_Left_When_An_Export_Fails()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, mode);
+    QFETCH(int, file_size);
+    QFETCH(QString, failure);
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    Use_Video(app, command.startsWith(QLatin1String("Fast")) ? keyed : clip, true);
+    app.Read_Keyframes();
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
+    QVERIFY(app.segmentEditor()->Apply(QStringLiteral("Add Segment"), {Segment(10, 40), Segment(60, 90)}));
+    app.f_Current_Position = 50.0f;
+    const QString folder = t.home.filePath(QStringLiteral("saved"));
+    QDir().mkpath(folder);
+    // The user's own file where the export saves, under a name the export does not use.
+    const QString mine = QDir(folder).filePath(QStringLiteral("mine.mp4"));
+    QVERIFY(QFile::copy(clip, mine));
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray mine_before = bytes(mine), source_before = bytes(app.s_File_Path);
+    t.dialogs->save_answers << QDir(folder).filePath(QStringLiteral("out.mp4"));
+    t.dialogs->folder_answers << folder;
+    app.sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode(mode);
+    qputenv("FAKE_TOOL_FILE_SIZE", QByteArray::number(file_size));
+    const auto unset = qScopeGuard([] { qunsetenv("FAKE_TOOL_FILE_SIZE"); });
+    const QSet<QString> work_before = Files_In(app.s_Output_Folder);
+    if (command == QLatin1String("Trim"))
+        Await(app.OnToolbarTrim(), 120000);
+    else if (command == QLatin1String("Slice"))
+        Await(app.OnToolbarSlice(), 120000);
+    else if (command == QLatin1String("Trim Audio"))
+        Await(app.OnToolbarTrimAudio(), 120000);
+    else if (command == QLatin1String("Split Audio"))
+        Await(app.OnToolbarSplitAudio(), 120000);
+    else if (command == QLatin1String("Fast Trim"))
+        Await(app.OnToolbarFastTrim(), 120000);
+    else if (command == QLatin1String("Fast Slice"))
+        Await(app.OnToolbarFastSlice(), 120000);
+    else if (command == QLatin1String("Capture"))
+        Await(app.OnToolbarPhoto(), 120000);
+    QVERIFY(Wait_Until_Idle(app));
+    QCOMPARE(t.dialogs->Messages().value(0), failure);
+    QCOMPARE(t.dialogs->Messages().size(), 1);
+    QVERIFY(Wait_For([&] { return Living_Children().isEmpty(); }, 20000));
+    const QStringList left = Sorted(Files_In(app.s_Output_Folder) - work_before);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+    QCOMPARE(Sorted(Files_In(folder)), QStringList {QStringLiteral("mine.mp4")});
+    QVERIFY(bytes(mine) == mine_before);
+    QVERIFY(bytes(app.s_File_Path) == source_before);
 }
 
 QTEST_MAIN(Tst_Reentrancy)

@@ -97,6 +97,10 @@ AppDelegate::~AppDelegate()
     for (Tool_Run *run : std::as_const(m_Thumbnail_Runs))
         delete run;
     m_Thumbnail_Runs.clear();
+    // An export still at work never comes back to take back what its finished steps wrote; its runs still
+    // going remove their own files as they are destroyed with the window.
+    if (m_Waiting_Runs.Ledger_Open())
+        Remove_Declared(m_Waiting_Runs.Close_Ledger());
     delete player;
     player = nullptr;
 }

@@ -365,6 +365,9 @@ void AppDelegate::Terminate_App()
     if (m_Current_Run)
         m_Current_Run->Cancel();
     Tool_Run::Stop_All();
+    // The export at work never finishes: what its finished steps wrote goes too.
+    if (m_Waiting_Runs.Ledger_Open())
+        Remove_Declared(m_Waiting_Runs.Close_Ledger());
     Exit_Process(0);
 }
 

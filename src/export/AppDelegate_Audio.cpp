@@ -64,6 +64,7 @@ Task<Export_Work> Split_Audio_Work(AppDelegate *app, QString folder)
                         .arg(cut.paths.size())
                         .arg(QDir::toNativeSeparators(folder)),
                     {QStringLiteral("Close")});
+                work.keep_written = true;
                 co_return work;
             }
         }

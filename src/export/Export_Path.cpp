@@ -5,6 +5,7 @@
 #include "app/Object_Ask_First.h"
 #include "app/Object_Destinations.h"
 #include "export/Track_Plan.h"
+#include "tools/Waiting_Runs.h"
 
 #include <optional>
 
@@ -45,9 +46,16 @@ Task<> Run_Export(AppDelegate *app, Export_Command command)
     std::optional<AppDelegate::Command_Scope> busy;
     if (command.holds_window)
         busy.emplace(*app, command.busy_text);
+    // A step that failed, however it ended (a status, a damaged file, a Cancel), takes back every file the
+    // work's runs wrote, those of the steps before it too; what the user had is never among them.
+    app->waitingRuns().Open_Ledger();
     const Export_Work work = co_await command.work(destination);
-    if (!work.ok)
+    const QStringList declared = app->waitingRuns().Close_Ledger();
+    if (!work.ok) {
+        if (!work.keep_written)
+            Remove_Declared(declared);
         co_return;
+    }
     QString saved = destination;
     switch (command.destination) {
     case Destination::File_After:

@@ -14,6 +14,7 @@ struct Export_Work
     bool ok = false;
     QStringList files;
     bool delivered = false; // the work wrote its files into the chosen folder itself
+    bool keep_written = false; // stopped on the user's word, not by a failure: what it saved stays (said)
     QStringList left_out; // tracks the cuts could not keep, named under the success
     QString more; // the ask-first alert's further paragraphs
 };

@@ -114,8 +114,8 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Fast_Part> parts)
             auto *run = new Tool_Run(&m_app);
             running.append(qMakePair(run, index));
             // Registered as the watched run is, so that quitting stops it and removes what it half wrote.
-            m_app.waitingRuns().Add(run);
             run->Set_Outputs({parts.at(index).path});
+            m_app.waitingRuns().Add(run);
             run->Start(m_setup.ffmpeg, m_app.Our_Encoder_Arguments(parts.at(index).arguments));
         }
         if (running.isEmpty())

@@ -93,9 +93,9 @@ Task<Run_Result> AppDelegate::Run_Watched_Program_Async(QString program, Run_Kin
     // Owned by the window: should it go while the child runs, the child goes with it.
     Tool_Run *run = new Tool_Run(this);
     connect(run, &Tool_Run::Error_Text, this, &AppDelegate::errData);
+    run->Set_Outputs(outputs); // before it is registered, which declares them
     const Waiting_Run_Scope waiting(m_Waiting_Runs, run);
     m_Current_Run = run;
-    run->Set_Outputs(outputs);
     run->Start(program, arguments);
     const double duration =
         f_Exact_Duration_in_Seconds > 0 ? f_Exact_Duration_in_Seconds : double(i_Orig_Duration_in_Seconds);

@@ -56,6 +56,9 @@ Tool_Run::~Tool_Run()
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
         m_process.waitForFinished(2000);
+        // Its owner went before it finished (the window closed mid-run): nobody comes back for its files.
+        m_cancelled = true;
+        Remove_Outputs_If_Cancelled();
     }
 }
 

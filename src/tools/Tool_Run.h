@@ -47,7 +47,7 @@ class Tool_Run : public QObject
     Q_OBJECT
 public:
     explicit Tool_Run(QObject *parent = nullptr);
-    ~Tool_Run() override;
+    ~Tool_Run() override; // a child still running is killed, and what it half wrote removed
 
     // Both channels joined and kept whole, for runs whose output is their result (a probe's report).
     void Set_Capture(bool capture);
@@ -57,6 +57,7 @@ public:
     // The files the run writes; a run that is cancelled or stopped leaves none of them behind, also
     // when the application ends without returning to the command that started it.
     void Set_Outputs(const QStringList &outputs) { m_outputs = outputs; }
+    const QStringList &Outputs() const { return m_outputs; }
     // Files the run reads that its arguments do not name; its box lets it read them.
     void Set_Inputs(const QStringList &inputs) { m_inputs = inputs; }
     // Terminate, then kill after a short grace.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 
 class Tool_Run;
 
@@ -10,6 +11,7 @@ class Tool_Run;
 class Object_Waiting_Runs
 {
 public:
+    // Also declares the run's outputs to the open ledger.
     void Add(Tool_Run *run);
     void Remove(Tool_Run *run);
     // Stops every waiting run and keeps the request.
@@ -19,10 +21,24 @@ public:
     void Clear_Request() { b_Cancel_Requested = false; }
     bool Empty() const { return array_Runs.isEmpty(); }
 
+    // While an export works, every file its runs declare is noted, so that a failure anywhere in it takes
+    // back all it wrote, the steps that had finished too. A file already there when it is declared (one
+    // the run overwrites in place) is not noted: it may be the user's.
+    void Open_Ledger();
+    void Declare(const QStringList &outputs);
+    // What was noted since Open_Ledger; the ledger is closed.
+    QStringList Close_Ledger();
+    bool Ledger_Open() const { return b_Ledger_Open; }
+
 private:
     QList<Tool_Run *> array_Runs;
+    QStringList array_Declared;
     bool b_Cancel_Requested = false;
+    bool b_Ledger_Open = false;
 };
+
+// Removes every file of a closed ledger.
+void Remove_Declared(const QStringList &declared);
 
 // Registers a run for the time it is waited for.
 class Waiting_Run_Scope
