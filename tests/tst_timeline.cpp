@@ -1,5 +1,7 @@
 #include "Test_Support.h"
+#include "media/Keyframe_Index.h"
 #include "timeline/Strip_Pictures.h"
+#include "timeline/Strip_Plan.h"
 #include "timeline/Timeline_Geometry.h"
 #include "timeline/View_Video_Timeline.h"
 
@@ -80,6 +82,8 @@ private slots:
     void Thumbnail_Sizes();
     void Ppm_Stream_data();
     void Ppm_Stream();
+    void Strip_Plan_data();
+    void Strip_Plan();
     void Knob_Drag_Is_Held_Within_0_And_100();
     void Press_On_Empty_Timeline_Moves_The_Playhead_Only();
     void Start_Handle_Stops_At_Its_Limits();
@@ -104,12 +108,34 @@ private:
     void Check_Pictures_Of_Their_Stamps(int at_least);
     QTemporaryDir media;
     QString clip;
+    QString keyed_clip; // a keyframe every 1.6 s
     std::unique_ptr<Test_App> t;
 };
 
 void Tst_Timeline::initTestCase()
 {
     clip = Make_Clip(media.path(), QStringLiteral("clip.mp4"), 10, false, QStringLiteral("640x480"));
+    keyed_clip = Make_With_Ffmpeg({QStringLiteral("-v"),
+                                   QStringLiteral("error"),
+                                   QStringLiteral("-y"),
+                                   QStringLiteral("-f"),
+                                   QStringLiteral("lavfi"),
+                                   QStringLiteral("-i"),
+                                   QStringLiteral("testsrc2=size=640x480:rate=25:duration=10"),
+                                   QStringLiteral("-pix_fmt"),
+                                   QStringLiteral("yuv420p"),
+                                   QStringLiteral("-c:v"),
+                                   QStringLiteral("libx264"),
+                                   QStringLiteral("-preset"),
+                                   QStringLiteral("ultrafast"),
+                                   QStringLiteral("-g"),
+                                   QStringLiteral("40"),
+                                   QStringLiteral("-keyint_min"),
+                                   QStringLiteral("40"),
+                                   QStringLiteral("-sc_threshold"),
+                                   QStringLiteral("0"),
+                                   media.filePath(QStringLiteral("keyed.mp4"))},
+                                  media.filePath(QStringLiteral("keyed.mp4")), 60000);
 }
 
 void Tst_Timeline::init()
@@ -457,18 +483,98 @@ void Tst_Timeline::Pointer_Does_Nothing_Without_A_Video()
     QVERIFY(!t->app->timerSetCurrentPosition.isActive());
 }
 
+void Tst_Timeline::Strip_Plan_data()
+{
+    // Each child as its inputs: the seek, "+" each later stamp taken on the way in seconds after it,
+    // then per picture the cells it fills.
+    QTest::addColumn<QStringList>("stamps");
+    QTest::addColumn<QList<double>>("keyframes");
+    QTest::addColumn<int>("pool");
+    QTest::addColumn<QString>("children");
+    const QStringList six = {"00:00:01.000", "00:00:02.000", "00:00:03.000",
+                             "00:00:04.000", "00:00:05.000", "00:00:06.000"};
+    QTest::newRow("keyframes not known: a seek each, neighbours shared out")
+        << six << QList<double>() << 3
+        << "00:00:01.000 [0], 00:00:02.000 [1] | 00:00:03.000 [2], 00:00:04.000 [3] | "
+           "00:00:05.000 [4], 00:00:06.000 [5]";
+    QTest::newRow("one keyframe before all: one decoding through them")
+        << six << QList<double> {0.0} << 3 << "00:00:01.000 +1 +2 +3 +4 +5 [0][1][2][3][4][5]";
+    QTest::newRow("a keyframe between: a seek there")
+        << six << QList<double> {0.0, 3.5} << 3
+        << "00:00:01.000 +1 +2 [0][1][2] | 00:00:04.000 +1 +2 [3][4][5]";
+    QTest::newRow("a keyframe on a stamp: a seek to it")
+        << six << QList<double> {0.0, 4.0} << 1
+        << "00:00:01.000 +1 +2 [0][1][2], 00:00:04.000 +1 +2 [3][4][5]";
+    QTest::newRow("a keyframe a hair before the stamp counts as on it")
+        << QStringList {"00:00:01.000", "00:00:02.000"} << QList<double> {0.0, 2.0002} << 2
+        << "00:00:01.000 [0] | 00:00:02.000 [1]";
+    QTest::newRow("keyframes at every stamp: a seek each")
+        << six << QList<double> {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0} << 2
+        << "00:00:01.000 [0], 00:00:02.000 [1], 00:00:03.000 [2] | 00:00:04.000 [3], 00:00:05.000 [4], "
+           "00:00:06.000 [5]";
+    QTest::newRow("repeated stamps of a zoomed view: one picture for their cells")
+        << QStringList {"00:00:01.000", "00:00:01.000", "00:00:01.000", "00:00:02.000", "00:00:02.000"}
+        << QList<double>() << 3 << "00:00:01.000 [0 1 2] | 00:00:02.000 [3 4]";
+    QTest::newRow("fine stamps within one keyframe's pictures")
+        << QStringList {"01:59:59.960", "02:00:00.000", "02:00:00.040"} << QList<double> {7190.0, 7200.0} << 3
+        << "01:59:59.960 [0] | 02:00:00.000 +0.04 [1][2]";
+    QTest::newRow("more children than stamps")
+        << QStringList {"00:00:05.000"} << QList<double>() << 3 << "00:00:05.000 [0]";
+    QTest::newRow("no stamps: no child") << QStringList() << QList<double> {0.0} << 3 << "";
+}
+
+void Tst_Timeline::Strip_Plan()
+{
+    QFETCH(QStringList, stamps);
+    QFETCH(QList<double>, keyframes);
+    QFETCH(int, pool);
+    QFETCH(QString, children);
+    QStringList described;
+    for (const Strip_Run &run : Plan_Strip(stamps, QStringLiteral("v.mp4"), keyframes, pool)) {
+        QStringList inputs;
+        for (const Strip_Input &input : run.inputs) {
+            QString text = input.seek;
+            for (const double d : input.after)
+                text += QStringLiteral(" +%1").arg(d);
+            text += u' ';
+            for (const QList<int> &cells : input.cells) {
+                QStringList numbers;
+                for (const int cell : cells)
+                    numbers << QString::number(cell);
+                text += u'[' + numbers.join(u' ') + u']';
+            }
+            inputs << text;
+        }
+        described << inputs.join(QStringLiteral(", "));
+        QCOMPARE(run.arguments.count(QStringLiteral("-i")), run.inputs.size());
+    }
+    QCOMPARE(described.join(QStringLiteral(" | ")), children);
+}
+
 void Tst_Timeline::Thumbnail_Chain_Fills_The_Strip_data()
 {
     QTest::addColumn<bool>("pipes");
-    QTest::newRow("a few children, pictures on pipes") << true;
-    QTest::newRow("one child per cell") << false;
+    QTest::addColumn<bool>("keyframes");
+    QTest::addColumn<bool>("keyed");
+    QTest::newRow("a few children, pictures on pipes") << true << false << false;
+    QTest::newRow("on pipes, keyframes known: one decoding through the cells") << true << true << false;
+    QTest::newRow("on pipes, a keyframe every 1.6 s: seeks and decodings mixed") << true << true << true;
+    QTest::newRow("one child per cell") << false << false << false;
 }
 
 void Tst_Timeline::Thumbnail_Chain_Fills_The_Strip()
 {
     QFETCH(bool, pipes);
+    QFETCH(bool, keyframes);
+    QFETCH(bool, keyed);
+    const QString clip = keyed ? keyed_clip : this->clip;
     Use_Video(*t->app, clip, false);
     t->app->b_Thumbnail_Pipes = pipes;
+    if (keyframes) {
+        t->app->Read_Keyframes();
+        QTRY_VERIFY_WITH_TIMEOUT(t->app->keyframeIndex()->Is_Ready(), 30000);
+        QVERIFY(t->app->keyframeIndex()->List().valid);
+    }
     const quint64 single_runs = t->app->Thumbnail_Single_Runs();
     QSignalSpy complete(t->app.get(), &AppDelegate::Thumbnails_Complete);
     Show_Timeline(810);

@@ -47,6 +47,7 @@ class QWidget;
 class QDialog;
 class ImageView_Drop_Files;
 class Keyframe_Index;
+class Strip_Reader;
 class Object_Desktop;
 class Object_Destinations;
 class Object_Precision_Editing;
@@ -365,7 +366,7 @@ public:
     void TimerGetThumbnailRoutine();
     bool Thumbnail_Chain_Running() const
     {
-        return !m_Thumbnail_Runs.isEmpty() || timerGetThumbnail.isActive();
+        return m_Strip_Reader || !m_Thumbnail_Runs.isEmpty() || timerGetThumbnail.isActive();
     }
     static QImage Resize_Image_To_Fit_Size(const QImage &picture, const QSize &size);
     QImage Thumbnail_From_File(const QString &path);
@@ -671,9 +672,8 @@ private:
     void Start_Thumbnail_Run(quint64 index);
     void Thumbnail_Run_Ended(Tool_Run *run, quint64 index, quint64 generation, const QString &file);
     void Thumbnail_Chain_Complete();
-    void Start_Strip_Pipe(const QList<quint64> &cells);
+    void Start_Strip_Reader();
     int Strip_Density() const; // device pixels per pixel of the strip's pictures
-    void Strip_Pipe_Ended(Tool_Run *run, const QList<quint64> &cells, quint64 generation, QByteArray stream);
     void Install_Key_Filter();
     void Install_Termination_Handler();
     void Open_Help_Page(const QString &page);
@@ -712,6 +712,7 @@ private:
     quint64 i_Thumbnail_Generation = 0;
     quint64 i_Thumbnail_Next = 0;
     QList<Tool_Run *> m_Thumbnail_Runs;
+    Strip_Reader *m_Strip_Reader = nullptr; // the set's pictures on pipes, while it reads
     quint64 i_Thumbnail_Single_Runs = 0; // children started for one cell each, since the start
     QList<quint64> m_Thumbnail_Retry; // cells of this set a pipe did not bring, to be made one by one
     QList<QPointer<QAction>> m_Work_Actions;

@@ -1,7 +1,10 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "media/Keyframe_Index.h"
 #include "timeline/Strip_Pictures.h"
+#include "timeline/Strip_Plan.h"
+#include "timeline/Strip_Reader.h"
 #include "timeline/Timeline_Geometry.h"
 #include "timeline/View_Video_Timeline.h"
 
@@ -10,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 void AppDelegate::Get_All_Thumbnails()
 {
@@ -28,6 +32,8 @@ void AppDelegate::Cancel_Thumbnail_Chain()
     // still write during the grace after terminate, under their own set's names; each removes its
     // file when it ends (Thumbnail_Run_Ended).
     ++i_Thumbnail_Generation;
+    if (m_Strip_Reader)
+        std::exchange(m_Strip_Reader, nullptr)->Stop();
     for (Tool_Run *run : std::as_const(m_Thumbnail_Runs))
         run->Cancel();
     m_Thumbnail_Runs.clear();
@@ -41,19 +47,13 @@ void AppDelegate::TimerGetThumbnailRoutine()
     const int parallel = qMax(1, i_Thumbnail_Parallel);
     if (i_Thumbnail_Index == 0 && count > 0 && m_Thumbnail_Retry.isEmpty() && b_Thumbnail_Pipes
         && QFileInfo::exists(s_File_Path)) {
-        // A few children, each making a run of cells into memory: one start and one open of the
-        // video for many pictures.
-        const quint64 groups = qMin(quint64(parallel), count);
-        for (quint64 g = 0; g < groups; ++g) {
-            QList<quint64> cells;
-            for (quint64 k = g * count / groups; k < (g + 1) * count / groups; ++k)
-                cells.append(k);
-            i_Thumbnail_Index = count;
-            Start_Strip_Pipe(cells);
-        }
+        i_Thumbnail_Index = count;
+        Start_Strip_Reader();
         return;
     }
-    // One child per cell, off the event loop: the cells a pipe did not bring, or every cell.
+    if (m_Strip_Reader)
+        return; // its cells come from it; those it cannot bring are made one by one after it
+    // One child per cell, off the event loop: the cells the reader did not bring, or every cell.
     while (m_Thumbnail_Runs.size() < parallel) {
         if (!m_Thumbnail_Retry.isEmpty())
             Start_Thumbnail_Run(m_Thumbnail_Retry.takeFirst());
@@ -66,53 +66,43 @@ void AppDelegate::TimerGetThumbnailRoutine()
         Thumbnail_Chain_Complete();
 }
 
-void AppDelegate::Start_Strip_Pipe(const QList<quint64> &cells)
+void AppDelegate::Start_Strip_Reader()
 {
-    const quint64 generation = i_Thumbnail_Generation;
-    QStringList stamps;
-    for (quint64 k : cells)
-        stamps.append(array_Time_Stamps.at(qsizetype(k)));
-    auto *run = new Tool_Run(this);
-    auto stream = std::make_shared<QByteArray>();
-    m_Thumbnail_Runs.append(run);
-    connect(run, &Tool_Run::Output_Data, this, [stream](const QByteArray &chunk) { stream->append(chunk); });
-    connect(run, &Tool_Run::Finished, this,
-            [this, run, cells, generation, stream] { Strip_Pipe_Ended(run, cells, generation, *stream); });
-    // The time each of its cells would have alone: an ffmpeg that hangs must not hold the chain.
-    run->Set_Time_Limit(i_Probe_Time_Limit_Ms * int(cells.size()));
-    run->Start(sffmpegPath, Strip_Pipe_Arguments(stamps, s_File_Path, Strip_Density()));
-}
-
-void AppDelegate::Strip_Pipe_Ended(Tool_Run *run, const QList<quint64> &cells, quint64 generation,
-                                   QByteArray stream)
-{
-    m_Thumbnail_Runs.removeOne(run);
-    run->deleteLater();
-    if (generation != i_Thumbnail_Generation)
-        return; // a picture of an older set never lands in this one
-    bool broken = false;
-    const QList<Ppm_Picture> pictures = Take_Ppm_Pictures(stream, &broken);
-    // The pictures come in the cells' order, one each; any fewer and none can be matched to its cell,
-    // so those cells are made one by one.
-    if (run->Result().ok() && !broken && stream.isEmpty() && pictures.size() == cells.size()) {
-        for (qsizetype k = 0; k < cells.size(); ++k) {
-            const Ppm_Picture &p = pictures.at(k);
-            QImage picture = QImage(reinterpret_cast<const uchar *>(p.rgb.constData()), p.width, p.height,
-                                    p.width * 3, QImage::Format_RGB888)
-                                 .copy();
-            // Made for a dense screen: as many device pixels as the cell has pixels times the density.
-            picture.setDevicePixelRatio(qMax(1, p.width / Timeline::kCell_Width));
-            const qsizetype index = qsizetype(cells.at(k));
-            if (array_Thumbnails.size() <= index)
-                array_Thumbnails.resize(index + 1);
-            array_Thumbnails[index] = picture;
-        }
-    } else if (!run->Result().timed_out) {
-        // A run that hung had its cells' whole time already: those are not tried again one by one.
-        m_Thumbnail_Retry.append(cells);
-    }
-    timerGetThumbnail.start();
-    Redraw_Timeline(true);
+    // The keyframes, once read, let neighbouring cells share one decoding instead of each seeking back.
+    const Keyframe_Index *index = keyframeIndex();
+    const bool keys = index && index->Is_Ready() && index->List().valid && index->Video() == s_File_Path;
+    const QList<Strip_Run> runs =
+        Plan_Strip(array_Time_Stamps, s_File_Path, keys ? index->List().keyframes : QList<double>(),
+                   i_Thumbnail_Parallel, Strip_Density());
+    auto *reader = new Strip_Reader(this);
+    m_Strip_Reader = reader;
+    connect(reader, &Strip_Reader::Picture, this, [this](int cell, const Ppm_Picture &p) {
+        QImage picture = QImage(reinterpret_cast<const uchar *>(p.rgb.constData()), p.width, p.height,
+                                p.width * 3, QImage::Format_RGB888)
+                             .copy();
+        // Made for a dense screen: as many device pixels as the cell has pixels times the density.
+        picture.setDevicePixelRatio(qMax(1, p.width / Timeline::kCell_Width));
+        if (array_Thumbnails.size() <= cell)
+            array_Thumbnails.resize(cell + 1);
+        array_Thumbnails[cell] = picture;
+        Redraw_Timeline(true);
+    });
+    connect(reader, &Strip_Reader::Withdrawn, this, [this](const QList<int> &cells) {
+        for (const int cell : cells)
+            if (cell < array_Thumbnails.size())
+                array_Thumbnails[cell] = QImage();
+        Redraw_Timeline(true);
+    });
+    connect(reader, &Strip_Reader::Finished, this, [this, reader](const QList<int> &retry) {
+        if (m_Strip_Reader != reader)
+            return;
+        m_Strip_Reader = nullptr;
+        for (const int cell : retry)
+            m_Thumbnail_Retry.append(quint64(cell));
+        timerGetThumbnail.start();
+    });
+    // The time each picture would have alone: an ffmpeg that hangs must not hold the chain.
+    reader->Start(sffmpegPath, runs, i_Probe_Time_Limit_Ms);
 }
 
 int AppDelegate::Strip_Density() const

@@ -1,6 +1,7 @@
 #include "Strip_Pictures.h"
 
 #include "stills/Stills_Plan.h"
+#include "timeline/Strip_Plan.h"
 
 QString Thumbnail_Work_Path(const QString &folder, quint64 generation, quint64 index)
 {
@@ -16,26 +17,10 @@ QStringList Thumbnail_Arguments(const QString &time_stamp, const QString &video,
 
 QStringList Strip_Pipe_Arguments(const QStringList &stamps, const QString &video, int density)
 {
-    const QString times = density > 1 ? QStringLiteral("*%1").arg(density) : QString();
-    QStringList arguments {QStringLiteral("-v"), QStringLiteral("error")};
-    QString graph, joined;
-    for (qsizetype k = 0; k < stamps.size(); ++k) {
-        // Two decoding threads each: every input has its decoder open for the whole run.
-        arguments << QStringLiteral("-threads") << QStringLiteral("2") << QStringLiteral("-ss")
-                  << stamps.at(k) << QStringLiteral("-i") << video;
-        // The cell's width and the height Thumbnail_Size gives: 81 wide, ceil(81 * h / w) high.
-        graph += QStringLiteral(
-                     "[%1:v:0]trim=end_frame=1,scale=w=81%2:h=ceil(81*ih/iw)%2:flags=area,setsar=1[v%1];")
-                     .arg(k)
-                     .arg(times);
-        joined += QStringLiteral("[v%1]").arg(k);
-    }
-    graph += joined + QStringLiteral("concat=n=%1:v=1:a=0[strip]").arg(stamps.size());
-    arguments << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map")
-              << QStringLiteral("[strip]") << QStringLiteral("-fps_mode") << QStringLiteral("passthrough")
-              << QStringLiteral("-f") << QStringLiteral("image2pipe") << QStringLiteral("-c:v")
-              << QStringLiteral("ppm") << QStringLiteral("pipe:1");
-    return arguments;
+    QList<Strip_Input> inputs;
+    for (qsizetype k = 0; k < stamps.size(); ++k)
+        inputs.append({stamps.at(k), {}, {QList<int> {int(k)}}});
+    return Strip_Run_Arguments(inputs, video, density);
 }
 
 QList<Ppm_Picture> Take_Ppm_Pictures(QByteArray &stream, bool *broken)
