@@ -1,6 +1,7 @@
 #include "Test_Support.h"
 
 #include "export/Export_Plan.h"
+#include "export/Fast_Cut_Plan.h"
 #include "export/Track_Plan.h"
 #include "media/Keyframe_Index.h"
 #include "media/Time_Model.h"
@@ -144,6 +145,8 @@ private slots:
     void Pictures_Round_Trip();
     void Segments_Keep_Their_Pictures_data();
     void Segments_Keep_Their_Pictures();
+    void Last_Picture_Ends_With_Its_Stream_data();
+    void Last_Picture_Ends_With_Its_Stream();
     void Dragged_Edges_data();
     void Dragged_Edges();
     void Field_Order_Options_data();
@@ -240,6 +243,56 @@ void Tst_Time_Model::Segments_Keep_Their_Pictures()
     QCOMPARE(span.first, first);
     QCOMPARE(span.last, last);
     QCOMPARE(span.Empty(), last < first);
+}
+
+void Tst_Time_Model::Last_Picture_Ends_With_Its_Stream_data()
+{
+    QTest::addColumn<QString>("packets");
+    QTest::addColumn<double>("end"); // of the last picture
+    QTest::newRow("constant rate: its packet's length")
+        << "packet|pts_time=0.0|dts_time=0.0|duration_time=0.04|flags=K_\n"
+           "packet|pts_time=0.04|dts_time=0.04|duration_time=0.04|flags=__\n"
+           "packet|pts_time=0.08|dts_time=0.08|duration_time=0.04|flags=__\n"
+        << 0.12;
+    QTest::newRow("variable rate: shorter than the gap before it")
+        << "packet|pts_time=0.0|dts_time=0.0|duration_time=0.1|flags=K_\n"
+           "packet|pts_time=0.1|dts_time=0.1|duration_time=0.1|flags=__\n"
+           "packet|pts_time=0.2|dts_time=0.2|duration_time=0.033333|flags=__\n"
+        << 0.233333;
+    QTest::newRow("B-frames: the packet shown last, not the one decoded last")
+        << "packet|pts_time=0.0|dts_time=-0.04|duration_time=0.04|flags=K_\n"
+           "packet|pts_time=0.08|dts_time=0.0|duration_time=0.05|flags=__\n"
+           "packet|pts_time=0.04|dts_time=0.04|duration_time=0.04|flags=__\n"
+        << 0.13;
+    QTest::newRow("length not told: as long as the one before")
+        << "packet|pts_time=0.0|dts_time=0.0|flags=K_\n"
+           "packet|pts_time=0.1|dts_time=0.1|duration_time=N/A|flags=__\n"
+           "packet|pts_time=0.2|dts_time=0.2|duration_time=N/A|flags=__\n"
+        << 0.3;
+    QTest::newRow("a zero length is not told")
+        << "packet|pts_time=0.0|dts_time=0.0|duration_time=0|flags=K_\n"
+           "packet|pts_time=0.1|dts_time=0.1|duration_time=0|flags=__\n"
+        << 0.2;
+}
+
+// The last picture ends where its stream says: the frame label, the out-point and the fast way's cut agree.
+void Tst_Time_Model::Last_Picture_Ends_With_Its_Stream()
+{
+    QFETCH(QString, packets);
+    QFETCH(double, end);
+    const Keyframe_List list = Parse_Keyframe_Packets(packets);
+    QVERIFY(list.valid);
+    const double duration = 10.0;
+    const Time_Model time =
+        Time_Model::From_Pictures(duration, list.frames, Frame_Interval(list), list.last_end);
+    QVERIFY(std::abs(time.End_Of(time.Last()) - end) < 1e-9);
+    const Frame_Span span = Snap_To_Frames(list, time.Time_Of(time.Last()), duration, duration);
+    QCOMPARE(span.frames, 1);
+    QVERIFY2(std::abs(span.end - end) < 1e-9, qPrintable(QString::number(span.end, 'f', 6)));
+    // A cut to the last picture's end keeps it and no more.
+    const Frame_Span whole = Snap_To_Frames(list, 0, end, duration);
+    QCOMPARE(whole.frames, int(list.frames.size()));
+    QVERIFY(std::abs(whole.end - end) < 1e-9);
 }
 
 void Tst_Time_Model::Dragged_Edges_data()
@@ -454,10 +507,6 @@ void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
                 .trimmed()
                 .toDouble();
         qInfo("%s: sound %.4f s for %.4f s", qPrintable(QFileInfo(path).fileName()), sound, span);
-        if (variable && QFileInfo(path).fileName().startsWith(QLatin1String("fast")))
-            QEXPECT_FAIL("variable rate",
-                         "the fast way holds a variable rate's sound short (0.833 s for 0.900 s of pictures)",
-                         Continue);
         QVERIFY2(std::abs(sound - span) <= 1024.0 / 44100.0 + 0.001,
                  qPrintable(QStringLiteral("%1: sound %2 s for %3 s").arg(path).arg(sound).arg(span)));
         // At a constant rate every picture lasts as long, across the joins too (to a tick of the time base).

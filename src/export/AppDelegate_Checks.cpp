@@ -2,6 +2,7 @@
 
 #include "media/Keyframe_Index.h"
 #include "media/Media_Names.h"
+#include "media/Time_Model.h"
 #include "tools/Clock_Strings.h"
 #include "tools/Failure_Words.h"
 #include "tools/Progress.h"
@@ -39,10 +40,8 @@ double AppDelegate::Picture_End_Seconds() const
     const QList<double> &frames = index->List().frames;
     if (frames.isEmpty())
         return 0.0;
-    const double picture = frames.size() >= 2 ? frames.last() - frames.at(frames.size() - 2)
-        : f_Frame_Rate > 0                    ? 1.0 / f_Frame_Rate
-                                              : 0.04;
-    return frames.last() + picture;
+    return Picture_End(frames, frames.size() - 1, f_Frame_Rate > 0 ? 1.0 / f_Frame_Rate : 0.04,
+                       index->List().last_end);
 }
 
 QString AppDelegate::Pictureless_Segment_Reason(const Object_Segment &segment) const

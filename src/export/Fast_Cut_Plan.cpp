@@ -514,7 +514,8 @@ Frame_Span Snap_To_Frames(const Keyframe_List &list, double start, double end, d
         span.end = std::min(end, duration > 0 ? duration : end);
         return span;
     }
-    const double after_last = frames.last() + Frame_Interval(list);
+    // The last picture ends as the time model ends it, which on a variable rate is not one nominal interval.
+    const double after_last = Picture_End(frames, frames.size() - 1, Frame_Interval(list), list.last_end);
     auto snap = [&](double t) {
         const auto it = std::lower_bound(frames.cbegin(), frames.cend(), t - k_Tolerance);
         return it == frames.cend() ? after_last : *it;
@@ -578,7 +579,7 @@ Fast_Segment Plan_Fast_Segment(const Fast_Source &source, double start, double e
     const double k1 = list.First_Clean_At_Or_After(span.start);
     // The end of the video closes the last group as a keyframe would.
     double k2 = -1;
-    if (span.end >= list.frames.last() + interval - k_Tolerance)
+    if (span.end >= Picture_End(list.frames, list.frames.size() - 1, interval, list.last_end) - k_Tolerance)
         k2 = span.end;
     else {
         const auto it = std::upper_bound(list.clean_keyframes.cbegin(), list.clean_keyframes.cend(),

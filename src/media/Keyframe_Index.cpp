@@ -30,7 +30,8 @@ QStringList Keyframe_Probe_Arguments(const QString &video)
         QStringLiteral("-select_streams"),
         QStringLiteral("v:0"),
         QStringLiteral("-show_entries"),
-        QStringLiteral("packet=pts_time,dts_time,flags:stream=codec_name,profile,level,pix_fmt,width,height,"
+        QStringLiteral("packet=pts_time,dts_time,duration_time,flags:stream=codec_name,profile,level,pix_fmt,"
+                       "width,height,"
                        "sample_aspect_ratio,r_frame_rate,avg_frame_rate,time_base,color_range,color_space,"
                        "color_transfer,color_primaries,field_order,has_b_frames:format=start_time"),
         QStringLiteral("-of"),
@@ -62,6 +63,7 @@ Keyframe_List Parse_Keyframe_Packets(const QString &text)
     {
         double time;
         bool key;
+        double length; // 0: not told
     };
     QList<Packet> packets; // decoding order
     double start_time = 0;
@@ -104,16 +106,23 @@ Keyframe_List Parse_Keyframe_Packets(const QString &text)
             if (has_dts)
                 decode_delay = std::max(0.0, time - dts);
         }
-        packets.append({time, flags.startsWith(u'K')});
+        bool has_length = false;
+        const double length = Number(Field(fields, QLatin1String("duration_time")), &has_length);
+        packets.append({time, flags.startsWith(u'K'), has_length && length > 0 ? length : 0.0});
     }
 
     Keyframe_List list;
     list.decode_delay = decode_delay;
     list.stream = stream;
+    double last_time = 0;
     for (qsizetype k = 0; k < packets.size(); ++k) {
         const Packet &packet = packets.at(k);
         const double time = packet.time - start_time;
         list.frames.append(time);
+        if (list.frames.size() == 1 || time > last_time) {
+            last_time = time;
+            list.last_end = packet.length > 0 ? time + packet.length : -1;
+        }
         if (!packet.key)
             continue;
         list.keyframes.append(time);

@@ -20,6 +20,7 @@ struct Keyframe_List
     // there without missing references. Sorted; a subset of keyframes.
     QList<double> clean_keyframes;
     QList<double> frames; // every picture, sorted
+    double last_end = -1; // where the last picture's packet ends (its time plus its length); -1: not told
     bool valid = false; // at least one picture was read
     // How far the first packet's decoding time lies before its presentation time (B-frame delay), seconds.
     double decode_delay = 0;

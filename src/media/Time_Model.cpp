@@ -18,7 +18,8 @@ Time_Model Time_Model::Constant(double duration, double frame_rate)
     return model;
 }
 
-Time_Model Time_Model::From_Pictures(double duration, const QList<double> &pictures, double interval)
+Time_Model Time_Model::From_Pictures(double duration, const QList<double> &pictures, double interval,
+                                     double last_end)
 {
     Time_Model model;
     model.m_duration = std::max(0.0, duration);
@@ -31,6 +32,10 @@ Time_Model Time_Model::From_Pictures(double duration, const QList<double> &pictu
     while (!model.m_times.isEmpty() && model.m_times.last() >= model.m_duration)
         model.m_times.removeLast();
     model.m_interval = interval > 0 ? interval : 0.04;
+    // The packet's end holds for the last picture read; one past the duration is not on the timeline.
+    if (!model.m_times.isEmpty() && !pictures.isEmpty()
+        && model.m_times.last() == *std::max_element(pictures.cbegin(), pictures.cend()))
+        model.m_last_end = last_end;
     for (qsizetype k = 1; k < model.m_times.size() && !model.m_variable; ++k) {
         const double gap = model.m_times.at(k) - model.m_times.at(k - 1);
         model.m_variable = std::abs(gap - model.m_interval) > model.m_interval / 10.0;
@@ -56,11 +61,21 @@ double Time_Model::End_Of(qint64 picture) const
 {
     if (m_times.isEmpty())
         return m_duration;
-    if (picture < Last())
-        return m_times.at(std::max<qint64>(picture, 0) + 1);
-    // The last picture lasts as long as the one before it, or one interval.
-    const double length = Count() > 1 ? m_times.at(Last()) - m_times.at(Last() - 1) : m_interval;
-    return m_times.at(Last()) + (length > 0 ? length : m_interval);
+    return Picture_End(m_times, std::clamp<qint64>(picture, 0, Last()), m_interval, m_last_end);
+}
+
+double Picture_End(const QList<double> &pictures, qsizetype k, double interval, double last_end)
+{
+    if (pictures.isEmpty())
+        return 0.0;
+    k = std::clamp<qsizetype>(k, 0, pictures.size() - 1);
+    if (k + 1 < pictures.size())
+        return pictures.at(k + 1);
+    // A variable rate's last picture need not last as long as the one before it: the stream tells.
+    if (last_end > pictures.at(k))
+        return last_end;
+    const double length = pictures.size() > 1 ? pictures.at(k) - pictures.at(k - 1) : interval;
+    return pictures.at(k) + (length > 0 ? length : interval);
 }
 
 qint64 Time_Model::Shown_At(double seconds) const

@@ -20,9 +20,11 @@ public:
     Time_Model() = default;
     // Before the keyframe index has read the file: pictures at a constant rate from 0 to the duration.
     static Time_Model Constant(double duration, double frame_rate);
-    // The pictures the keyframe index read (sorted presentation times from the file's start); the interval
-    // is the length of the last one when the list alone cannot tell.
-    static Time_Model From_Pictures(double duration, const QList<double> &pictures, double interval);
+    // The pictures the keyframe index read (sorted presentation times from the file's start) and where the
+    // last one's packet ends (-1: not told); the interval is the length of the last one when neither the
+    // list nor that end can tell.
+    static Time_Model From_Pictures(double duration, const QList<double> &pictures, double interval,
+                                    double last_end = -1);
 
     double Duration() const { return m_duration; }
     bool Has_Pictures() const { return !m_times.isEmpty() && m_duration > 0; }
@@ -86,8 +88,14 @@ private:
     double m_duration = 0;
     double m_interval = 0;
     QList<double> m_times;
+    double m_last_end = -1;
     bool m_variable = false;
 };
+
+// Where picture k of sorted presentation times ends: at the next one's start; the last at the stream's end
+// (last_end, where its packet ends) when that is after its start, else it lasts as long as the one before it
+// (one interval when it is alone). Every cut, label and check measures pictures by this.
+double Picture_End(const QList<double> &pictures, qsizetype k, double interval, double last_end = -1);
 
 // A time for ffmpeg's input seek that shows the picture starting at `seconds`: the millisecond at or after
 // it, since one before it shows the picture before.

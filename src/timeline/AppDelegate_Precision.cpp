@@ -50,7 +50,7 @@ const Time_Model &AppDelegate::Edit_Time() const
         return m_Time_Model;
     m_Time_Model_Source = source;
     m_Time_Model = indexed ? Time_Model::From_Pictures(f_Exact_Duration_in_Seconds, index->List().frames,
-                                                       Frame_Interval(index->List()))
+                                                       Frame_Interval(index->List()), index->List().last_end)
                            : Time_Model::Constant(f_Exact_Duration_in_Seconds, f_Frame_Rate);
     return m_Time_Model;
 }
