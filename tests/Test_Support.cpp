@@ -271,6 +271,15 @@ void Set_Fake_Mode(const QByteArray &mode)
     qputenv("FAKE_TOOL_MODE", mode);
 }
 
+QString Fake_Tools_In(const QString &folder)
+{
+    const QString tools = QDir(folder).filePath(QStringLiteral("tools"));
+    QDir().mkpath(tools);
+    QFile::link(QStringLiteral(FAKE_TOOL_PATH), QDir(tools).filePath(QStringLiteral("ffmpeg")));
+    QFile::link(QStringLiteral(FAKE_TOOL_PATH), QDir(tools).filePath(QStringLiteral("ffprobe")));
+    return QDir(tools).filePath(QStringLiteral("ffmpeg"));
+}
+
 void Use_Video(AppDelegate &app, const QString &path, bool has_audio)
 {
     app.s_File_Path = path;

@@ -93,6 +93,8 @@ QStringList Probe_Stream_Kinds(const QString &path);
 QColor Frame_Colour(const QString &path, double seconds);
 
 void Set_Fake_Mode(const QByteArray &mode);
+// The fake tool as ffmpeg and, beside it, as ffprobe, in a folder of its own under folder; the ffmpeg's path.
+QString Fake_Tools_In(const QString &folder);
 
 // Segments written as percent spans, as the tables write them.
 Segment_List Segments(std::initializer_list<std::pair<float, float>> spans);

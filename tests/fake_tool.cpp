@@ -194,7 +194,7 @@ int main(int argc, char *argv[])
     }
     // "<what>-when:<text>": the real program (ffmpeg, or ffprobe when called by that name) for every run
     // but those with an argument containing <text>, which fail, hang, lose five pictures, start a picture
-    // late, or write one picture's packet altered.
+    // late, write one picture's packet altered, or start FAKE_TOOL_DELAY_MS late (slow).
     if (const qsizetype colon = mode.indexOf(':'); colon > 0 && mode.left(colon).endsWith("-when")) {
         const QByteArray what = mode.left(colon - 5);
         const QString text = QString::fromUtf8(mode.mid(colon + 1));
@@ -249,6 +249,8 @@ int main(int argc, char *argv[])
             std::perror("execvp");
             return 127;
         }
+        if (what == "slow")
+            QThread::msleep(qEnvironmentVariableIntValue("FAKE_TOOL_DELAY_MS"));
         QProcess real;
         real.setProcessChannelMode(QProcess::ForwardedChannels);
         real.setStandardInputFile(QProcess::nullDevice());

@@ -255,11 +255,7 @@ void Tst_Fast_Cut::Use(const QString &path, bool audio)
 // ffmpeg and ffprobe both the fake tool, side by side, so that every run can be made to fail or hang.
 QString Tst_Fast_Cut::Fake_Beside_Probe()
 {
-    const QString folder = t->home.filePath(QStringLiteral("tools"));
-    QDir().mkpath(folder);
-    QFile::link(QStringLiteral(FAKE_TOOL_PATH), QDir(folder).filePath(QStringLiteral("ffmpeg")));
-    QFile::link(QStringLiteral(FAKE_TOOL_PATH), QDir(folder).filePath(QStringLiteral("ffprobe")));
-    return QDir(folder).filePath(QStringLiteral("ffmpeg"));
+    return Fake_Tools_In(t->home.path());
 }
 
 void Tst_Fast_Cut::Plans_Parts_data()

@@ -11,6 +11,7 @@
 #include "timeline/Timeline_View_Range.h"
 #include "timeline/View_Segment_List.h"
 #include "tools/Clock_Strings.h"
+#include "tools/Window_Progress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -155,6 +157,8 @@ private slots:
     void Cut_Clock_Strings();
     void Every_Way_Lands_On_The_Same_Pictures_data();
     void Every_Way_Lands_On_The_Same_Pictures();
+    void Exact_Cuts_Wait_For_The_Keyframes_data();
+    void Exact_Cuts_Wait_For_The_Keyframes();
     void Sound_Stays_On_The_Picture_data();
     void Sound_Stays_On_The_Picture();
     void Field_Order_And_Single_Pictures_data();
@@ -611,6 +615,86 @@ double Stream_Duration(const QString &path, const char *stream)
         .toDouble();
 }
 } // namespace
+
+void Tst_Time_Model::Exact_Cuts_Wait_For_The_Keyframes_data()
+{
+    QTest::addColumn<bool>("slice");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("trim") << false << false;
+    QTest::newRow("slice") << true << false;
+    QTest::newRow("cancelled while waiting") << false << true;
+}
+
+// An exact cut given while the keyframes are still read waits for them under its sheet: an even rate would
+// put a variable-rate clip's pictures elsewhere and repeat them.
+void Tst_Time_Model::Exact_Cuts_Wait_For_The_Keyframes()
+{
+    QFETCH(bool, slice);
+    QFETCH(bool, cancel);
+    const QString clip =
+        Make_Rate_Clip(media.path(), QStringLiteral("waiting.mp4"), QStringLiteral("30"), true);
+    const QList<QByteArray> source = Pictures(clip);
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    Use_Video(app, clip, true);
+    app.f_Frame_Rate = 30.0;
+    Keyframe_Index reference;
+    reference.Read(QStringLiteral("ffprobe"), clip);
+    QVERIFY(Wait_For_Keyframes(&reference, 30000));
+    const Keyframe_List &list = reference.List();
+    const Time_Model truth = Time_Model::From_Pictures(app.f_Exact_Duration_in_Seconds, list.frames,
+                                                       Frame_Interval(list), list.last_end);
+    QVERIFY(truth.Variable_Rate());
+    // Pictures 33 to 40 lie a tenth of a second apart, where an even rate has three pictures.
+    const qint64 first = 33, last = 40;
+    app.array_Segments = {Segment(truth.Percent_Of(first), truth.Percent_Of_End(last))};
+
+    app.setSffmpegPath(Fake_Tools_In(t.home.path()));
+    qputenv("FAKE_TOOL_DELAY_MS", "1500");
+    Set_Fake_Mode("slow-when:field_order,has_b_frames");
+    app.Read_Keyframes();
+    QVERIFY(app.keyframeIndex()->Is_Reading());
+    const QString target = t.home.filePath(slice ? QStringLiteral("slices") : QStringLiteral("waited.mp4"));
+    if (slice) {
+        QDir().mkpath(target);
+        t.dialogs->folder_answers << target;
+    } else {
+        t.dialogs->save_answers << target;
+    }
+    t.dialogs->alert_answers << 1; // Close
+    bool waited_under_a_sheet = false;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!app.windowProgress || !app.keyframeIndex()->Is_Reading())
+            return;
+        waited_under_a_sheet = true;
+        if (cancel) {
+            look.stop();
+            emit app.windowProgress->Cancel_Requested();
+        }
+    });
+    look.start();
+    Await(slice ? app.OnToolbarSlice(nullptr) : app.OnToolbarTrim(nullptr), 120000);
+    look.stop();
+    Set_Fake_Mode({});
+    QVERIFY(waited_under_a_sheet);
+    QVERIFY(!app.windowProgress);
+    QVERIFY(!app.Command_Running());
+    if (cancel) {
+        QVERIFY2(t.dialogs->alerts.isEmpty(), qPrintable(t.dialogs->Messages().join(u'|')));
+        QVERIFY(!QFileInfo::exists(target));
+        return;
+    }
+    QVERIFY2(!t.dialogs->alerts.isEmpty() && t.dialogs->alerts.last().message == QStringLiteral("Success"),
+             qPrintable(t.dialogs->Messages().join(u'|')));
+    const QList<QByteArray> output =
+        Pictures(slice ? QDir(target).filePath(QStringLiteral("segment_1.mp4")) : target);
+    QCOMPARE(output.size(), last - first + 1);
+    QCOMPARE(Which_Picture(output.first(), source), first);
+    QCOMPARE(Which_Picture(output.last(), source), last);
+}
 
 void Tst_Time_Model::Sound_Stays_On_The_Picture_data()
 {

@@ -11,6 +11,7 @@
 #include "export/Fast_Cut_Plan.h"
 #include "export/Track_Plan.h"
 #include "media/Keyframe_Index.h"
+#include "media/Keyframe_Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,6 +98,13 @@ Task<> AppDelegate::Plan_Tracks()
 Task<AppDelegate::Cut_Stage_Result> AppDelegate::Cut_Segments(QString command, Run_Kind kind, int first_index)
 {
     Cut_Stage_Result stage;
+    // The cuts keep the pictures the index reads: a variable rate has no other way to know them.
+    Read_Keyframes();
+    const bool read = co_await Keyframes_Read(keyframeIndex(), windowProgress);
+    if (!read) {
+        End_Progress_Sheet();
+        co_return stage;
+    }
     // Every track of the user's file: all its pictures, sound and subtitle streams, with their names.
     co_await Plan_Tracks();
     const QList<Cut> cuts = Segment_Cuts(array_Segments, Edit_Time(), s_File_Path, s_Output_Folder,

@@ -6,6 +6,7 @@
 #include "export/Export_Plan.h"
 #include "export/Picture_Check.h"
 #include "media/Keyframe_Index.h"
+#include "media/Keyframe_Wait.h"
 #include "tools/Tool_Run.h"
 #include "tools/Window_Progress.h"
 
@@ -50,21 +51,10 @@ Fast_Cut_Runner::~Fast_Cut_Runner()
 
 Task<bool> Fast_Cut_Runner::Prepare(QPointer<Keyframe_Index> index)
 {
-    if (index && index->Is_Reading()) {
-        // Usually read long before; a command given at once waits here, under its sheet, with Cancel.
-        bool cancelled = false;
-        QObject context;
-        if (m_setup.sheet)
-            QObject::connect(m_setup.sheet, &Window_Progress::Cancel_Requested, &context,
-                             [&cancelled] { cancelled = true; });
-        Any_Signal ended;
-        ended.On(index.data(), &Keyframe_Index::Ready);
-        ended.On(m_setup.sheet.data(), &Window_Progress::Cancel_Requested);
-        co_await ended;
-        if (cancelled || !index) {
-            m_app.End_Progress_Sheet();
-            co_return false;
-        }
+    const bool read = co_await Keyframes_Read(index, m_setup.sheet);
+    if (!read) {
+        m_app.End_Progress_Sheet();
+        co_return false;
     }
     m_source.video = m_setup.video;
     m_source.list = index && index->Video() == m_setup.video ? index->List() : Keyframe_List();
