@@ -2,6 +2,8 @@
 
 #include "tools/Tool_Run.h"
 
+#include <utility>
+
 Strip_Reader::Strip_Reader(QObject *parent)
     : QObject(parent)
 { }
@@ -37,7 +39,8 @@ void Strip_Reader::Stop()
         return;
     m_stopped = true;
     for (const Child &child : std::as_const(m_children))
-        child.run->Cancel();
+        if (child.run)
+            child.run->Cancel();
     if (m_live == 0)
         deleteLater();
 }
@@ -68,13 +71,15 @@ void Strip_Reader::On_Ended(int k)
 {
     --m_live;
     Child &child = m_children[k];
-    child.run->deleteLater();
+    // Gone once control is back in the loop: a later Stop() must not reach it.
+    Tool_Run *const run = std::exchange(child.run, nullptr);
+    run->deleteLater();
     if (m_stopped) {
         if (m_live == 0)
             deleteLater();
         return;
     }
-    const Run_Result result = child.run->Result();
+    const Run_Result result = run->Result();
     QList<int> all, rest;
     for (qsizetype p = 0; p < child.cells.size(); ++p) {
         all += child.cells.at(p);
