@@ -6,6 +6,7 @@
 #include <QMap>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -133,24 +134,35 @@ struct Seek
     double skipped = 0;
 };
 
-Seek Seek_To(const Fast_Source &source, double t)
+// The streams a part reads from the source.
+enum class Reads { Pictures, Sound, Both };
+
+// Where ffmpeg's clock starts on a transport stream read without an input seek: at the first of the streams
+// the run reads, not at the file's start (it moves its start to the streams it keeps).
+double Unsought_Origin(const Fast_Source &source, Reads reads)
+{
+    double origin = std::numeric_limits<double>::max();
+    if (reads != Reads::Sound && !source.list.frames.isEmpty())
+        origin = source.list.frames.first();
+    if (reads != Reads::Pictures) {
+        for (const Source_Stream &stream : source.tracks.audio)
+            origin = std::min(origin, stream.start);
+    }
+    return origin == std::numeric_limits<double>::max() ? 0.0 : std::max(0.0, origin);
+}
+
+Seek Seek_To(const Fast_Source &source, double t, Reads reads)
 {
     Seek seek;
     if (!source.tracks.rough_seek) {
         seek.input = {QStringLiteral("-ss"), Seconds_Text(t)};
         return seek;
     }
-    // A transport stream seeks on its clock, not on pictures, and can land past the keyframe it is asked
-    // for: the input seek stops well before the keyframe before t, the rest is skipped exactly.
-    double key = 0;
-    for (const double k : source.list.keyframes) {
-        if (k <= t + k_Tolerance)
-            key = k;
-    }
-    const double from = key - 5.0;
+    const double from = Rough_Seek_Start(source.list.keyframes, t);
     if (from > 0)
         seek.input = {QStringLiteral("-ss"), Seconds_Text(from)};
-    seek.skipped = from > 0 ? t - from : t;
+    // What lies before a stream's start is not read: a sound that starts after t is moved later instead.
+    seek.skipped = t - (from > 0 ? from : Unsought_Origin(source, reads));
     if (seek.skipped > k_Tolerance)
         seek.output = {QStringLiteral("-ss"), Seconds_Text(seek.skipped)};
     return seek;
@@ -165,7 +177,7 @@ Seek Copy_Seek_To(const Fast_Source &source, double k)
     if (source.tracks.rough_seek) {
         // A copy keeps what is decoded from the time asked on, starting at a keyframe: asked a picture before
         // the keyframe's decoding time, it is not lost to the rounding of the clock.
-        Seek seek = Seek_To(source, k);
+        Seek seek = Seek_To(source, k, Reads::Pictures);
         if (!seek.output.isEmpty())
             seek.output = {
                 QStringLiteral("-ss"),
@@ -173,7 +185,7 @@ Seek Copy_Seek_To(const Fast_Source &source, double k)
         return seek;
     }
     if (!source.tracks.matroska_parts || Stream(source.list, "has_b_frames").toInt() <= 0)
-        return Seek_To(source, k);
+        return Seek_To(source, k, Reads::Pictures);
     Seek seek;
     seek.input = {QStringLiteral("-ss"), Seconds_Text(k + 3.0 / 23.0 + 0.001)};
     seek.output = {QStringLiteral("-copypriorss:v"), QStringLiteral("1")};
@@ -198,6 +210,8 @@ QStringList Copy_Filters(const Fast_Source &source, const Seek &seek)
 // The sound filter of a seek that still has to skip part of what it read, its times kept.
 QString Skipped_Sound(const Seek &seek)
 {
+    if (seek.skipped < -k_Tolerance)
+        return QStringLiteral("asetpts=PTS+%1/TB,").arg(Seconds_Text(-seek.skipped));
     if (seek.skipped <= k_Tolerance)
         return QString();
     return QStringLiteral("atrim=start=%1,asetpts=PTS-%1/TB,").arg(Seconds_Text(seek.skipped));
@@ -212,7 +226,7 @@ Fast_Part Encoded_Part(const Fast_Source &source, Fast_Part::Kind kind, double f
     part.path = path;
     part.seconds = seconds;
     part.frames = frames;
-    const Seek seek = Seek_To(source, from);
+    const Seek seek = Seek_To(source, from, Reads::Pictures);
     part.arguments = seek.input;
     // The copied pictures keep their stored orientation and the file its turn: these must be stored alike.
     if (source.tracks.rotation != 0)
@@ -245,7 +259,7 @@ Fast_Part Sound_Part(const Fast_Source &source, double from, double seconds, con
     part.step = step;
     part.path = path;
     part.seconds = seconds;
-    const Seek seek = Seek_To(source, from);
+    const Seek seek = Seek_To(source, from, Reads::Sound);
     part.arguments = seek.input
         + QStringList {QStringLiteral("-i"), source.video, QStringLiteral("-t"), Seconds_Text(seconds)}
         + Fast_Sound_Maps(source.tracks, 0)
@@ -378,6 +392,16 @@ void Finish_Segment(const Fast_Source &source, Fast_Segment &segment, const QStr
 }
 
 } // namespace
+
+double Rough_Seek_Start(const QList<double> &keyframes, double t)
+{
+    double key = 0;
+    for (const double k : keyframes) {
+        if (k <= t + k_Tolerance)
+            key = k;
+    }
+    return std::max(0.0, key - 5.0);
+}
 
 double Frame_Interval(const Keyframe_List &list)
 {
@@ -546,7 +570,7 @@ Fast_Segment Plan_Slow_Segment(const Fast_Source &source, double start, double e
         part.step = step;
         part.path = path;
         part.seconds = segment.end - segment.start;
-        const Seek seek = Seek_To(source, segment.start);
+        const Seek seek = Seek_To(source, segment.start, Reads::Both);
         part.arguments = seek.input + QStringList {QStringLiteral("-i"), source.video} + seek.output
             + QStringList {QStringLiteral("-t"), Seconds_Text(segment.end - segment.start)};
         // Every track, as the trim keeps them in MP4.
@@ -719,7 +743,7 @@ QList<Fast_Part> Plan_Fast_Trim_Join(const Fast_Source &source, const QList<Fast
         QString filter;
         for (qsizetype k = 0; k < segments.size(); ++k) {
             const Fast_Segment &segment = segments.at(k);
-            const Seek seek = Seek_To(source, segment.start);
+            const Seek seek = Seek_To(source, segment.start, Reads::Sound);
             part.arguments << seek.input << QStringLiteral("-t")
                            << Seconds_Text(seek.skipped + segment.end - segment.start) << QStringLiteral("-i")
                            << source.video;

@@ -27,6 +27,11 @@ struct Fast_Source
 // Why the packets of this video cannot be copied in part, or empty when they can.
 QString Fast_Cut_Refusal(const Keyframe_List &list);
 
+// Where an input seek on a transport or program stream starts so that t is decoded exactly: such a file
+// seeks on its clock, not on pictures, and lands on the first keyframe after the time asked (past t when t
+// lies early in its group). Well before the keyframe at or before t; 0 for no seek, the rest to be skipped.
+double Rough_Seek_Start(const QList<double> &keyframes, double t);
+
 // Seconds between two pictures: the stream's frame rate, else the commonest gap between pictures.
 double Frame_Interval(const Keyframe_List &list);
 

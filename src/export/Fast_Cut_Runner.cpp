@@ -291,7 +291,8 @@ Fast_Cut_Runner::Check_Edge_Pictures(QString path, QList<Edge_Picture> edges, QS
     clock.start();
     QMap<qint64, QByteArray> source;
     const QList<Source_Pictures_Run> runs =
-        Plan_Source_Pictures(m_source.video, m_source.list.frames, edges, path + QStringLiteral(".source_"));
+        Plan_Source_Pictures(m_source.video, m_source.list.frames, edges, path + QStringLiteral(".source_"),
+                             m_source.tracks.rough_seek ? m_source.list.keyframes : QList<double>());
     for (const Source_Pictures_Run &run : runs) {
         m_parts << run.path;
         Remove_File(run.path);

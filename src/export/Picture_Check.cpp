@@ -70,7 +70,8 @@ QString Compared_Picture_Filter()
 }
 
 QList<Source_Pictures_Run> Plan_Source_Pictures(const QString &video, const QList<double> &source_frames,
-                                                const QList<Edge_Picture> &edges, const QString &path_prefix)
+                                                const QList<Edge_Picture> &edges, const QString &path_prefix,
+                                                const QList<double> &rough_keyframes)
 {
     // Each edge with the pictures either side, as stretches [first, last] of the source's pictures.
     QList<QPair<qint64, qint64>> stretches;
@@ -96,11 +97,25 @@ QList<Source_Pictures_Run> Plan_Source_Pictures(const QString &video, const QLis
                                          : (last > first ? source_frames.at(first + 1) - t : 0.04);
             // A quarter of a picture early: the decoder drops what lies before the seek, and the picture
             // itself must not be dropped for a rounding of its time.
-            run.arguments << QStringLiteral("-ss") << QString::number(std::max(0.0, t - gap / 4.0), 'f', 6)
-                          << QStringLiteral("-i") << video;
+            const double seek = std::max(0.0, t - gap / 4.0);
+            // A stream that seeks on its clock is sought well before and the rest skipped on the pictures'
+            // times, which count from where the input seek asked, or without one from the first picture.
+            QString skipped;
+            if (rough_keyframes.isEmpty()) {
+                run.arguments << QStringLiteral("-ss") << QString::number(seek, 'f', 6);
+            } else {
+                const double start = Rough_Seek_Start(rough_keyframes, t);
+                if (start > 0)
+                    run.arguments << QStringLiteral("-ss") << QString::number(start, 'f', 6);
+                const double origin = start > 0 ? start : source_frames.first();
+                skipped = QStringLiteral("trim=start=%1,setpts=PTS-STARTPTS,")
+                              .arg(QString::number(std::max(0.0, seek - origin), 'f', 6));
+            }
+            run.arguments << QStringLiteral("-i") << video;
             const qsizetype input = k - from;
-            graph += QStringLiteral("[%1:v:0]trim=end_frame=%2,%3[v%1];")
+            graph += QStringLiteral("[%1:v:0]%2trim=end_frame=%3,%4[v%1];")
                          .arg(input)
+                         .arg(skipped)
                          .arg(last - first + 1)
                          .arg(Compared_Picture_Filter());
             joined += QStringLiteral("[v%1]").arg(input);
@@ -257,15 +272,22 @@ Packet_Check_Run Plan_Packet_Check(const QString &path, const QList<Fast_Segment
     // The windows, each decoded from the keyframe at or before its first picture. In MP4 and QuickTime a
     // seek a quarter of a picture past that keyframe lands on it, and every picture from there on is kept
     // (an exact seek would land on the keyframe before). Other containers seek on coarser clocks: there the
-    // seek is exact, from a quarter of a picture before the window.
-    const bool keyframe_seek =
-        QRegularExpression(QStringLiteral("\\.(mp4|m4v|mov)$"), QRegularExpression::CaseInsensitiveOption)
+    // seek is exact, from a quarter of a picture before the window. A transport stream lands on a keyframe
+    // only after decoding what precedes it, which the decoder reports as missing references: its windows
+    // are one, decoded from its start.
+    auto extension = [&](const char *pattern) {
+        return QRegularExpression(QLatin1String(pattern), QRegularExpression::CaseInsensitiveOption)
             .match(path)
             .hasMatch();
+    };
+    const bool keyframe_seek = extension("\\.(mp4|m4v|mov)$");
+    QList<Decoded_Window> decoded = Decoded_Windows(segments);
+    if (extension("\\.(ts|m2ts|mts)$") && !decoded.isEmpty())
+        decoded = {Decoded_Window {0, decoded.last().last}};
     const QList<int> indices = Output_Indices(edges);
     QString graph, joined;
     int windows = 0;
-    for (const Decoded_Window &window : Decoded_Windows(segments)) {
+    for (const Decoded_Window &window : std::as_const(decoded)) {
         if (window.last >= report.pictures.size())
             break;
         const auto key = std::upper_bound(report.keyframes.cbegin(), report.keyframes.cend(), window.first);

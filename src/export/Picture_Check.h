@@ -37,8 +37,11 @@ struct Source_Pictures_Run
     QList<qint64> pictures; // the source pictures the file holds, in order
 };
 // The source's pictures around each edge (the picture and its neighbours), a few seeks per run.
+// rough_keyframes: the keyframes of a source that seeks on its clock, not on pictures (a transport stream);
+// empty for one whose seeks land on the picture asked.
 QList<Source_Pictures_Run> Plan_Source_Pictures(const QString &video, const QList<double> &source_frames,
-                                                const QList<Edge_Picture> &edges, const QString &path_prefix);
+                                                const QList<Edge_Picture> &edges, const QString &path_prefix,
+                                                const QList<double> &rough_keyframes = {});
 
 // Pictures of one size cut from a raw file that holds count of them; empty when the size does not divide.
 QList<QByteArray> Split_Pictures(const QByteArray &raw, qsizetype count);
