@@ -1,4 +1,5 @@
 #include "Test_Support.h"
+#include "media/Frame_Time.h"
 #include "media/Keyframe_Index.h"
 #include "timeline/Strip_Pictures.h"
 #include "timeline/Strip_Plan.h"
@@ -84,6 +85,8 @@ private slots:
     void Ppm_Stream();
     void Strip_Plan_data();
     void Strip_Plan();
+    void Strip_Wants_Keyframes_data();
+    void Strip_Wants_Keyframes();
     void Knob_Drag_Is_Held_Within_0_And_100();
     void Press_On_Empty_Timeline_Moves_The_Playhead_Only();
     void Start_Handle_Stops_At_Its_Limits();
@@ -486,7 +489,8 @@ void Tst_Timeline::Pointer_Does_Nothing_Without_A_Video()
 void Tst_Timeline::Strip_Plan_data()
 {
     // Each child as its inputs: the seek, "+" each later stamp taken on the way in seconds after it,
-    // then per picture the cells it fills.
+    // "for" how long it reads, then per picture the cells it fills. Where keyframes are given, the
+    // pictures are at 25 fps.
     QTest::addColumn<QStringList>("stamps");
     QTest::addColumn<QList<double>>("keyframes");
     QTest::addColumn<int>("pool");
@@ -498,13 +502,13 @@ void Tst_Timeline::Strip_Plan_data()
         << "00:00:01.000 [0], 00:00:02.000 [1] | 00:00:03.000 [2], 00:00:04.000 [3] | "
            "00:00:05.000 [4], 00:00:06.000 [5]";
     QTest::newRow("one keyframe before all: one decoding through them")
-        << six << QList<double> {0.0} << 3 << "00:00:01.000 +1 +2 +3 +4 +5 [0][1][2][3][4][5]";
+        << six << QList<double> {0.0} << 3 << "00:00:01.000 +1 +2 +3 +4 +5 for 5.06 [0][1][2][3][4][5]";
     QTest::newRow("a keyframe between: a seek there")
         << six << QList<double> {0.0, 3.5} << 3
-        << "00:00:01.000 +1 +2 [0][1][2] | 00:00:04.000 +1 +2 [3][4][5]";
+        << "00:00:01.000 +1 +2 for 2.06 [0][1][2] | 00:00:04.000 +1 +2 for 2.06 [3][4][5]";
     QTest::newRow("a keyframe on a stamp: a seek to it")
         << six << QList<double> {0.0, 4.0} << 1
-        << "00:00:01.000 +1 +2 [0][1][2], 00:00:04.000 +1 +2 [3][4][5]";
+        << "00:00:01.000 +1 +2 for 2.06 [0][1][2], 00:00:04.000 +1 +2 for 2.06 [3][4][5]";
     QTest::newRow("a keyframe a hair before the stamp counts as on it")
         << QStringList {"00:00:01.000", "00:00:02.000"} << QList<double> {0.0, 2.0002} << 2
         << "00:00:01.000 [0] | 00:00:02.000 [1]";
@@ -517,7 +521,7 @@ void Tst_Timeline::Strip_Plan_data()
         << QList<double>() << 3 << "00:00:01.000 [0 1 2] | 00:00:02.000 [3 4]";
     QTest::newRow("fine stamps within one keyframe's pictures")
         << QStringList {"01:59:59.960", "02:00:00.000", "02:00:00.040"} << QList<double> {7190.0, 7200.0} << 3
-        << "01:59:59.960 [0] | 02:00:00.000 +0.04 [1][2]";
+        << "01:59:59.960 [0] | 02:00:00.000 +0.04 for 0.1 [1][2]";
     QTest::newRow("more children than stamps")
         << QStringList {"00:00:05.000"} << QList<double>() << 3 << "00:00:05.000 [0]";
     QTest::newRow("no stamps: no child") << QStringList() << QList<double> {0.0} << 3 << "";
@@ -529,13 +533,20 @@ void Tst_Timeline::Strip_Plan()
     QFETCH(QList<double>, keyframes);
     QFETCH(int, pool);
     QFETCH(QString, children);
+    QList<double> frames;
+    if (!keyframes.isEmpty() && !stamps.isEmpty())
+        for (qint64 k = qint64(keyframes.first() * 25);
+             k <= qint64((*Seconds_From_Time_Text(stamps.last()) + 1) * 25); ++k)
+            frames << double(k) / 25.0;
     QStringList described;
-    for (const Strip_Run &run : Plan_Strip(stamps, QStringLiteral("v.mp4"), keyframes, pool)) {
+    for (const Strip_Run &run : Plan_Strip(stamps, QStringLiteral("v.mp4"), keyframes, frames, pool)) {
         QStringList inputs;
         for (const Strip_Input &input : run.inputs) {
             QString text = input.seek;
             for (const double d : input.after)
                 text += QStringLiteral(" +%1").arg(d);
+            if (input.length > 0)
+                text += QStringLiteral(" for %1").arg(input.length);
             text += u' ';
             for (const QList<int> &cells : input.cells) {
                 QStringList numbers;
@@ -547,31 +558,59 @@ void Tst_Timeline::Strip_Plan()
         }
         described << inputs.join(QStringLiteral(", "));
         QCOMPARE(run.arguments.count(QStringLiteral("-i")), run.inputs.size());
+        QCOMPARE(run.arguments.count(QStringLiteral("-t")),
+                 std::count_if(run.inputs.cbegin(), run.inputs.cend(),
+                               [](const Strip_Input &i) { return i.length > 0; }));
     }
     QCOMPARE(described.join(QStringLiteral(" | ")), children);
+}
+
+void Tst_Timeline::Strip_Wants_Keyframes_data()
+{
+    QTest::addColumn<QStringList>("stamps");
+    QTest::addColumn<bool>("wanted");
+    QStringList minute, two_hours;
+    for (int k = 1; k <= 16; ++k) {
+        minute << QString::asprintf("00:00:%02d.000", k * 60 / 17);
+        two_hours << QString::asprintf("%02d:%02d:00.000", k * 120 / 17 / 60, k * 120 / 17 % 60);
+    }
+    QTest::newRow("a minute's cells, 3.5 s apart") << minute << true;
+    QTest::newRow("two hours' cells, 7 minutes apart") << two_hours << false;
+    QTest::newRow("cells 10 s apart")
+        << QStringList {"00:00:10.000", "00:00:20.000", "00:00:30.000"} << false;
+    QTest::newRow("one cell") << QStringList {"00:00:03.000"} << false;
+}
+
+void Tst_Timeline::Strip_Wants_Keyframes()
+{
+    QFETCH(QStringList, stamps);
+    QFETCH(bool, wanted);
+    QCOMPARE(::Strip_Wants_Keyframes(stamps), wanted);
 }
 
 void Tst_Timeline::Thumbnail_Chain_Fills_The_Strip_data()
 {
     QTest::addColumn<bool>("pipes");
-    QTest::addColumn<bool>("keyframes");
+    QTest::addColumn<QString>("keyframes");
     QTest::addColumn<bool>("keyed");
-    QTest::newRow("a few children, pictures on pipes") << true << false << false;
-    QTest::newRow("on pipes, keyframes known: one decoding through the cells") << true << true << false;
-    QTest::newRow("on pipes, a keyframe every 1.6 s: seeks and decodings mixed") << true << true << true;
-    QTest::newRow("one child per cell") << false << false << false;
+    QTest::newRow("a few children, pictures on pipes") << true << "" << false;
+    QTest::newRow("on pipes, keyframes known: one decoding through the cells") << true << "known" << false;
+    QTest::newRow("on pipes, a keyframe every 1.6 s: seeks and decodings mixed") << true << "known" << true;
+    QTest::newRow("on pipes, keyframes still being read") << true << "reading" << true;
+    QTest::newRow("one child per cell") << false << "" << false;
 }
 
 void Tst_Timeline::Thumbnail_Chain_Fills_The_Strip()
 {
     QFETCH(bool, pipes);
-    QFETCH(bool, keyframes);
+    QFETCH(QString, keyframes);
     QFETCH(bool, keyed);
     const QString clip = keyed ? keyed_clip : this->clip;
     Use_Video(*t->app, clip, false);
     t->app->b_Thumbnail_Pipes = pipes;
-    if (keyframes) {
+    if (!keyframes.isEmpty())
         t->app->Read_Keyframes();
+    if (keyframes == QLatin1String("known")) {
         QTRY_VERIFY_WITH_TIMEOUT(t->app->keyframeIndex()->Is_Ready(), 30000);
         QVERIFY(t->app->keyframeIndex()->List().valid);
     }

@@ -15,6 +15,10 @@
 #include <memory>
 #include <utility>
 
+namespace {
+constexpr int kStrip_Keyframe_Wait_Ms = 500;
+}
+
 void AppDelegate::Get_All_Thumbnails()
 {
     Cancel_Thumbnail_Chain();
@@ -68,12 +72,6 @@ void AppDelegate::TimerGetThumbnailRoutine()
 
 void AppDelegate::Start_Strip_Reader()
 {
-    // The keyframes, once read, let neighbouring cells share one decoding instead of each seeking back.
-    const Keyframe_Index *index = keyframeIndex();
-    const bool keys = index && index->Is_Ready() && index->List().valid && index->Video() == s_File_Path;
-    const QList<Strip_Run> runs =
-        Plan_Strip(array_Time_Stamps, s_File_Path, keys ? index->List().keyframes : QList<double>(),
-                   i_Thumbnail_Parallel, Strip_Density());
     auto *reader = new Strip_Reader(this);
     m_Strip_Reader = reader;
     connect(reader, &Strip_Reader::Picture, this, [this](int cell, const Ppm_Picture &p) {
@@ -101,8 +99,18 @@ void AppDelegate::Start_Strip_Reader()
             m_Thumbnail_Retry.append(quint64(cell));
         timerGetThumbnail.start();
     });
+    // With the keyframes, neighbouring cells share one decoding instead of each seeking back: worth a short
+    // wait for a read under way (a short video's takes a tenth of a second) where cells lie close.
+    const QStringList stamps = array_Time_Stamps;
+    const QString video = s_File_Path;
+    const int pool = i_Thumbnail_Parallel, density = Strip_Density();
+    const auto plan = [stamps, video, pool, density](const Keyframe_List &list) {
+        return Plan_Strip(stamps, video, list.keyframes, list.frames, pool, density);
+    };
     // The time each picture would have alone: an ffmpeg that hangs must not hold the chain.
-    reader->Start(sffmpegPath, runs, i_Probe_Time_Limit_Ms);
+    reader->Start_When_Keyed(sffmpegPath, keyframeIndex(), video,
+                             Strip_Wants_Keyframes(stamps) ? kStrip_Keyframe_Wait_Ms : 0, plan,
+                             i_Probe_Time_Limit_Ms);
 }
 
 int AppDelegate::Strip_Density() const

@@ -29,7 +29,7 @@ QList<QList<int>> Strip_Run::Picture_Cells() const
 }
 
 QList<Strip_Run> Plan_Strip(const QStringList &stamps, const QString &video, const QList<double> &keyframes,
-                            int pool, int density)
+                            const QList<double> &frames, int pool, int density)
 {
     // The distinct stamps in order, each with every cell that shows it.
     QStringList unique;
@@ -51,7 +51,8 @@ QList<Strip_Run> Plan_Strip(const QStringList &stamps, const QString &video, con
     qsizetype previous_key = -2;
     for (qsizetype u = 0; u < unique.size(); ++u) {
         const std::optional<double> t = Seconds_From_Time_Text(unique.at(u));
-        const qsizetype key = t && !keyframes.isEmpty() ? Keyframe_Before(keyframes, *t) : -2;
+        const qsizetype key =
+            t && !keyframes.isEmpty() && !frames.isEmpty() ? Keyframe_Before(keyframes, *t) : -2;
         if (t && previous && key != -2 && key == previous_key && *t > *previous && !inputs.isEmpty()) {
             Strip_Input &input = inputs.last();
             const double first = *Seconds_From_Time_Text(input.seek);
@@ -62,6 +63,20 @@ QList<Strip_Run> Plan_Strip(const QStringList &stamps, const QString &video, con
         }
         previous = t;
         previous_key = key;
+    }
+
+    // An input that decodes on past its seek stops a picture past its last one: decoding would otherwise
+    // go on to the end of the video, as nothing after the pick tells the input it is no longer wanted.
+    // Half a picture's time further, so that a time rounded in the list cannot cut its own picture off.
+    for (Strip_Input &input : inputs) {
+        if (input.after.isEmpty())
+            continue;
+        const double first = *Seconds_From_Time_Text(input.seek);
+        const double last = first + input.after.last();
+        const auto shown = std::lower_bound(frames.cbegin(), frames.cend(), last - 0.001);
+        const qsizetype i = qsizetype(shown - frames.cbegin());
+        if (i + 2 < frames.size())
+            input.length = (frames.at(i + 1) + frames.at(i + 2)) / 2.0 - first;
     }
 
     // The children: neighbouring inputs, as evenly shared as they come.
@@ -77,6 +92,18 @@ QList<Strip_Run> Plan_Strip(const QStringList &stamps, const QString &video, con
     return runs;
 }
 
+bool Strip_Wants_Keyframes(const QStringList &stamps)
+{
+    QList<double> times;
+    for (const QString &stamp : stamps)
+        if (const std::optional<double> t = Seconds_From_Time_Text(stamp);
+            t && (times.isEmpty() || *t > times.last()))
+            times.append(*t);
+    if (times.size() < 2)
+        return false;
+    return (times.last() - times.first()) / double(times.size() - 1) < 10.0;
+}
+
 QStringList Strip_Run_Arguments(const QList<Strip_Input> &inputs, const QString &video, int density)
 {
     const QString times = density > 1 ? QStringLiteral("*%1").arg(density) : QString();
@@ -85,8 +112,10 @@ QStringList Strip_Run_Arguments(const QList<Strip_Input> &inputs, const QString 
     for (qsizetype k = 0; k < inputs.size(); ++k) {
         const Strip_Input &input = inputs.at(k);
         // Two decoding threads each: every input has its decoder open for the whole run.
-        arguments << QStringLiteral("-threads") << QStringLiteral("2") << QStringLiteral("-ss") << input.seek
-                  << QStringLiteral("-i") << video;
+        arguments << QStringLiteral("-threads") << QStringLiteral("2") << QStringLiteral("-ss") << input.seek;
+        if (input.length > 0)
+            arguments << QStringLiteral("-t") << Seconds_Text(input.length);
+        arguments << QStringLiteral("-i") << video;
         // Its first picture is the seek's; each later one the first picture at or after its time, as a
         // seek there would give.
         QString pick;

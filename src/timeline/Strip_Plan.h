@@ -18,6 +18,7 @@ struct Strip_Input
     QString seek; // the first stamp, as given
     QList<double> after; // the later stamps taken from this input, in seconds after `seek`, increasing
     QList<QList<int>> cells; // per picture of this input (1 + after.size()), the cells it fills
+    double length = 0; // seconds read from the seek on, 0 for all: the input ends once it is past them
 };
 
 struct Strip_Run
@@ -27,10 +28,16 @@ struct Strip_Run
     QList<QList<int>> Picture_Cells() const; // per picture the child sends, the cells it fills
 };
 
-// `keyframes`: the video's keyframe times in seconds from its start, sorted; empty when not known.
+// `keyframes` and `frames`: the video's keyframe and picture times in seconds from its start, sorted;
+// empty when not known (both are needed to share decodings: the pictures tell where one may stop).
 // At most `pool` children, each over a run of neighbouring stamps. `density`: device pixels per pixel.
 QList<Strip_Run> Plan_Strip(const QStringList &stamps, const QString &video, const QList<double> &keyframes,
-                            int pool, int density = 1);
+                            const QList<double> &frames, int pool, int density = 1);
+
+// Whether the cells lie close enough together that knowing the keyframes is worth a short wait: their
+// distinct stamps less than 10 s apart on average, a common keyframe distance, so that some would share
+// a decoding. Cells farther apart each seek on their own whatever the keyframes.
+bool Strip_Wants_Keyframes(const QStringList &stamps);
 
 // The arguments of one child over the given inputs.
 QStringList Strip_Run_Arguments(const QList<Strip_Input> &inputs, const QString &video, int density = 1);

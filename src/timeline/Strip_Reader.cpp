@@ -1,5 +1,6 @@
 #include "Strip_Reader.h"
 
+#include "media/Keyframe_Index.h"
 #include "tools/Tool_Run.h"
 
 #include <utility>
@@ -33,11 +34,41 @@ void Strip_Reader::Start(const QString &ffmpeg, const QList<Strip_Run> &runs, in
     }
 }
 
+void Strip_Reader::Start_When_Keyed(const QString &ffmpeg, const Keyframe_Index *index, const QString &video,
+                                    int wait_ms,
+                                    const std::function<QList<Strip_Run>(const Keyframe_List &)> &plan,
+                                    int time_limit_ms)
+{
+    const auto keyframes = [index, video] {
+        const bool known = index && index->Is_Ready() && index->List().valid && index->Video() == video;
+        return known ? index->List() : Keyframe_List();
+    };
+    if (!index || !index->Is_Reading() || index->Video() != video || wait_ms <= 0)
+        return Start(ffmpeg, plan(keyframes()), time_limit_ms);
+    const auto go = [this, ffmpeg, plan, keyframes, time_limit_ms] {
+        if (m_stopped || !m_wait.isActive())
+            return; // stopped, or already gone on
+        m_wait.stop();
+        disconnect(m_index_ready);
+        Start(ffmpeg, plan(keyframes()), time_limit_ms);
+    };
+    m_wait.setSingleShot(true);
+    m_wait.start(wait_ms);
+    connect(&m_wait, &QTimer::timeout, this, [this, ffmpeg, plan, time_limit_ms] {
+        disconnect(m_index_ready);
+        if (!m_stopped)
+            Start(ffmpeg, plan(Keyframe_List()), time_limit_ms);
+    });
+    m_index_ready = connect(index, &Keyframe_Index::Ready, this, go);
+}
+
 void Strip_Reader::Stop()
 {
     if (m_stopped)
         return;
     m_stopped = true;
+    m_wait.stop();
+    disconnect(m_index_ready);
     for (const Child &child : std::as_const(m_children))
         if (child.run)
             child.run->Cancel();

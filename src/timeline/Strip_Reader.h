@@ -5,7 +5,12 @@
 
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
+#include <functional>
+
+class Keyframe_Index;
+struct Keyframe_List;
 class Tool_Run;
 
 // Reads one set of strip pictures from the children Plan_Strip planned, each picture handed on as it
@@ -20,8 +25,13 @@ public:
 
     // `time_limit_ms`: per picture a child makes; one that runs past its pictures' time together is stopped.
     void Start(const QString &ffmpeg, const QList<Strip_Run> &runs, int time_limit_ms);
+    // Plans with `video`'s keyframes when `index` holds them; when it is reading them, once the read ends
+    // or `wait_ms` have passed, whichever comes first (with none after the wait); else at once without.
+    void Start_When_Keyed(const QString &ffmpeg, const Keyframe_Index *index, const QString &video,
+                          int wait_ms, const std::function<QList<Strip_Run>(const Keyframe_List &)> &plan,
+                          int time_limit_ms);
     void Stop();
-    bool Is_Reading() const { return m_live > 0 && !m_stopped; }
+    bool Is_Reading() const { return !m_stopped; }
 
 signals:
     void Picture(int cell, const Ppm_Picture &picture);
@@ -45,6 +55,8 @@ private:
     void On_Data(int child, const QByteArray &chunk);
     void On_Ended(int child);
 
+    QTimer m_wait; // for the keyframes
+    QMetaObject::Connection m_index_ready;
     QList<Child> m_children;
     QList<int> m_retry;
     int m_live = 0;
