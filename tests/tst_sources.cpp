@@ -118,6 +118,8 @@ QList<Source> Sources()
                                           "yuv420p",
                                           "-c:a",
                                           "aac",
+                                          "-c:s",
+                                          "copy",
                                           "-metadata:s:s:0",
                                           "language=eng",
                                           "-metadata:s:s:1",
@@ -309,6 +311,45 @@ void Tst_Sources::initTestCase()
         "Dialogue: 0,0:00:00.20,0:00:01.00,Default,,0,0,0,,Bonjour\n"
         "Dialogue: 0,0:00:01.50,0:00:02.50,Default,,0,0,0,,Monde\n");
     ass.close();
+    QFile long_srt(media.filePath("long.srt"));
+    QVERIFY(long_srt.open(QIODevice::WriteOnly));
+    long_srt.write("1\n00:00:00,500 --> 00:00:13,000\nLong\n\n2\n00:00:13,100 --> 00:00:13,800\nLate\n");
+    long_srt.close();
+    QFile long_ass(media.filePath("long.ass"));
+    QVERIFY(long_ass.open(QIODevice::WriteOnly));
+    long_ass.write(
+        "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour\n"
+        "Style: Default,Arial,20,&H00FFFFFF\n\n[Events]\n"
+        "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+        "Dialogue: 0,0:00:00.50,0:00:13.00,Default,,0,0,0,,Longue\n"
+        "Dialogue: 0,0:00:13.10,0:00:13.80,Default,,0,0,0,,Tard\n");
+    long_ass.close();
+    // Fourteen seconds, for a line begun more than ten seconds before a cut.
+    const QStringList long_source = {
+        "-f",   "lavfi",   "-i",       "testsrc2=size=160x120:rate=25:duration=14",
+        "-f",   "lavfi",   "-i",       "sine=frequency=440:sample_rate=48000:duration=14",
+        "-c:v", "libx264", "-preset",  "ultrafast",
+        "-g",   "50",      "-pix_fmt", "yuv420p",
+        "-c:a", "aac"};
+    const QString long_error = Run_Ffmpeg(
+        QStringList {"-i", media.filePath("long.srt"), "-i", media.filePath("long.ass")} + long_source
+        + QStringList {"-map", "2", "-map", "3", "-map", "0", "-map", "1", "-c:s", "copy",
+                       media.filePath("long_lines.mkv")});
+    QVERIFY2(long_error.isEmpty(), qPrintable(long_error));
+    const QString mp4_error = Run_Ffmpeg(QStringList {"-i", media.filePath("long.srt")} + long_source
+                                         + QStringList {"-map", "1", "-map", "2", "-map", "0", "-c:s",
+                                                        "mov_text", media.filePath("long_lines.mp4")});
+    QVERIFY2(mp4_error.isEmpty(), qPrintable(mp4_error));
+    QStringList mpeg4_source = long_source;
+    mpeg4_source.replace(mpeg4_source.indexOf("libx264"), "mpeg4");
+    const QString mpeg4_error = Run_Ffmpeg(
+        QStringList {"-i", media.filePath("long.srt"), "-i", media.filePath("long.ass")} + mpeg4_source
+        + QStringList {"-map", "2", "-map", "3", "-map", "0", "-map", "1", "-c:s", "copy", "-pix_fmt",
+                       "yuv420p", media.filePath("long_lines_mpeg4.mkv")});
+    QVERIFY2(mpeg4_error.isEmpty(), qPrintable(mpeg4_error));
+    paths.insert("long_lines_mpeg4.mkv", media.filePath("long_lines_mpeg4.mkv"));
+    paths.insert("long_lines.mkv", media.filePath("long_lines.mkv"));
+    paths.insert("long_lines.mp4", media.filePath("long_lines.mp4"));
     for (const Source &source : Sources()) {
         const QString path = media.filePath(source.name);
         const QString first = source.remux.isEmpty() ? path : media.filePath("first-" + source.name);
@@ -839,51 +880,88 @@ void Tst_Sources::Saved_Under_Another_Container()
 
 void Tst_Sources::Subtitles_Clipped_To_The_Cut_data()
 {
-    QTest::addColumn<bool>("slice");
-    QTest::newRow("Fast Slice") << true;
-    QTest::newRow("Fast Trim") << false;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<double>("from"); // seconds
+    QTest::addColumn<double>("to");
+    QTest::addColumn<QString>("lines"); // of every subtitle track, "start-end" on the output's clock
+    // From 0.6 s to 1.8 s: "Hello" (0.2 to 1 s) and "World" (1.5 to 2.5 s) cross its edges.
+    // From 12 s to 13.4 s: "Long" began at 0.5 s and shows until 13 s; "Late" shows from 13.1 s to 13.8 s.
+    // (MP4's timed text shows one line at a time: they do not overlap.)
+    for (const char *command : {"Trim", "Slice", "Fast Trim", "Fast Slice"}) {
+        QTest::addRow("%s, SRT and ASS in MKV", command)
+            << "subtitles.mkv" << command << 0.6 << 1.8 << "0.00-0.40,0.90-1.20";
+        QTest::addRow("%s, SRT and ASS in MKV, a line begun 11.5 s before", command)
+            << "long_lines.mkv" << command << 12.0 << 13.4 << "0.00-1.00,1.10-1.40";
+        QTest::addRow("%s, timed text in MP4, a line begun 11.5 s before", command)
+            << "long_lines.mp4" << command << 12.0 << 13.4 << "0.00-1.00,1.10-1.40";
+    }
+    // Pictures the fast way cannot copy are cut by the plain cut, which reads the lines as the trim does.
+    for (const char *command : {"Fast Trim", "Fast Slice"})
+        QTest::addRow("%s, MPEG-4 Part 2 pictures, a line begun 11.5 s before", command)
+            << "long_lines_mpeg4.mkv" << command << 12.0 << 13.4 << "0.00-1.00,1.10-1.40";
 }
 
-// A line begun before the cut starts with it, one running on past it ends with it, in both tracks.
+// A line showing at the cut starts with it, however long before it began; one running on past the cut ends
+// with it; in every track and every command.
 void Tst_Sources::Subtitles_Clipped_To_The_Cut()
 {
-    QFETCH(bool, slice);
-    const QString path = paths.value("subtitles.mkv");
+    QFETCH(QString, name);
+    QFETCH(QString, command);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(QString, lines);
+    const QString path = paths.value(name);
     QVERIFY(Open_And_Wait([&] { t->app->Open_Command_Line_File(path); }));
-    // From 0.6 s to 1.8 s: "Hello" (0.2 to 1 s) and "World" (1.5 to 2.5 s) cross its edges.
+    const double length = t->app->f_Exact_Duration_in_Seconds;
     Object_Segment segment;
-    segment.f_Start = 20.0f;
-    segment.f_End = 60.0f;
+    segment.f_Start = float(from / length * 100.0);
+    segment.f_End = float(to / length * 100.0);
     t->app->array_Segments = {segment};
     QTemporaryDir folder;
-    QString output = folder.filePath("fast.mkv");
-    if (slice) {
+    const bool fast = command.startsWith("Fast");
+    const QString extension =
+        fast && !name.contains("mpeg4") ? QFileInfo(name).suffix() : QStringLiteral("mp4");
+    QString output = folder.filePath("cut." + extension);
+    if (command.endsWith("Slice")) {
         t->dialogs->folder_answers << folder.path();
-        Await(t->app->OnToolbarFastSlice());
-        output = folder.filePath("segment_1.mkv");
+        Await(fast ? t->app->OnToolbarFastSlice() : t->app->OnToolbarSlice());
+        output = folder.filePath("segment_1." + extension);
     } else {
         t->dialogs->save_answers << output;
-        Await(t->app->OnToolbarFastTrim());
+        Await(fast ? t->app->OnToolbarFastTrim() : t->app->OnToolbarTrim());
     }
     QVERIFY2(t->dialogs->Messages().value(0) == QLatin1String("Success"),
              qPrintable(t->dialogs->alerts.value(0).informative));
     QProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"),
                   {"-v", "error", "-select_streams", "s", "-show_entries",
-                   "packet=stream_index,pts_time,duration_time", "-of", "csv=p=0", output});
+                   "packet=stream_index,pts_time,duration_time,size", "-of", "csv=p=0", output});
     ffprobe.waitForFinished(30000);
-    QMap<QString, QStringList> lines; // stream: "start-end" of each line
+    QMap<QString, QList<QPair<double, double>>> found; // stream: each line
     for (const QByteArray &line : ffprobe.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.trimmed().split(',');
-        if (fields.size() < 3)
+        // MP4's timed text fills the gaps between lines with empty samples of two bytes.
+        if (fields.size() < 4 || fields.at(3).toInt() <= 2)
             continue;
         const double start = fields.at(1).toDouble();
-        lines[QString::fromLatin1(fields.at(0))]
-            << QStringLiteral("%1-%2").arg(start, 0, 'f', 2).arg(start + fields.at(2).toDouble(), 0, 'f', 2);
+        found[QString::fromLatin1(fields.at(0))] << qMakePair(start, start + fields.at(2).toDouble());
     }
-    QCOMPARE(lines.size(), 2);
-    for (const QStringList &track : std::as_const(lines))
-        QCOMPARE(track, QStringList({"0.00-0.40", "0.90-1.20"}));
+    QCOMPARE(found.size(), int(Codecs(Probe_Json(path), "subtitle").size()));
+    const QStringList wanted = lines.split(u',');
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        QStringList got;
+        bool near = it.value().size() == wanted.size();
+        for (qsizetype k = 0; k < it.value().size(); ++k) {
+            const auto [start, end] = it.value().at(k);
+            got << QStringLiteral("%1-%2").arg(start, 0, 'f', 2).arg(end, 0, 'f', 2);
+            const QStringList want = wanted.value(k).split(u'-');
+            // Within a picture: the cut lies on the pictures nearest the times asked.
+            near = near && qAbs(start - want.value(0).toDouble()) < 0.045
+                && qAbs(end - want.value(1).toDouble()) < 0.045;
+        }
+        QVERIFY2(near, qPrintable(QStringLiteral("stream %1: %2").arg(it.key(), got.join(','))));
+    }
 }
 
 QTEST_MAIN(Tst_Sources)

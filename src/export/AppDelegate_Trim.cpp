@@ -117,8 +117,37 @@ Task<AppDelegate::Cut_Stage_Result> AppDelegate::Cut_Segments(QString command, R
         if (kind == Run_Kind::Trim_Cut)
             u_Duration_All_Segments_in_Seconds += cut.whole_seconds;
         Remove_File(cut.path);
+        QStringList arguments = cut.arguments;
+        QString subtitles;
+        if (m_Track_Plan.subtitles > 0) {
+            // The lines showing in the cut, read apart: the cut's own seek would drop one begun before it.
+            subtitles = QString(cut.path).replace(
+                QLatin1String(".mp4"),
+                QStringLiteral("_subtitles.%1").arg(Subtitle_Span_Extension(m_Track_Plan.kept_subtitles)));
+            Remove_File(subtitles);
+            const QStringList read_arguments =
+                Subtitle_Span_Arguments(s_File_Path, m_Track_Plan.kept_subtitles, Clock_Seconds(cut.start),
+                                        Clock_Seconds(cut.length), subtitles);
+            const QStringList read_written {subtitles};
+            const Run_Result read = co_await Run_Watched_Async(kind, read_arguments, read_written);
+            if (!read.ok() || !QFileInfo::exists(subtitles)) {
+                const QString problem = co_await Run_Problem_Async(subtitles, read);
+                End_Progress_Sheet();
+                if (!read.cancelled)
+                    Show_Failure(
+                        command,
+                        QStringLiteral("Reading the subtitles of segment %1 of %2 did not succeed. %3")
+                            .arg(k + 1)
+                            .arg(cuts.size())
+                            .arg(problem),
+                        read);
+                co_return stage;
+            }
+            arguments = With_Span_Subtitles(arguments, m_Track_Plan, subtitles, cut.start);
+        }
         const QStringList written {cut.path};
-        const Run_Result result = co_await Run_Watched_Async(kind, cut.arguments, written);
+        const Run_Result result = co_await Run_Watched_Async(kind, arguments, written);
+        Remove_File(subtitles);
         QString problem = co_await Run_Problem_Async(cut.path, Probed_Instead_Of_A_Zero_Clock(result));
         if (problem.isEmpty()) {
             const double promised =

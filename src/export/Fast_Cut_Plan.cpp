@@ -274,17 +274,19 @@ int Sound_Tracks(const Fast_Source &source)
     return !source.has_audio ? 0 : source.tracks.known ? int(source.tracks.audio.size()) : 1;
 }
 
-// The source read for the copied subtitles of a span, from a little before it so that a line begun before the
-// span is met: its input options and the lead.
-QPair<QStringList, double> Subtitle_Input(const Fast_Source &source, double start, double seconds)
+// The subtitle lines (and attachments) of a span, clipped to it on its own clock, in a file of their own: the
+// joins then copy or convert them as they are, and no seek of the source can miss a line begun long before.
+Fast_Part Subtitles_Part(const Fast_Source &source, double start, double seconds, const QString &path,
+                         int number)
 {
-    const double from = std::max(0.0, start - k_Subtitle_Lead);
-    QStringList input;
-    if (from > 0)
-        input << QStringLiteral("-ss") << Seconds_Text(from);
-    input << QStringLiteral("-t") << Seconds_Text(start - from + seconds) << QStringLiteral("-i")
-          << source.video;
-    return {input, start - from};
+    Fast_Part part;
+    part.kind = Fast_Part::Subtitles;
+    part.step = QStringLiteral("Reading the subtitles of segment %1").arg(number);
+    part.path = path;
+    part.seconds = seconds;
+    part.arguments = Subtitle_Span_Arguments(source.video, source.tracks.subtitles, start, seconds, path,
+                                             source.tracks.attachments);
+    return part;
 }
 
 // What a finished file takes beside its pictures and sound: the source over the span (subtitles,
@@ -296,30 +298,25 @@ struct Finish
     QList<QPair<QString, QString>> texts;
 };
 
+// subtitle_input: the segment's subtitle file (list false), or a concat list of the segments that carry them.
 Finish Finish_Of(const Fast_Source &source, int first_input, int sound_tracks, const QString &subtitle_input,
-                 bool subtitles_from_source, double start, double seconds, const QString &metadata_path,
-                 const QList<Source_Chapter> &chapters)
+                 bool list, const QString &metadata_path, const QList<Source_Chapter> &chapters)
 {
     Finish finish;
     if (!source.tracks.known)
         return finish;
     int next = first_input;
     int subtitles = -1, metadata = -1, attachments = -1;
-    QPair<double, double> clip = {-1, 0};
     if (Fast_Reads_Source(source.tracks)) {
-        if (subtitles_from_source && source.tracks.subtitle_codec == QLatin1String("copy")) {
-            const auto [input, lead] = Subtitle_Input(source, start, seconds);
-            finish.inputs << input;
-            clip = {lead, seconds};
-        } else if (subtitles_from_source)
-            finish.inputs << QStringLiteral("-ss") << Seconds_Text(start) << QStringLiteral("-t")
-                          << Seconds_Text(seconds) << QStringLiteral("-i") << source.video;
-        else
+        if (list)
             finish.inputs << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe")
-                          << QStringLiteral("0") << QStringLiteral("-i") << subtitle_input;
+                          << QStringLiteral("0");
+        finish.inputs << QStringLiteral("-i") << subtitle_input;
         subtitles = next++;
+        attachments = subtitles;
     }
-    if (!subtitles_from_source && source.tracks.attachments) {
+    // A concat list drops the attachments: the trim's come from the source.
+    if (list && source.tracks.attachments) {
         finish.inputs << QStringLiteral("-i") << source.video;
         attachments = next++;
     }
@@ -329,12 +326,8 @@ Finish Finish_Of(const Fast_Source &source, int first_input, int sound_tracks, c
         finish.texts << qMakePair(metadata_path, Fast_Metadata_Text(source.tracks, chapters));
         metadata = next++;
     }
-    finish.options = Fast_Finish_Options(source.tracks, sound_tracks, subtitles, subtitles_from_source,
-                                         metadata, attachments, clip);
-    // Subtitles converted from the source would run on past the span: the input's length holds only what is
-    // copied.
-    if (subtitles >= 0 && subtitles_from_source && source.tracks.subtitle_codec != QLatin1String("copy"))
-        finish.options << QStringLiteral("-t") << Seconds_Text(seconds);
+    finish.options =
+        Fast_Finish_Options(source.tracks, sound_tracks, subtitles, false, metadata, attachments);
     return finish;
 }
 
@@ -374,16 +367,20 @@ void Finish_Segment(const Fast_Source &source, Fast_Segment &segment, const QStr
         segment.parts << Sound_Part(source, segment.start, seconds, sound,
                                     QStringLiteral("Encoding the sound of segment %1").arg(segment.number));
     }
+    QString subtitles;
+    if (source.tracks.known && Fast_Reads_Source(source.tracks)) {
+        subtitles = Part_Path(folder, segment.number, "subtitles", Fast_Subtitle_Extension(source.tracks));
+        segment.parts << Subtitles_Part(source, segment.start, seconds, subtitles, segment.number);
+    }
     Finish finish;
     const int first_input = sound.isEmpty() ? 1 : 2;
     if (with_sound)
-        finish = Finish_Of(source, first_input, Sound_Tracks(source), QString(), true, segment.start, seconds,
+        finish = Finish_Of(source, first_input, Sound_Tracks(source), subtitles, false,
                            Part_Path(folder, segment.number, "metadata", "txt"),
                            Chapters_In_Spans(source.tracks.chapters, {{segment.start, segment.end}}));
-    else if (source.tracks.known && Fast_Reads_Source(source.tracks)) {
-        const auto [input, lead] = Subtitle_Input(source, segment.start, seconds);
-        finish.inputs << input;
-        finish.options = Fast_Carried_Subtitles(source.tracks, first_input, lead, seconds);
+    else if (!subtitles.isEmpty()) {
+        finish.inputs << QStringLiteral("-i") << subtitles;
+        finish.options = Fast_Carried_Subtitles(source.tracks, first_input);
     }
     segment.parts << Join_Part(video_parts, sound, Part_Path(folder, segment.number, "parts", "txt"),
                                segment.path, seconds,
@@ -574,9 +571,28 @@ Fast_Segment Plan_Slow_Segment(const Fast_Source &source, double start, double e
         part.arguments = seek.input + QStringList {QStringLiteral("-i"), source.video} + seek.output
             + QStringList {QStringLiteral("-t"), Seconds_Text(segment.end - segment.start)};
         // Every track, as the trim keeps them in MP4.
-        if (path.endsWith(QLatin1String(".mp4")) || path.endsWith(QLatin1String(".mov")))
-            part.arguments << source.tracks.plain.cut_options;
+        const Mp4_Tracks &plain = source.tracks.plain;
+        const bool mp4 = path.endsWith(QLatin1String(".mp4")) || path.endsWith(QLatin1String(".mov"));
+        if (mp4)
+            part.arguments << plain.cut_options;
         part.arguments << path;
+        if (mp4 && plain.subtitles > 0) {
+            // The lines of the span read apart, as the trim's cut reads them; an output seek counts from
+            // where the input seek landed.
+            const QString subtitles =
+                Part_Path(folder, number, "subtitles", Subtitle_Span_Extension(plain.kept_subtitles));
+            Fast_Part read;
+            read.kind = Fast_Part::Subtitles;
+            read.step = QStringLiteral("Reading the subtitles of segment %1").arg(number);
+            read.path = subtitles;
+            read.seconds = part.seconds;
+            read.arguments = Subtitle_Span_Arguments(source.video, plain.kept_subtitles, segment.start,
+                                                     part.seconds, subtitles);
+            segment.parts << read;
+            part.arguments = With_Span_Subtitles(part.arguments, plain, subtitles,
+                                                 Seconds_Text(seek.output.isEmpty() ? 0.0 : seek.skipped));
+            part.waits = true;
+        }
         segment.parts << part;
         return segment;
     }
@@ -784,7 +800,7 @@ QList<Fast_Part> Plan_Fast_Trim_Join(const Fast_Source &source, const QList<Fast
         spans << qMakePair(segment.start, segment.end);
     }
     const QString subtitle_list = QDir(folder).filePath(QStringLiteral("fast_subtitles.txt"));
-    Finish finish = Finish_Of(source, sound.isEmpty() ? 1 : 2, tracks, subtitle_list, false, 0, seconds,
+    Finish finish = Finish_Of(source, sound.isEmpty() ? 1 : 2, tracks, subtitle_list, true,
                               QDir(folder).filePath(QStringLiteral("fast_metadata.txt")),
                               Chapters_In_Spans(source.tracks.chapters, spans));
     if (source.tracks.known && Fast_Reads_Source(source.tracks))
@@ -811,9 +827,11 @@ QString Fast_Segment_Extension(const Fast_Source &source, bool with_sound)
 {
     if (with_sound)
         return source.tracks.extension;
-    // A trim's segments only carry pictures, and the subtitles of their spans, to its join.
-    return source.tracks.known && Fast_Reads_Source(source.tracks) ? QStringLiteral("mkv")
-                                                                   : QStringLiteral("mp4");
+    // A trim's segments only carry pictures, and the subtitles of their spans, to its join; pictures that
+    // cannot be copied are cut by the plain cut, into MP4 with every track.
+    return source.tracks.known && Fast_Reads_Source(source.tracks) && Fast_Cut_Refusal(source.list).isEmpty()
+        ? Fast_Subtitle_Extension(source.tracks)
+        : QStringLiteral("mp4");
 }
 
 QString Fast_Trim_Output_Path(const Fast_Source &source, const QString &folder)

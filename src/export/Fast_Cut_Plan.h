@@ -46,7 +46,7 @@ QStringList Matched_Video_Encoder_Arguments(const Keyframe_List &list, const QSt
 
 struct Fast_Part
 {
-    enum Kind { Head, Middle, Tail, Whole, Sound, Join, Slow };
+    enum Kind { Head, Middle, Tail, Whole, Sound, Join, Slow, Subtitles };
     Kind kind = Slow;
     QString step; // what it does, for the failure alert: "Re-encoding the start of segment 2"
     QString path; // its output
@@ -56,6 +56,8 @@ struct Fast_Part
     QString list_path; // a join reads this concat list, which must be written first
     QString list_text;
     QList<QPair<QString, QString>> texts; // more files it reads, path and text, written first as the list
+    // It reads what a part before it writes, so it runs after the parts that run side by side, as joins do.
+    bool waits = false;
 };
 
 struct Fast_Segment
@@ -107,7 +109,8 @@ QList<Fast_Part> Plan_Fast_Trim_Join(const Fast_Source &source, const QList<Fast
 QString Concat_List_Text(const QStringList &paths, const QList<double> &durations = {});
 
 // The container of a segment file: the finished file's own for Fast Slice; for a trim's segment, which only
-// takes the pictures and the subtitles of its span to the trim's join, MP4, or Matroska for the subtitles.
+// takes the pictures and the subtitles of its span to the trim's join, MP4, or one that holds the subtitles
+// as they are (see Fast_Subtitle_Extension).
 QString Fast_Segment_Extension(const Fast_Source &source, bool with_sound);
 // Fast Trim's file in the work folder, "output.<the source's own container>".
 QString Fast_Trim_Output_Path(const Fast_Source &source, const QString &folder);

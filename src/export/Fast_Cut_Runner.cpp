@@ -137,11 +137,12 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Fast_Part> parts)
         if (probed.last_time == 0.0)
             probed.last_time = -1;
         if (!cancelled && failed < 0) {
-            const QString problem = co_await m_app.Run_Problem_Async(part.path, probed);
+            const QString problem = co_await Part_Problem(part, probed);
             if (!problem.isEmpty()) {
                 // A picture part that ended well but wrote no picture (a copy from a keyframe
                 // ffmpeg does not seek to): its segment takes the slow way, as a failed check does.
-                if (result.ok() && part.kind != Fast_Part::Sound && part.kind != Fast_Part::Join) {
+                if (result.ok() && part.kind != Fast_Part::Sound && part.kind != Fast_Part::Join
+                    && part.kind != Fast_Part::Subtitles) {
                     qWarning("Fast cut: %s wrote no picture: %s", qUtf8Printable(part.step),
                              qUtf8Printable(problem));
                     m_no_picture.insert(part.path, problem);
@@ -170,6 +171,14 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Fast_Part> parts)
         co_return false;
     }
     co_return true;
+}
+
+Task<QString> Fast_Cut_Runner::Part_Problem(Fast_Part part, Run_Result result)
+{
+    // A span may hold no subtitle line at all: its file is then rightly without media.
+    if (part.kind == Fast_Part::Subtitles && result.ok() && QFileInfo::exists(part.path))
+        co_return QString();
+    co_return co_await m_app.Run_Problem_Async(part.path, result);
 }
 
 Task<bool> Fast_Cut_Runner::Run_Parts(QList<Fast_Part> parts)
@@ -202,7 +211,7 @@ Task<bool> Fast_Cut_Runner::Run_Parts(QList<Fast_Part> parts)
         Run_Result probed = result;
         if (probed.last_time == 0.0)
             probed.last_time = -1;
-        const QString problem = co_await m_app.Run_Problem_Async(part.path, probed);
+        const QString problem = co_await Part_Problem(part, probed);
         if (!problem.isEmpty()) {
             Fail(part.step, problem, result);
             co_return false;
@@ -369,11 +378,12 @@ Task<bool> Fast_Cut_Runner::Cut(QList<QPair<double, double>> times, bool with_so
         m_segments << Plan_Fast_Segment(m_source, times.at(k).first, times.at(k).second, int(k) + 1, path,
                                         folder, with_sound);
     }
-    // Every part but the joins depends on the source alone: they run side by side, the joins after them.
+    // Every part but the joins (and those that wait) depends on the source alone: they run side by side,
+    // the others after them.
     QList<Fast_Part> independent;
     for (const Fast_Segment &segment : std::as_const(m_segments)) {
         for (const Fast_Part &part : segment.parts) {
-            if (part.kind != Fast_Part::Join)
+            if (part.kind != Fast_Part::Join && !part.waits)
                 independent << part;
         }
     }
@@ -398,7 +408,7 @@ Task<bool> Fast_Cut_Runner::Cut(QList<QPair<double, double>> times, bool with_so
             parts = m_segments.at(k).parts;
         } else {
             for (const Fast_Part &part : std::as_const(m_segments.at(k).parts)) {
-                if (part.kind == Fast_Part::Join)
+                if (part.kind == Fast_Part::Join || part.waits)
                     parts << part;
             }
         }

@@ -71,6 +71,8 @@ public:
     QString Check_Finding() const;
 
 private:
+    // Why a part that ran did not give what it should, or empty.
+    Task<QString> Part_Problem(Fast_Part part, Run_Result result);
     Task<bool> Run_Parts(QList<Fast_Part> parts);
     // Runs parts that depend on nothing but the source, several at once; false as Run_Parts.
     Task<bool> Run_Side_By_Side(QList<Fast_Part> parts);

@@ -80,13 +80,6 @@ QString Container_Name(const QString &extension)
     return extension.toUpper();
 }
 
-// A seek on the source lands on the picture keyframe before the span, and a subtitle line begun there would
-// be copied with a time before the span's start, which moves every other stream later.
-QStringList Prior_Lines_Dropped()
-{
-    return {QStringLiteral("-copypriorss:s"), QStringLiteral("0")};
-}
-
 QString Escaped(QString text)
 {
     for (const QChar c : {u'\\', u'=', u';', u'#', u'\n'})
@@ -288,8 +281,7 @@ bool Fast_Reads_Source(const Fast_Tracks &tracks)
 }
 
 QStringList Fast_Finish_Options(const Fast_Tracks &tracks, int sound_tracks, int subtitle_input,
-                                bool by_index, int metadata_input, int attachment_input,
-                                const QPair<double, double> &clip)
+                                bool by_index, int metadata_input, int attachment_input)
 {
     QStringList options;
     if (!tracks.known)
@@ -308,10 +300,6 @@ QStringList Fast_Finish_Options(const Fast_Tracks &tracks, int sound_tracks, int
                             ? QStringLiteral("%1:%2").arg(subtitle_input).arg(tracks.subtitles.at(k).index)
                             : QStringLiteral("%1:s:%2").arg(subtitle_input).arg(k));
         options << QStringLiteral("-c:s") << tracks.subtitle_codec;
-        if (by_index)
-            options << Prior_Lines_Dropped();
-        if (by_index && clip.first >= 0 && tracks.subtitle_codec == QLatin1String("copy"))
-            options << Fast_Subtitle_Clip(clip.first, clip.second);
         for (qsizetype k = 0; k < tracks.subtitles.size(); ++k)
             options << Stream_Naming_Options(QStringLiteral("s:%1").arg(k), tracks.subtitles.at(k));
     }
@@ -324,32 +312,21 @@ QStringList Fast_Finish_Options(const Fast_Tracks &tracks, int sound_tracks, int
     return options;
 }
 
-QStringList Fast_Carried_Subtitles(const Fast_Tracks &tracks, int input, double lead, double seconds)
+QStringList Fast_Carried_Subtitles(const Fast_Tracks &tracks, int input)
 {
     QStringList options;
-    for (const Source_Stream &stream : tracks.subtitles)
-        options << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(input).arg(stream.index);
+    for (qsizetype k = 0; k < tracks.subtitles.size(); ++k)
+        options << QStringLiteral("-map") << QStringLiteral("%1:s:%2").arg(input).arg(k);
     if (tracks.attachments)
         options << QStringLiteral("-map") << QStringLiteral("%1:t?").arg(input);
     if (!options.isEmpty())
-        options << QStringLiteral("-c:s") << QStringLiteral("copy") << Prior_Lines_Dropped();
-    if (!tracks.subtitles.isEmpty())
-        options << Fast_Subtitle_Clip(lead, seconds);
+        options << QStringLiteral("-c:s") << QStringLiteral("copy");
     return options;
 }
 
-QStringList Fast_Subtitle_Clip(double lead, double seconds)
+QString Fast_Subtitle_Extension(const Fast_Tracks &tracks)
 {
-    const QString from = QString::number(lead, 'f', 6);
-    const QString to = QString::number(lead + seconds, 'f', 6);
-    // noise's times are in its time base (tb), setts's in TB.
-    const QString drop =
-        QStringLiteral("noise=drop='lte((pts+duration)*tb\\,%1)+gte(pts*tb\\,%2)'").arg(from, to);
-    const QString start = QStringLiteral("max(PTS\\,%1/TB)").arg(from);
-    const QString clip =
-        QStringLiteral("setts=pts='%1-%2/TB':dts='%1-%2/TB':duration='min(PTS+DURATION\\,%3/TB)-%1'")
-            .arg(start, from, to);
-    return {QStringLiteral("-bsf:s"), drop + u',' + clip};
+    return tracks.attachments ? QStringLiteral("mkv") : Subtitle_Span_Extension(tracks.subtitles);
 }
 
 QString Fast_Metadata_Text(const Fast_Tracks &tracks, const QList<Source_Chapter> &chapters)

@@ -58,20 +58,14 @@ bool Fast_Reads_Source(const Fast_Tracks &tracks);
 // subtitles and attachments of input subtitle_input (-1: none), the metadata and chapters of the ffmetadata
 // input metadata_input (-1: none), the names of the sound tracks and the picture's rotation. by_index:
 // subtitle_input is the source, whose streams are named by their index; else a file of the kept subtitles
-// alone, in order, and the attachments come from attachment_input (the source: a concat list drops them).
-// clip: the lead and length of the span the copied subtitles are read over (see Fast_Subtitle_Clip).
+// alone, in order, and the attachments come from attachment_input.
 QStringList Fast_Finish_Options(const Fast_Tracks &tracks, int sound_tracks, int subtitle_input,
-                                bool by_index, int metadata_input, int attachment_input = -1,
-                                const QPair<double, double> &clip = {-1, 0});
-// The subtitles and attachments of the source at input, copied into a Matroska step file: read from lead
-// seconds before a span of seconds, clipped to it.
-QStringList Fast_Carried_Subtitles(const Fast_Tracks &tracks, int input, double lead, double seconds);
-// How far before a span the source's subtitles are read, so that a line begun before the span is met.
-constexpr double k_Subtitle_Lead = 10.0;
-// Bitstream filters of copied subtitles read from lead seconds before a span of seconds: each line is kept
-// as far as it falls inside the span, on the span's clock; one begun before the span starts with it, one
-// running on past it ends with it, one wholly outside is dropped.
-QStringList Fast_Subtitle_Clip(double lead, double seconds);
+                                bool by_index, int metadata_input, int attachment_input = -1);
+// The subtitles and attachments of a span's subtitle file at input, copied into a trim's segment.
+QStringList Fast_Carried_Subtitles(const Fast_Tracks &tracks, int input);
+// The container of a span's subtitle file, which holds them as the source does: MP4 for MP4's timed text,
+// Matroska for the others and for attachments.
+QString Fast_Subtitle_Extension(const Fast_Tracks &tracks);
 // An ffmetadata file of the file's own tags and these chapters.
 QString Fast_Metadata_Text(const Fast_Tracks &tracks, const QList<Source_Chapter> &chapters);
 

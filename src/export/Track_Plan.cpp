@@ -385,3 +385,57 @@ QString Hdr_Parameters_From_Probe(const QByteArray &json)
     }
     return parameters.join(u':');
 }
+
+QStringList Subtitle_Clip(double lead, double seconds)
+{
+    const QString from = QString::number(lead, 'f', 6);
+    const QString to = QString::number(lead + seconds, 'f', 6);
+    // noise's times are in its time base (tb), setts's in TB.
+    const QString drop =
+        QStringLiteral("noise=drop='lte((pts+duration)*tb\\,%1)+gte(pts*tb\\,%2)'").arg(from, to);
+    const QString start = QStringLiteral("max(PTS\\,%1/TB)").arg(from);
+    const QString clip =
+        QStringLiteral("setts=pts='%1-%2/TB':dts='%1-%2/TB':duration='min(PTS+DURATION\\,%3/TB)-%1'")
+            .arg(start, from, to);
+    return {QStringLiteral("-bsf:s"), drop + u',' + clip};
+}
+
+QStringList Subtitle_Span_Arguments(const QString &video, const QList<Source_Stream> &subtitles, double start,
+                                    double seconds, const QString &path, bool attachments)
+{
+    QStringList arguments = {QStringLiteral("-t"), QString::number(start + seconds, 'f', 6),
+                             QStringLiteral("-i"), video};
+    for (const Source_Stream &stream : subtitles)
+        arguments << QStringLiteral("-map") << QStringLiteral("0:%1").arg(stream.index);
+    if (attachments)
+        arguments << QStringLiteral("-map") << QStringLiteral("0:t?");
+    return arguments << QStringLiteral("-c:s") << QStringLiteral("copy") << Subtitle_Clip(start, seconds)
+                     << path;
+}
+
+QString Subtitle_Span_Extension(const QList<Source_Stream> &subtitles)
+{
+    const bool timed_text = !subtitles.isEmpty()
+        && std::all_of(subtitles.cbegin(), subtitles.cend(),
+                       [](const Source_Stream &s) { return s.codec == QLatin1String("mov_text"); });
+    return timed_text ? QStringLiteral("mp4") : QStringLiteral("mkv");
+}
+
+QStringList With_Span_Subtitles(const QStringList &cut_arguments, const Mp4_Tracks &plan, const QString &path,
+                                const QString &start)
+{
+    QStringList subtitle_maps, arguments;
+    for (const Source_Stream &stream : plan.kept_subtitles)
+        subtitle_maps << QStringLiteral("0:%1").arg(stream.index);
+    int kept = 0;
+    for (qsizetype k = 0; k < cut_arguments.size(); ++k) {
+        const QString &argument = cut_arguments.at(k);
+        if (k > 0 && cut_arguments.at(k - 1) == QLatin1String("-map")
+            && argument.startsWith(QLatin1String("0:")))
+            arguments << (subtitle_maps.contains(argument) ? QStringLiteral("0:%1").arg(kept++)
+                                                           : QStringLiteral("1:") + argument.mid(2));
+        else
+            arguments << argument;
+    }
+    return QStringList {QStringLiteral("-itsoffset"), start, QStringLiteral("-i"), path} + arguments;
+}

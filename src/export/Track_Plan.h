@@ -86,6 +86,25 @@ QStringList Cut_Options_Until(QStringList options, double until);
 // empty for a progressive or unknown one. `specifier` names the output stream ("v:0").
 QStringList Field_Order_Options(const QString &specifier, const QString &field_order);
 
+// Bitstream filters of subtitles read from lead seconds before a span of seconds: each line is kept as far
+// as it falls inside the span, on the span's clock; one begun before the span starts with it, one running on
+// past it ends with it, one wholly outside is dropped. They act on the written packets, copied or converted.
+QStringList Subtitle_Clip(double lead, double seconds);
+// The arguments of the run that writes the kept subtitle lines of a cut (start and seconds on the cut clock)
+// to the Matroska file at path, on the cut's own clock. The source is read from its start: a line showing
+// at the cut may have begun any time before it. The lines are copied as they are (MP4's timed text into an
+// MP4 path): ffmpeg 5.1 loses the last line of a converted track through these filters. attachments: the
+// source's attached files go with them.
+QStringList Subtitle_Span_Arguments(const QString &video, const QList<Source_Stream> &subtitles, double start,
+                                    double seconds, const QString &path, bool attachments = false);
+// The extension of that file: "mp4" when every one of the subtitles is MP4's timed text, else "mkv".
+QString Subtitle_Span_Extension(const QList<Source_Stream> &subtitles);
+// A plain cut's arguments with its subtitles read from that file instead of the source. The cut's output
+// seek drops every line begun before the cut, so the file, moved to the cut's start, stands first; the
+// other streams are mapped from the source, now the second input.
+QStringList With_Span_Subtitles(const QStringList &cut_arguments, const Mp4_Tracks &plan, const QString &path,
+                                const QString &start);
+
 // The sentence the success alert adds for tracks an output could not hold; empty when none was left out.
 QString Left_Out_Sentence(const QStringList &left_out);
 // A success text with that sentence after it.
