@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Kestrana beside the bare command or a common player on the same files, in one run:
-#   first picture  launch to a non-black preview under Xvfb (screenshots polled), against ffplay
+#   first picture  launch to a non-black preview under Xvfb (bench_first_picture), against ffplay
 #   strip          the thumbnail chain to its last cell, against one bare ffmpeg making the same frames
 #   memory         resident memory with the strip full, against ffplay showing the same file
 #   Fast Trim      three segments of a 10-minute 1080p clip, against `ffmpeg -ss -to -c copy` of the same spans
 # Every program runs pinned to the same cores (CORES, default 0-3): the machine may be shared.
-#   bench/side_by_side.sh [build folder]     (needs xvfb, imagemagick, xdotool, ffmpeg/ffplay)
+#   bench/side_by_side.sh [build folder]     (needs xvfb, ffmpeg/ffplay)
 #   ONLY=fast bench/side_by_side.sh           (the Fast Trim line alone; ONLY=screen the first two lines)
 # The clips are made once in $BENCH_MEDIA (default /tmp/kestrana-bench) and kept for the next run.
 set -euo pipefail
@@ -25,38 +25,15 @@ ten="$media/ten.mp4"
     -preset veryfast -g 50 -keyint_min 50 -sc_threshold 0 -c:a aac "$ten"
 
 now() { date +%s.%N; }
-rss_mb() { awk '/^VmRSS:/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo "?"; }
-# Mean brightness (0 to 1) of a part of the screen: "WxH+X+Y", or the whole screen.
-mean_of() {
-    if [ -n "${1:-}" ]; then
-        import -window root png:- 2>/dev/null | convert png:- -crop "$1" -resize 1x1 -format '%[fx:mean]' info:
+# The first picture is watched by bench_first_picture, which reads the screen from the X server every few
+# milliseconds (a screenshot tool takes a tenth of a second a look) and tells whether the picture stays.
+watch_core=${WATCH_CORES:-}
+watch() {
+    if [ -n "$watch_core" ]; then
+        taskset -c "$watch_core" "$build/bench_first_picture" "$@"
     else
-        import -window root png:- 2>/dev/null | convert png:- -resize 1x1 -format '%[fx:mean]' info:
+        "$build/bench_first_picture" "$@"
     fi
-}
-# Seconds from $2 (a start time) until the area $1 is no longer black, or "timeout".
-until_picture() {
-    local area=$1 start=$2 limit=$3
-    while :; do
-        local t m
-        t=$(now)
-        m=$(mean_of "$area")
-        if awk -v m="$m" 'BEGIN { exit !(m > 0.08) }'; then
-            awk -v a="$t" -v b="$start" 'BEGIN { printf "%.2f", a - b }'
-            return
-        fi
-        if awk -v a="$t" -v b="$start" -v l="$limit" 'BEGIN { exit !(a - b > l) }'; then
-            echo timeout
-            return
-        fi
-    done
-}
-
-until_black() {
-    for _ in $(seq 100); do
-        awk -v m="$(mean_of "$1")" 'BEGIN { exit !(m < 0.02) }' && return
-        sleep 0.1
-    done
 }
 
 run_screen() {
@@ -70,28 +47,16 @@ run_screen() {
     # Inside the preview of the window (80 % of the screen, centred, with no window manager) and inside
     # ffplay's window at 0,0; the window's own grey must not count as a picture.
     local area="400x200+400+250"
-    local start pid
-    start=$(now)
-    taskset -c "$cores" "$build/kestrana" "$film" >/dev/null 2>&1 &
-    pid=$!
-    k_first=$(until_picture "$area" "$start" 60)
-    sleep 12 # the preparation and the strip end well within this on the 60 s clip
-    import -window root "$media/kestrana.png"
-    k_rss=$(rss_mb "$pid")
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-
-    # The screen black again before the player starts.
-    until_black "$area"
-    start=$(now)
-    taskset -c "$cores" ffplay -loglevel quiet -an -left 0 -top 0 "$film" &
-    pid=$!
-    p_first=$(until_picture "$area" "$start" 60)
-    sleep 5
-    p_rss=$(rss_mb "$pid")
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    echo "$k_first $k_rss $p_first $p_rss" >"$media/screen.txt"
+    # Kestrana held 12 s (the preparation and the strip end well within this on the 60 s clip), ffplay 5 s.
+    local k p
+    k=$(watch "$area" 12 taskset -c "$cores" "$build/kestrana" "$film" 2>/dev/null)
+    p=$(watch "$area" 5 taskset -c "$cores" ffplay -loglevel quiet -an -left 0 -top 0 "$film" 2>/dev/null)
+    k_first=$(echo "$k" | awk '{ print $2 }')
+    k_black=$(echo "$k" | awk '{ print $4 }')
+    k_rss=$(echo "$k" | awk '{ print $6 }')
+    p_first=$(echo "$p" | awk '{ print $2 }')
+    p_rss=$(echo "$p" | awk '{ print $6 }')
+    echo "$k_first $k_rss $p_first $p_rss $k_black" >"$media/screen.txt"
 }
 # The screen's part runs in this script again under Xvfb (a function does not pass through xvfb-run).
 if [ "${2:-}" = "--screen" ]; then
@@ -101,10 +66,10 @@ fi
 
 only=${ONLY:-}
 echo "pinned to cores $cores (taskset); $(nproc) cores on this machine; load now: $(cut -d' ' -f1-3 /proc/loadavg)"
-k_first=- k_rss=- p_first=- p_rss=- strip_line=- fast_line=- fast_s=- copy_s=-
+k_first=- k_rss=- p_first=- p_rss=- k_black=- strip_line=- fast_line=- fast_s=- copy_s=-
 if [ "$only" != fast ]; then
     xvfb-run -a -s "-screen 0 1400x900x24 -br" "$0" "$build" --screen
-    read -r k_first k_rss p_first p_rss <"$media/screen.txt"
+    read -r k_first k_rss p_first p_rss k_black <"$media/screen.txt"
     strip_line=$(QT_QPA_PLATFORM=offscreen pin "$build/bench_strip" "$film" 1300 2>/dev/null | grep '^strip:')
 fi
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 > 0 && a + 0 > 0) printf "%.1fx", a / b; else print "-" }'; }
@@ -138,4 +103,5 @@ printf '%-46s %-10s %-22s %s\n' "memory, 60 s 1080p open, strip full (RSS)" "$k_
     "$(ratio "$k_rss" "$p_rss")"
 printf '%-46s %-10s %-22s %s\n' "Fast Trim, 3 spans of 10-min 1080p" "$fast_s s" "-c copy + join $copy_s s" \
     "$(ratio "$fast_s" "$copy_s")"
-echo "(ffplay plays the file, Kestrana shows it paused; the strip is timed from the start of its chain)"
+echo "(ffplay plays the file, Kestrana shows it paused; after its first picture Kestrana's preview was black"
+echo " again for at most $k_black s; the strip is timed from the start of its chain)"

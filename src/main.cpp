@@ -2,6 +2,8 @@
 #include "app/Help_Pages.h"
 #include "batch/Batch_Plan.h"
 #include "batch/Command_Line_Cut.h"
+#include "media/Open_Trace.h"
+#include "media/Player_Library.h"
 #include "tools/Process_Box.h"
 #include "tools/Programs.h"
 
@@ -35,14 +37,21 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     if (Is_Cut_Command(arguments))
         return Run_Command_Line_Cut(argc, argv);
+    Trace_Open("main");
+    // Ready by the time the window is up and a file is opened.
+    Start_Player_Library_Early();
     QApplication application(argc, argv);
+    Trace_Open("application made");
     QApplication::setApplicationName(QStringLiteral("Kestrana"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRANA_VERSION));
     AppDelegate controller;
+    Trace_Open("controller made");
     arguments = QApplication::arguments();
     // Start-up runs inside the event loop, so that its exit path can end the loop.
     QTimer::singleShot(0, &controller, [&controller, arguments] {
+        Trace_Open("event loop turns");
         controller.applicationDidFinishLaunching();
+        Trace_Open("window shown");
         if (arguments.size() > 1)
             controller.Open_Command_Line_File(arguments.at(1));
         else

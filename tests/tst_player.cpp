@@ -140,38 +140,33 @@ void Tst_Player::Loaded_Video_Shows_A_Frame_While_Paused_data()
 }
 
 // A layer draws only the frames it receives while on screen (the offscreen platform draws none, but
-// the layer's sink shows what it would get): the paused first frame came while it was hidden.
+// the layer's sink shows what it would get): one that appeared with its first frame stayed black.
 void Tst_Player::Loaded_Video_Shows_A_Frame_While_Paused()
 {
     QFETCH(bool, mpeg_program_stream);
     AppDelegate &app = *t->app;
     app.f_Timeline_Position = 40.0f;
     app.f_Current_Position = 40.0f;
-    // A frame delivered as the layer appears is not drawn; one that comes once it is on screen is.
     QList<QVideoWidget *> watched;
-    QElapsedTimer since_shown;
-    int frames_on_screen = 0;
+    int frames_on_screen = 0, frames_hidden = 0;
     QTimer watcher; // connects to every layer as soon as it is made, before its first frame
     connect(&watcher, &QTimer::timeout, this, [&] {
         QVideoWidget *layer = app.videoPlayerLayer;
-        if (layer && layer->isVisible() && !since_shown.isValid())
-            since_shown.start();
         if (!layer || watched.contains(layer))
             return;
         watched << layer;
-        since_shown.invalidate();
         connect(layer->videoSink(), &QVideoSink::videoFrameChanged, layer,
                 [&, layer](const QVideoFrame &frame) {
-                    if (frame.isValid() && layer == app.videoPlayerLayer && since_shown.isValid()
-                        && since_shown.elapsed() >= 100)
-                        ++frames_on_screen;
+                    if (frame.isValid() && layer == app.videoPlayerLayer)
+                        ++(layer->isVisible() ? frames_on_screen : frames_hidden);
                 });
     });
-    watcher.start(5);
+    watcher.start(1);
     Open_And_Wait(mpeg_program_stream ? mpeg_ps : clip);
     QVERIFY(app.b_Use_Original_File);
     QTRY_VERIFY_WITH_TIMEOUT(app.playerLayer && app.playerLayer->isVisible(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(frames_on_screen > 0, 3000);
+    QCOMPARE(frames_hidden, 0);
     QCOMPARE(app.player->playbackState(), QMediaPlayer::PausedState);
     // Once the length is known, the frame shown is the one under the playhead.
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(app.currentTime() - 4.0) < 0.5, 5000);
@@ -208,8 +203,8 @@ void Tst_Player::Unplayable_File_Is_Prepared_From_A_Copy()
     QTRY_VERIFY_WITH_TIMEOUT(t->app->b_Open_File_Processed, 10000);
     QVERIFY(!t->app->unplayableLabel->isHidden());
     QVERIFY(!t->app->b_Use_Original_File);
-    QVERIFY(t->app->timerShowWindowProgressModal.isActive());
-    QVERIFY(finished.wait(30000));
+    // Its preparation follows at once, and may have ended by now.
+    QVERIFY(finished.size() > 0 || finished.wait(30000));
     // Its probe tells it is no media file: it is said so, and no conversion is tried.
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The file could not be read.")});
     QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("is not a video or sound file")));

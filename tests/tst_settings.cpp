@@ -187,10 +187,11 @@ private slots:
 
         t.app->array_Segments.clear();
         t.app->s_File_Path.clear();
+        const qsizetype prepared = finished.size();
         items.first()->trigger();
         QVERIFY(Wait_Until_Idle(*t.app));
         QCOMPARE(t.app->s_File_Path, clip);
-        QVERIFY(finished.wait(60000));
+        QVERIFY(finished.size() > prepared || finished.wait(60000));
 
         // Removed after the menu was filled: said so, not prepared, and forgotten.
         const QString removed = QDir(m_dir.path()).filePath(QStringLiteral("removed later.mp4"));

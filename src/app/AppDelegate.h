@@ -309,6 +309,17 @@ public:
     // Preview.
     void SetupVideoPreview();
     bool setUpPlaybackOfAsset();
+    // The player and its layer are gone; the view stays as it is.
+    void Release_Player();
+    // The first load of a newly opened file has ended (once per file): its preparation comes next.
+    void First_Load_Completed();
+    // Opening ahead: a file the user names goes to the player while ffprobe looks into it, and its
+    // length is probed while the player loads it; the first picture waits for neither.
+    bool Preview_Ahead(const QString &path);
+    void Preview_Ahead_Refused();
+    Task<> Probe_Length_Ahead(QString path);
+    Task<QString> Length_Of_Opened_File();
+    bool Refuse_If_Busy_Opening();
     // The player holds this file and shows its pictures.
     bool Player_Shows(const QUrl &url) const;
     void stopLoadingAnimationAndHandleError(const QString &error);
@@ -647,6 +658,8 @@ signals:
     void Preparation_Finished();
     // The background sound extraction has ended (done, failed or cancelled).
     void Sound_Extraction_Ended();
+    // The length probe started with an open has ended.
+    void Length_Probe_Ended();
     void Thumbnails_Complete();
     void Sound_Peaks_Ready();
 
@@ -707,6 +720,15 @@ private:
     Tool_Run *m_Current_Run = nullptr;
     int i_Commands_Running = 0;
     bool b_Asset_Pending = false;
+    bool b_Asset_Attached = false; // the last load's answer: the player can show the file
+    // Opening ahead: the file handed to the player before it was taken, and what to go back to.
+    QUrl m_Ahead_Url;
+    bool b_Ahead_Processed_Before = true;
+    // The length probe of the opened file, started with the open.
+    QString m_Length_Probe_Path;
+    bool b_Length_Probe_Done = false;
+    int i_Length_Probes_Running = 0;
+    Captured_Result m_Length_Probe;
     bool b_Terminating = false;
     // Thumbnail chain: the set it belongs to, so that a picture of an old set never lands in a new one.
     quint64 i_Thumbnail_Generation = 0;

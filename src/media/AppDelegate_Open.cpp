@@ -5,11 +5,13 @@
 #include "media/Frame_Time.h"
 #include "media/Keyframe_Index.h"
 #include "media/Media_Names.h"
+#include "media/Open_Trace.h"
 #include "timeline/Object_Segment_Editor.h"
 #include "timeline/View_Video_Timeline.h"
 #include "timeline/Waveform_Views.h"
 #include "tools/Clock_Strings.h"
 #include "tools/Failure_Words.h"
+#include "tools/Job.h"
 #include "tools/Window_Progress.h"
 
 #include <QFileInfo>
@@ -17,6 +19,11 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
+
+namespace {
+// How soon a preparation held by a command started while its file loaded looks again.
+constexpr int kBusy_Look_Again_Ms = 200;
+} // namespace
 
 void AppDelegate::OnToolbarOpenVideo(QObject *)
 {
@@ -55,19 +62,38 @@ Task<QString> AppDelegate::Content_Refusal(QString path, bool needs_video)
 
 Task<bool> AppDelegate::Open_User_File(QString path)
 {
-    if (Refuse_If_Busy())
+    if (Refuse_If_Busy_Opening())
         co_return false;
-    const QString refusal = co_await Content_Refusal(path, false);
+    // ffprobe starts first and runs while the player is made and given the file.
+    Trace_Open("open: content probe starts");
+    Task<QString> looked_into = Content_Refusal(path, false);
+    const bool ahead = Preview_Ahead(path);
+    const QString refusal = co_await looked_into;
+    Trace_Open("open: content probe ended");
     if (!refusal.isEmpty()) {
+        if (ahead)
+            Preview_Ahead_Refused();
         dialogs().Alert(QStringLiteral("The file could not be opened."), refusal, {QStringLiteral("Close")});
         co_return false;
     }
-    co_return OpenFile(path);
+    const bool taken = OpenFile(path);
+    if (ahead && !taken)
+        Preview_Ahead_Refused();
+    co_return taken;
+}
+
+bool AppDelegate::Refuse_If_Busy_Opening()
+{
+    // The length probe of the file opened just before is no command of the user's: another file may be
+    // opened meanwhile, and that probe's answer is not used.
+    if (i_Length_Probes_Running > 0 && i_Commands_Running == i_Length_Probes_Running)
+        return false;
+    return Refuse_If_Busy();
 }
 
 bool AppDelegate::OpenFile(const QString &path)
 {
-    if (Refuse_If_Busy())
+    if (Refuse_If_Busy_Opening())
         return false;
     // Opening the edited video again leaves nothing; another one would leave an unsaved join.
     if (!Same_File(path, s_File_Path) && !Unsaved_Join_Settled())
@@ -81,22 +107,74 @@ bool AppDelegate::OpenFile(const QString &path)
     s_File_Path = path;
     Remember_Opened_Source();
     b_Open_File_Processed = false;
-    SetupVideoPreview();
+    Probe_Length_Ahead(path);
+    // Handed to the player while ffprobe looked into it: loading or loaded already.
+    if (player && !m_Ahead_Url.isEmpty() && m_Ahead_Url == s_File_URL) {
+        m_Ahead_Url.clear();
+        First_Load_Completed();
+    } else {
+        m_Ahead_Url.clear();
+        SetupVideoPreview();
+    }
     return true;
+}
+
+Task<> AppDelegate::Probe_Length_Ahead(QString path)
+{
+    m_Length_Probe_Path = path;
+    b_Length_Probe_Done = false;
+    const QStringList arguments {QStringLiteral("-i"), path};
+    const QPointer<AppDelegate> alive(this);
+    ++i_Length_Probes_Running;
+    const Captured_Result probe = co_await Captured_Async(sffmpegPath, arguments, i_Probe_Time_Limit_Ms);
+    if (!alive)
+        co_return;
+    --i_Length_Probes_Running;
+    if (m_Length_Probe_Path != path)
+        co_return;
+    m_Length_Probe = probe;
+    b_Length_Probe_Done = true;
+    emit Length_Probe_Ended();
+}
+
+Task<QString> AppDelegate::Length_Of_Opened_File()
+{
+    // The probe started with the open, once: a later preparation of the same file probes anew.
+    const QString path = s_File_Path;
+    if (!path.isEmpty() && m_Length_Probe_Path == path) {
+        if (!b_Length_Probe_Done) {
+            Any_Signal ended;
+            ended.On(this, &AppDelegate::Length_Probe_Ended);
+            co_await ended;
+        }
+        if (m_Length_Probe_Path == path && b_Length_Probe_Done) {
+            m_Length_Probe_Path.clear();
+            m_Last_Probe = m_Length_Probe;
+            co_return Duration_Text_From_Report(m_Last_Probe.text);
+        }
+    }
+    const QString duration = co_await GetMediaFileDuration_Async(path);
+    co_return duration;
 }
 
 Task<> AppDelegate::TimerShowWindowProgressRoutine()
 {
-    // A command that began while the file was loading keeps its sheet; the preparation waits for it.
-    if (Command_Running()) {
-        timerShowWindowProgressModal.start();
+    // A command that began while the file was loading keeps its sheet; the preparation waits for it,
+    // looking again now and then. The open's own length probe is no such command: it is waited for.
+    const bool own_probe = m_Length_Probe_Path == s_File_Path && !b_Length_Probe_Done;
+    if (Command_Running() && !own_probe) {
+        timerShowWindowProgressModal.start(kBusy_Look_Again_Ms);
         co_return;
     }
+    // Its first load has ended, whoever asked for the preparation: a later load does not start it again.
+    b_Open_File_Processed = true;
     // The sound of the file before is no longer wanted; this file's comes when it is extracted.
     Stop_Sound_Extraction();
     s_Audio_File.clear();
     s_Audio_URL = QUrl();
-    s_Orig_Duration = co_await GetMediaFileDuration_Async(s_File_Path);
+    Trace_Open("open: duration probe awaited");
+    s_Orig_Duration = co_await Length_Of_Opened_File();
+    Trace_Open("open: duration probe ended");
     // A probe that hung (a stalled mount) or was cancelled ends the preparation before it shows its sheet.
     if (const Captured_Result &probe = Last_Probe(); probe.cancelled || probe.timed_out) {
         Show_Probe_Failure(QStringLiteral("The video could not be prepared."),
@@ -215,6 +293,7 @@ void AppDelegate::Begin_Editing(const Captured_Result &probe)
                            probe);
     }
     viewTimeline->Want_Strip();
+    Trace_Open("open: editing begins");
     emit Preparation_Finished();
     if (f_Exact_Duration_in_Seconds > 0.0)
         Extract_Sound_In_Background();

@@ -1,11 +1,16 @@
 #include "app/AppDelegate.h"
 
+#include "app/Files.h"
+#include "media/Open_Trace.h"
+#include "media/Player_Library.h"
 #include "media/Player_Memory.h"
 
 #include "tools/Clock_Strings.h"
 #include "tools/Confinement.h"
 
+#include <QApplication>
 #include <QAudioOutput>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -20,11 +25,23 @@
 
 namespace {
 constexpr int kSlider_Scale = 100; // the time slider holds timeline percent × 100
-// How long a layer just shown takes to appear on screen, so that a frame decoded then is drawn.
-constexpr int kFirst_Frame_Delay_Ms = 150;
+
+// When the preview's own window is put on screen and draws, for the open trace.
+class Video_Window_Trace : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest)
+            && qstrcmp(watched->metaObject()->className(), "QVideoWindow") == 0)
+            Trace_Open(event->type() == QEvent::Expose ? "player: video window exposed"
+                                                       : "player: video window draws");
+        return false;
+    }
+};
 } // namespace
 
-void AppDelegate::SetupVideoPreview()
+void AppDelegate::Release_Player()
 {
     if (player) {
         player->pause();
@@ -41,6 +58,17 @@ void AppDelegate::SetupVideoPreview()
         setPlayer(nullptr);
     }
     playerLayer = nullptr;
+}
+
+void AppDelegate::SetupVideoPreview()
+{
+    Trace_Open("player: set up");
+    if (lcOpenTrace().isInfoEnabled()) {
+        static Video_Window_Trace *trace = new Video_Window_Trace;
+        static const bool installed = (qApp->installEventFilter(trace), true);
+        Q_UNUSED(installed);
+    }
+    Release_Player();
     noVideoLabel->hide();
     unplayableLabel->hide();
     QPalette black = playerView->palette();
@@ -48,13 +76,12 @@ void AppDelegate::SetupVideoPreview()
     playerView->setPalette(black);
     loadingSpinner->show();
 
-    // Read once, when GStreamer starts with the first player.
-    static const bool ranked =
-        qputenv("GST_PLUGIN_FEATURE_RANK", Player_Feature_Ranks(qgetenv("GST_PLUGIN_FEATURE_RANK")));
-    Q_UNUSED(ranked);
+    // Usually started at launch already; its ranks are read as it starts.
+    Start_Player_Library_Early();
     static const bool kept_out = (Keep_Pictures_Out_Of_The_Heap(), true);
     Q_UNUSED(kept_out);
     setPlayer(new QMediaPlayer(this));
+    Trace_Open("player: made");
     // The player has loaded its library by now, and its decoders come with the source. Two threads decode
     // 4K at several times its rate; each more adds a picture or more to memory.
     static const bool limited = Limit_Player_Decoder_Threads(2);
@@ -70,35 +97,74 @@ void AppDelegate::SetupVideoPreview()
     connect(player, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString &text) { Player_Error(text); });
 
-    // The layer exists from the start, hidden, so that the first decoded frame reaches it.
+    // The layer is on screen (black) from the start: a layer draws only the frames it receives once it
+    // is there, so one shown with the first frame stayed black for a while. The player's pictures come
+    // through a sink of its own and are passed on only when the layer can draw them.
     auto *layer = new QVideoWidget(playerView);
-    layer->hide();
     auto *grid = static_cast<QGridLayout *>(playerView->layout());
     grid->addWidget(layer, 0, 0, 3, 1);
     noVideoLabel->raise();
     unplayableLabel->raise();
     loadingSpinner->raise();
     videoPlayerLayer = layer;
-    player->setVideoOutput(layer);
-    connect(layer->videoSink(), &QVideoSink::videoFrameChanged, layer,
-            [this, layer](const QVideoFrame &frame) {
-                if (!frame.isValid())
-                    return;
-                // Drawn without GPU help, Qt crashes on these frames; such a video is never shown
-                // and is prepared from a copy.
-                if (frame.pixelFormat() == QVideoFrameFormat::Format_YUV422P) {
-                    layer->setProperty("kestrana_frame_undrawable", true);
-                    return;
-                }
-                layer->setProperty("kestrana_frame_seen", true);
-                layer->setProperty("kestrana_last_frame", QVariant::fromValue(frame));
-                if (playerLayer == layer && layer->isHidden())
-                    Show_Video_Layer();
-            });
+    auto *sink = new QVideoSink(player);
+    player->setVideoSink(sink);
+    connect(sink, &QVideoSink::videoFrameChanged, layer, [this, layer](const QVideoFrame &frame) {
+        if (!frame.isValid())
+            return;
+        // Drawn without GPU help, Qt crashes on these frames; such a video is never shown and is
+        // prepared from a copy.
+        if (frame.pixelFormat() == QVideoFrameFormat::Format_YUV422P
+            || layer->property("kestrana_frame_undrawable").toBool()) {
+            layer->setProperty("kestrana_frame_undrawable", true);
+            layer->hide();
+            return;
+        }
+        layer->videoSink()->setVideoFrame(frame);
+        if (layer->property("kestrana_frame_seen").toBool())
+            return;
+        Trace_Open("player: first frame drawn");
+        layer->setProperty("kestrana_frame_seen", true);
+        if (playerLayer == layer)
+            Show_Video_Layer();
+    });
+    layer->show();
 
     b_Asset_Pending = true;
     m_Player_Error.clear();
     player->setSource(s_File_URL);
+    Trace_Open("player: source given");
+}
+
+bool AppDelegate::Preview_Ahead(const QString &path)
+{
+    // An unsaved join is asked about before it leaves the preview; the same file is loaded anew.
+    if ((!s_Unsaved_Join.isEmpty() && !Same_File(path, s_File_Path)) || !QFileInfo(path).isFile())
+        return false;
+    const QUrl current = s_File_URL;
+    // No preparation starts before the file is taken; the one of the file still open is kept.
+    b_Ahead_Processed_Before = b_Open_File_Processed;
+    b_Open_File_Processed = true;
+    m_Ahead_Url = QUrl::fromLocalFile(path);
+    s_File_URL = m_Ahead_Url;
+    SetupVideoPreview();
+    s_File_URL = current;
+    return true;
+}
+
+void AppDelegate::Preview_Ahead_Refused()
+{
+    m_Ahead_Url.clear();
+    b_Open_File_Processed = b_Ahead_Processed_Before;
+    // The video still open comes back, at its playhead; with none, the view is as at start-up.
+    if (!s_File_URL.isEmpty()) {
+        SetupVideoPreview();
+        return;
+    }
+    Release_Player();
+    loadingSpinner->hide();
+    noVideoLabel->hide();
+    unplayableLabel->hide();
 }
 
 void AppDelegate::Player_Error(const QString &error)
@@ -111,6 +177,8 @@ void AppDelegate::Player_Error(const QString &error)
 
 void AppDelegate::Player_Status_Changed(int status)
 {
+    if (lcOpenTrace().isInfoEnabled())
+        Trace_Open(qPrintable(QStringLiteral("player: status %1").arg(status)));
     switch (QMediaPlayer::MediaStatus(status)) {
     case QMediaPlayer::LoadingMedia:
         buttonVideoPlay->setEnabled(false);
@@ -137,18 +205,29 @@ void AppDelegate::Player_Status_Changed(int status)
     b_Asset_Pending = false;
     // The last player and its layer are gone by now, and what they held is free.
     Return_Freed_Memory();
-    const bool attached = setUpPlaybackOfAsset();
-    if (!b_Open_File_Processed) {
-        b_Open_File_Processed = true;
-        b_Use_Original_File = attached;
-        timerShowWindowProgressModal.start();
-    }
+    b_Asset_Attached = setUpPlaybackOfAsset();
+    First_Load_Completed();
+}
+
+void AppDelegate::First_Load_Completed()
+{
+    if (b_Open_File_Processed || b_Asset_Pending)
+        return;
+    b_Open_File_Processed = true;
+    b_Use_Original_File = b_Asset_Attached;
+    // The next turn of the event loop: the load was what the preparation waited for.
+    timerShowWindowProgressModal.start(0);
 }
 
 bool AppDelegate::setUpPlaybackOfAsset()
 {
     if (!player)
         return false;
+    // Nothing to show: the label says why, in place of the layer.
+    if (videoPlayerLayer
+        && (!player->hasVideo() || player->mediaStatus() == QMediaPlayer::InvalidMedia
+            || !m_Player_Error.isEmpty()))
+        videoPlayerLayer->hide();
     if (player->mediaStatus() == QMediaPlayer::InvalidMedia || !m_Player_Error.isEmpty()) {
         stopLoadingAnimationAndHandleError(m_Player_Error);
         unplayableLabel->show();
@@ -194,32 +273,15 @@ void AppDelegate::Show_Video_Layer()
 {
     stopLoadingAnimationAndHandleError(QString());
     playerLayer->show();
-    // The paused first frame reached the layer while it was hidden, and a layer draws only the frames
-    // it receives once on screen: it stayed black until Play. Once it is there, one more is decoded:
-    // at the playhead's time when the length is known, else from the start.
-    QTimer::singleShot(kFirst_Frame_Delay_Ms, player, [this, shown = player] {
-        if (player != shown || player->playbackState() == QMediaPlayer::PlayingState)
-            return;
-        qint64 target = f_Exact_Duration_in_Seconds > 0.0
-            ? qRound64(Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position) * 1000.0)
-            : 0;
-        // Before its preparation the length is still the last file's: never past this one's end.
-        if (target >= player->duration())
-            target = 0;
-        const QVariant last = playerLayer ? playerLayer->property("kestrana_last_frame") : QVariant();
-        if (target <= 0 && last.canConvert<QVideoFrame>()) {
-            // The frame it holds is the one to show: given again, now that the layer is on screen. Asking
-            // the player for it again (stopped and paused, a seek) held the window up to a second.
-            playerLayer->videoSink()->setVideoFrame(last.value<QVideoFrame>());
-        } else if (target <= 0) {
-            // Stopped and paused again, it prerolls its first frame: a seek to 0 would be ignored
-            // (it stands there) and lands frames late in MPEG-PS.
-            player->stop();
-            player->pause();
-        } else {
-            player->setPosition(target == player->position() ? target + 1 : target);
-        }
-    });
+    Trace_Open("player: layer shown");
+    // A preview made again for a video already being edited (its copy for playing) shows the picture
+    // under the playhead rather than the first.
+    if (f_Exact_Duration_in_Seconds <= 0.0 || player->playbackState() == QMediaPlayer::PlayingState)
+        return;
+    const qint64 target =
+        qRound64(Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position) * 1000.0);
+    if (target > 0 && target < player->duration())
+        player->setPosition(target);
 }
 
 void AppDelegate::stopLoadingAnimationAndHandleError(const QString &)
