@@ -25,6 +25,9 @@
 
 namespace {
 constexpr int kSlider_Scale = 100; // the time slider holds timeline percent × 100
+// The preparation of a file the player shows waits for its first picture, and no longer than this when
+// none comes.
+constexpr int kFirst_Picture_Wait_Ms = 1000;
 
 // When the preview's own window is put on screen and draws, for the open trace.
 class Video_Window_Trace : public QObject
@@ -125,8 +128,12 @@ void AppDelegate::SetupVideoPreview()
             return;
         Trace_Open("player: first frame drawn");
         layer->setProperty("kestrana_frame_seen", true);
-        if (playerLayer == layer)
+        if (playerLayer == layer) {
             Show_Video_Layer();
+            // The picture is there: the preparation that waited for it goes on now.
+            if (timerShowWindowProgressModal.isActive())
+                timerShowWindowProgressModal.start(0);
+        }
     });
     layer->show();
 
@@ -215,8 +222,11 @@ void AppDelegate::First_Load_Completed()
         return;
     b_Open_File_Processed = true;
     b_Use_Original_File = b_Asset_Attached;
-    // The next turn of the event loop: the load was what the preparation waited for.
-    timerShowWindowProgressModal.start(0);
+    // The first picture comes before the editing and the work it starts (children, the strip, the
+    // keyframes), which would hold the window's thread while the picture waits to be drawn.
+    const bool picture_due =
+        b_Asset_Attached && playerLayer && !playerLayer->property("kestrana_frame_seen").toBool();
+    timerShowWindowProgressModal.start(picture_due ? kFirst_Picture_Wait_Ms : 0);
 }
 
 bool AppDelegate::setUpPlaybackOfAsset()
