@@ -75,6 +75,12 @@ void Tool_Run::Set_Time_Limit(int milliseconds)
 
 bool Tool_Run::Start(const QString &program, const QStringList &arguments)
 {
+    // A run another run's end starts while the program stops them all would be left running: none starts.
+    if (Stopping_All()) {
+        m_cancelled = true;
+        On_Finished();
+        return false;
+    }
     Start_In_Box(m_process, program, arguments, m_outputs, m_inputs);
     m_started = m_process.waitForStarted(5000);
     if (!m_started) {
