@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -193,6 +194,8 @@ private slots:
     void Outputs_Removed_When_A_Job_Ends_Early();
     void Nothing_Left_When_An_Export_Fails_data();
     void Nothing_Left_When_An_Export_Fails();
+    void Cancel_Before_The_Sheet_Stops_The_Command_data();
+    void Cancel_Before_The_Sheet_Stops_The_Command();
 
 private:
     QTemporaryDir media;
@@ -429,9 +432,13 @@ void Tst_Reentrancy::Input_While_A_Stage_Runs()
                 for (const QString &line : Log_Lines(log, "RUN").mid(runs_before))
                     QVERIFY2(!line.contains(QLatin1String("other")), qPrintable(line));
             } else {
-                // The other video replaces this one, whose strip stops (its waveform, a picture of the old
-                // sound, ends by itself).
+                // The other video replaces this one, whose work beside the editing stops: its sound
+                // extraction, its strip and its waveform, a picture of the old sound, with their children.
                 QVERIFY(Wait_For([&] { return app.s_File_Path == other; }, 10000));
+                QVERIFY(Wait_For([&] { return !Any_Alive(hanging); }, 10000));
+                // The opening stopped the old waveform, not the new video's own: that one has not begun.
+                if (info.stage == Stage::Waveform)
+                    QCOMPARE(Hanging(log).size(), hanging.size());
                 if (info.stage == Stage::Thumbnails) {
                     QVERIFY(Wait_For(
                         [&] {
@@ -727,6 +734,58 @@ void Tst_Reentrancy::Nothing_Left_When_An_Export_Fails()
     QCOMPARE(Sorted(Files_In(folder)), QStringList {QStringLiteral("mine.mp4")});
     QVERIFY(bytes(mine) == mine_before);
     QVERIFY(bytes(app.s_File_Path) == source_before);
+}
+
+void Tst_Reentrancy::Cancel_Before_The_Sheet_Stops_The_Command_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Fast Trim") << "Fast Trim";
+    QTest::newRow("Fast Slice") << "Fast Slice";
+}
+
+// The fast cuts read the source's tracks before they ask where the files go, with the status bar's Cancel
+// and no sheet yet. Cancel pressed then stops the probe, and the command with it: nothing is asked, nothing
+// else runs, and the Cancel does not stop the command that comes next.
+void Tst_Reentrancy::Cancel_Before_The_Sheet_Stops_The_Command()
+{
+    QFETCH(QString, command);
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    Use_Video(app, keyed, true);
+    app.Read_Keyframes();
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
+    QVERIFY(app.segmentEditor()->Apply(QStringLiteral("Add Segment"), {Segment(10, 40), Segment(60, 90)}));
+    // The fake stands in for ffprobe too, and holds the probe of the tracks.
+    const QString tools = t.home.filePath(QStringLiteral("tools"));
+    QDir().mkpath(tools);
+    QVERIFY(QFile::link(QStringLiteral(FAKE_TOOL_PATH), QDir(tools).filePath(QStringLiteral("ffmpeg"))));
+    QVERIFY(QFile::link(QStringLiteral(FAKE_TOOL_PATH), QDir(tools).filePath(QStringLiteral("ffprobe"))));
+    app.sffmpegPath = QDir(tools).filePath(QStringLiteral("ffmpeg"));
+    const QString log = app.s_Output_Folder + QStringLiteral("/fake-runs.log");
+    qputenv("FAKE_TOOL_LOG", log.toLocal8Bit());
+    Set_Fake_Mode("hang-when:format=start_time,format_name");
+    const QString folder = t.home.filePath(QStringLiteral("saved"));
+    QDir().mkpath(folder);
+    t.dialogs->save_answers << QDir(folder).filePath(QStringLiteral("out.mp4"));
+    t.dialogs->folder_answers << folder;
+    auto *cancel = app.mainWindow()->findChild<QPushButton *>(QStringLiteral("buttonBusyCancel"));
+    QVERIFY(cancel);
+    Task<> running =
+        command == QLatin1String("Fast Trim") ? app.OnToolbarFastTrim() : app.OnToolbarFastSlice();
+    QVERIFY(Wait_For([&] { return !Hanging(log).isEmpty(); }, 30000));
+    QVERIFY(cancel->isVisibleTo(app.mainWindow()));
+    QVERIFY(!app.windowProgress);
+    const qsizetype runs = Log_Lines(log, "RUN").size();
+    cancel->click();
+    QVERIFY(Wait_For([&] { return running.Is_Done(); }, 30000));
+    QVERIFY2(t.dialogs->Messages().isEmpty(), qPrintable(t.dialogs->Messages().join(u'|')));
+    QVERIFY(t.dialogs->save_requests.isEmpty());
+    QVERIFY(t.dialogs->folder_messages.isEmpty());
+    QCOMPARE(Log_Lines(log, "RUN").size(), runs); // nothing ran after the Cancel
+    QVERIFY(!app.Command_Running() && !app.windowProgress && !app.Cancel_Requested());
+    QVERIFY(Wait_For([&] { return !Any_Alive(Hanging(log)) && Living_Children().isEmpty(); }, 20000));
+    QVERIFY(Files_In(folder).isEmpty());
 }
 
 QTEST_MAIN(Tst_Reentrancy)

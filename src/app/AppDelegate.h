@@ -64,6 +64,7 @@ class Object_Batch_Cut;
 struct Fast_Cut_Setup;
 struct Find_Cuts_Job;
 class Background_Step;
+class Job;
 struct Frame_Series_Request;
 class Window_Order_Concatenate;
 class Window_Progress;
@@ -387,6 +388,8 @@ public:
     const Sound_Peaks &soundPeaks() const { return m_Sound_Peaks; }
     void Read_Sound_Peaks();
     Task<> openFileWithFilePathURL(QUrl url);
+    // Another video opened: the waveform of the last one's sound is not wanted; its child and file go.
+    void Stop_Waveform();
     void Redraw_Timeline(bool dont_load_thumbnails);
 
 public slots:
@@ -761,6 +764,7 @@ private:
     std::unique_ptr<Object_Destinations> m_Destinations;
     Sound_Peaks m_Sound_Peaks;
     std::shared_ptr<std::atomic_bool> m_Peaks_Stop;
+    QPointer<Job> m_Waveform_Job;
     quint64 i_Peaks_Generation = 0;
     Object_Desktop *m_Desktop = nullptr;
     std::unique_ptr<Project_Store> m_Project_Store;

@@ -14,9 +14,12 @@ Task<> Run_Export(AppDelegate *app, Export_Command command)
     using Destination = Export_Command::Destination;
     if (command.checks && !command.checks())
         co_return;
+    // Its steps before the work (the probes of `before`) count as running each on its own: a Cancel pressed
+    // in one of them is the whole command's.
+    const Request_Hold held(app->waitingRuns());
     if (command.before) {
         const bool ready = co_await command.before(command);
-        if (!ready)
+        if (!ready || app->Cancel_Requested())
             co_return;
     }
     Object_Destinations &destinations = app->destinations();
@@ -35,7 +38,7 @@ Task<> Run_Export(AppDelegate *app, Export_Command command)
         destination = ask.Ask_Folder(command.title, app->s_File_Path, command.names);
         break;
     }
-    if (command.destination != Destination::File_After && destination.isEmpty())
+    if (app->Cancel_Requested() || (command.destination != Destination::File_After && destination.isEmpty()))
         co_return;
     if (command.destination_refusal) {
         if (const QString refusal = command.destination_refusal(destination); !refusal.isEmpty()) {

@@ -99,8 +99,10 @@ bool AppDelegate::OpenFile(const QString &path)
     if (!Same_File(path, s_File_Path) && !Unsaved_Join_Settled())
         return false;
     Leave_Project();
-    // The last file's sound is not wanted any more: its extraction stops and leaves no WAV.
+    // The last file's sound is not wanted any more: its extraction stops and leaves no WAV, its waveform no
+    // picture.
     Stop_Sound_Extraction();
+    Stop_Waveform();
     array_Segments.clear();
     m_Segment_Editor->Clear_History();
     s_File_URL = QUrl::fromLocalFile(path);

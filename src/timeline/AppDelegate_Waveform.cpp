@@ -30,16 +30,28 @@ Task<> AppDelegate::openFileWithFilePathURL(QUrl url)
     step.arguments = Waveform_Arguments(audio, picture);
     step.outputs = QStringList {picture};
     step.capture = true;
+    Stop_Waveform(); // one waveform at a time: the newest sound's
     const QPointer<Job> job = new Job(this);
+    m_Waveform_Job = job;
     job->Set_Status_Ignored(true); // what ffmpeg wrote is shown, whatever its status
     job->Add(step);
     const QPointer<AppDelegate> alive(this);
-    co_await *job;
+    const Job_Result drawn = co_await *job;
     // The window may have gone meanwhile, taking the job with it.
     if (!alive || !job)
         co_return;
     job->deleteLater();
-    ViewSpectrumThumbnail->update();
+    if (!drawn.cancelled)
+        ViewSpectrumThumbnail->update();
+}
+
+void AppDelegate::Stop_Waveform()
+{
+    // Cancelled rather than destroyed: its command goes on from the job's end, and the job removes the
+    // picture it half drew.
+    if (m_Waveform_Job)
+        m_Waveform_Job->Cancel();
+    m_Waveform_Job = nullptr;
 }
 
 void AppDelegate::Read_Sound_Peaks()

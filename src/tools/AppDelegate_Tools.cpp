@@ -33,8 +33,10 @@ void AppDelegate::End_Sheet(QDialog *sheet)
 void AppDelegate::Begin_Progress_Sheet()
 {
     End_Progress_Sheet();
-    // A new sheet is a new piece of work: an earlier Cancel was for the one before.
-    m_Waiting_Runs.Clear_Request();
+    // A sheet outside any command is a new piece of work: an earlier Cancel was for the one before. Within a
+    // command the Cancel stays: pressed before its sheet came up, it still stops it at its next step.
+    if (!Command_Running())
+        m_Waiting_Runs.Clear_Request();
     windowProgress = new Window_Progress(window);
     connect(windowProgress, &Window_Progress::Cancel_Requested, this, &AppDelegate::Cancel_Current_Run);
     Begin_Sheet(windowProgress);

@@ -24,6 +24,13 @@ void Object_Waiting_Runs::Cancel()
         run->Cancel();
 }
 
+void Object_Waiting_Runs::Release_Request()
+{
+    if (i_Request_Holds > 0)
+        --i_Request_Holds;
+    Clear_Request();
+}
+
 void Object_Waiting_Runs::Open_Ledger()
 {
     b_Ledger_Open = true;

@@ -17,8 +17,17 @@ public:
     // Stops every waiting run and keeps the request.
     void Cancel();
     bool Cancel_Requested() const { return b_Cancel_Requested; }
-    // The command the request was for is over.
-    void Clear_Request() { b_Cancel_Requested = false; }
+    // The command the request was for is over; not while a command holds it.
+    void Clear_Request()
+    {
+        if (i_Request_Holds == 0)
+            b_Cancel_Requested = false;
+    }
+    // A command whose steps each count as running on their own (a probe, a question, then the work under
+    // its sheet) holds the request from its start to its end: a Cancel pressed in any of them stops it at
+    // its next step, and is dropped when the command ends.
+    void Hold_Request() { ++i_Request_Holds; }
+    void Release_Request();
     bool Empty() const { return array_Runs.isEmpty(); }
 
     // While an export works, every file its runs declare is noted, so that a failure anywhere in it takes
@@ -34,11 +43,29 @@ private:
     QList<Tool_Run *> array_Runs;
     QStringList array_Declared;
     bool b_Cancel_Requested = false;
+    int i_Request_Holds = 0;
     bool b_Ledger_Open = false;
 };
 
 // Removes every file of a closed ledger.
 void Remove_Declared(const QStringList &declared);
+
+// Holds a command's Cancel request for the time it lives.
+class Request_Hold
+{
+public:
+    explicit Request_Hold(Object_Waiting_Runs &runs)
+        : m_runs(runs)
+    {
+        m_runs.Hold_Request();
+    }
+    ~Request_Hold() { m_runs.Release_Request(); }
+    Request_Hold(const Request_Hold &) = delete;
+    Request_Hold &operator=(const Request_Hold &) = delete;
+
+private:
+    Object_Waiting_Runs &m_runs;
+};
 
 // Registers a run for the time it is waited for.
 class Waiting_Run_Scope
