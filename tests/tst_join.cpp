@@ -1,12 +1,13 @@
 #include "Test_Support.h"
-#include "media/Media_Names.h"
 #include "app/Files.h"
 #include "join/Join_Plan.h"
 #include "join/Window_Concatenate_Dimension.h"
 #include "join/Window_Order_Concatenate.h"
+#include "media/Media_Names.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QSignalSpy>
@@ -31,6 +32,7 @@ private slots:
     void Order_Moves_data();
     void Order_Moves();
     void One_File_Or_Cancel_Does_Nothing();
+    void Failing_Conversion_Names_The_Source_data();
     void Failing_Conversion_Names_The_Source();
     void Intermediate_Names_And_Arguments();
 
@@ -176,7 +178,8 @@ void Tst_Join::Failed_Second_Join_Keeps_The_Edited_Video_And_The_Order_Window()
     // Another join asks first about the unsaved result; discarding it lets the join go on.
     t->dialogs->alert_answers << 1;
     Convert({named_like_output, red_sound}, QStringLiteral("160x120"));
-    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The joined video is not saved. Save it first?")});
+    QCOMPARE(t->dialogs->Messages(),
+             QStringList {QStringLiteral("The joined video is not saved. Save it first?")});
     t->dialogs->alerts.clear();
     Window_Order_Concatenate *order = t->app->p_Window_Order_Concatenate;
     order->tableFiles->selectRow(0);
@@ -290,15 +293,30 @@ void Tst_Join::One_File_Or_Cancel_Does_Nothing()
     QCOMPARE(t->app->array_Concatenate, (QStringList {red_sound, blue_silent}));
 }
 
+void Tst_Join::Failing_Conversion_Names_The_Source_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("the first") << QByteArray("fail") << "red.mp4";
+    // The first one's conversion goes with the join that failed.
+    QTest::newRow("the second, after the first was converted")
+        << QByteArray("fail-when:blue.mov") << "blue.mov";
+}
+
 void Tst_Join::Failing_Conversion_Names_The_Source()
 {
+    QFETCH(QByteArray, mode);
+    QFETCH(QString, named);
     t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
-    Set_Fake_Mode("fail");
+    Set_Fake_Mode(mode);
     Convert({red_sound, blue_silent}, QStringLiteral("320x240"));
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Join failed.")});
-    QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("red.mp4")));
+    QVERIFY(t->dialogs->alerts.first().informative.contains(named));
     QVERIFY(!t->app->p_Window_Order_Concatenate);
     QVERIFY(!t->app->windowProgress);
+    QDirIterator left(t->app->s_Output_Folder, {QStringLiteral("*.mpg")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 }
 
 void Tst_Join::Intermediate_Names_And_Arguments()

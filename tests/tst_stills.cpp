@@ -410,6 +410,9 @@ void Tst_Stills::Failed_Frames_Are_Reported_data()
         << QByteArray("fail") << "" << true << QStringList {"Conversion failed!"};
     QTest::newRow("runs end well and write nothing")
         << QByteArray("silent-success") << "" << false << QStringList {"was not written"};
+    QTest::newRow("one frame in the middle fails, PNG")
+        << QByteArray("fail-when:00:00:04.000") << "" << false
+        << QStringList {"Frame 4 (at 00:00:04.000)", "none was kept"};
     QTest::newRow("one frame in the middle fails, WebP")
         << QByteArray("fail-when:00:00:04.000") << "" << true << QStringList {"Frame 4 (at 00:00:04.000)"};
     // The cause in words first, ffmpeg's own line below it.
@@ -461,15 +464,8 @@ void Tst_Stills::Failed_Frames_Are_Reported()
     QVERIFY(!QFileInfo::exists(QDir(target).filePath(QStringLiteral("output.webp"))));
     QVERIFY(t->app->p_Window_Export_To_Photos); // the sheet stays for another folder
     QVERIFY(!t->app->Command_Running());
-    // What is left are whole pictures only.
-    for (const QString &name : QDir(target).entryList({QStringLiteral("frame*.png")}, QDir::Files)) {
-        const QString path = QDir(target).filePath(name);
-        QVERIFY2(!QImage(path).isNull(), qPrintable(path));
-    }
-    if (mode.startsWith("fail-when"))
-        QVERIFY(!QFileInfo::exists(Frame_Path(target, 4)));
-    if (webp) // the frames were only the animation's material
-        QCOMPARE(QDir(target).entryList({QStringLiteral("frame*.png")}, QDir::Files), QStringList());
+    // Nothing of a series that failed is left, whole pictures or not.
+    QCOMPARE(QDir(target).entryList({QStringLiteral("frame*.png")}, QDir::Files), QStringList());
     qunsetenv("FAKE_TOOL_FILE_SIZE");
 }
 

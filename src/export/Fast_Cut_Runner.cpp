@@ -99,6 +99,10 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Fast_Part> parts)
     QElapsedTimer clock;
     clock.start();
     for (;;) {
+        // A Cancel pressed while this loop awaited a check (no child of its own ended for it) stops the
+        // parts not yet begun as well: none starts after it.
+        if (m_app.Cancel_Requested() && failed < 0)
+            cancelled = true;
         while (running.size() < width && next < parts.size() && failed < 0 && !cancelled) {
             const qsizetype index = next++;
             auto *run = new Tool_Run(&m_app);
@@ -138,7 +142,10 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Fast_Part> parts)
             probed.last_time = -1;
         if (!cancelled && failed < 0) {
             const QString problem = co_await Part_Problem(part, probed);
-            if (!problem.isEmpty()) {
+            // A read back stopped by the Cancel says nothing about the part.
+            if (m_app.Cancel_Requested()) {
+                cancelled = true;
+            } else if (!problem.isEmpty()) {
                 // A picture part that ended well but wrote no picture (a copy from a keyframe
                 // ffmpeg does not seek to): its segment takes the slow way, as a failed check does.
                 if (result.ok() && part.kind != Fast_Part::Sound && part.kind != Fast_Part::Join

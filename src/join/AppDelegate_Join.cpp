@@ -81,6 +81,10 @@ Task<> AppDelegate::OK_Window_Concatenate()
             Join_Conversion_Arguments(source, s_Concatenate_Resolution, mpg, has_audio), outputs);
         const QString problem = co_await Run_Problem_Async(mpg, result);
         if (!problem.isEmpty()) {
+            // The join ends here: the sources converted before this one go with it.
+            for (const QString &converted : std::as_const(arrayMPGs))
+                Remove_File(converted);
+            arrayMPGs.clear();
             End_Progress_Sheet();
             if (!result.cancelled)
                 Show_Failure(QStringLiteral("Join failed."),
@@ -113,6 +117,7 @@ Task<bool> AppDelegate::Concatenate_Array_MPG_To_One_File_And_Set_It_For_Edition
             co_await Run_Watched_Async(Run_Kind::Join, Join_Arguments(converted, output), outputs);
         const QString problem = co_await Run_Problem_Async(output, result);
         if (!problem.isEmpty()) {
+            Remove_File(output); // what it half joined; the converted sources stay for the order window
             End_Progress_Sheet();
             if (!result.cancelled)
                 Show_Failure(QStringLiteral("Join failed."),

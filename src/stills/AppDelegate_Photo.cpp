@@ -278,6 +278,14 @@ Task<> AppDelegate::Export_Frames(QPointer<Window_Export_To_Photos> sheet, Frame
     };
     if (series.cancelled || series.failed_step >= 0)
         remove_webp_frames();
+    // A series that failed leaves none of its pictures: each frame it began had replaced any older one of
+    // that name, and those it never began are not touched.
+    if (series.failed_step >= 0) {
+        for (qsizetype k = 0; k < series.runs.size(); ++k) {
+            if (series.runs.at(k).started)
+                Remove_File(Frame_Path(folder, quint64(k + 1)));
+        }
+    }
     if (series.cancelled)
         co_return;
     if (series.failed_step >= 0) {
@@ -290,13 +298,13 @@ Task<> AppDelegate::Export_Frames(QPointer<Window_Export_To_Photos> sheet, Frame
         for (qsizetype k = 0; k < series.runs.size(); ++k)
             written += k != failed && series.runs.at(k).ok() ? 1 : 0;
         // The sheet stays, so that another folder can be tried.
-        Show_Failure(QStringLiteral("The frames could not be exported."),
-                     QStringLiteral("Frame %1 (at %2) could not be written to %3: %4\n%5 of %6 frames were "
-                                    "written.")
-                         .arg(QString::number(failed + 1),
-                              Clock_String_From_Whole_Seconds(seconds.at(failed)), folder, problem,
-                              QString::number(written), QString::number(seconds.size())),
-                     failed_run, Frame_Path(folder, quint64(failed + 1)));
+        Show_Failure(
+            QStringLiteral("The frames could not be exported."),
+            QStringLiteral("Frame %1 (at %2) could not be written to %3: %4\n%5 of %6 frames had been "
+                           "written; none was kept.")
+                .arg(QString::number(failed + 1), Clock_String_From_Whole_Seconds(seconds.at(failed)), folder,
+                     problem, QString::number(written), QString::number(seconds.size())),
+            failed_run, Frame_Path(folder, quint64(failed + 1)));
         co_return;
     }
 

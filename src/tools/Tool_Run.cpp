@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalBlocker>
 
 namespace {
 QSet<Tool_Run *> &Live_Runs()
@@ -19,6 +20,7 @@ bool &Stopping_All()
 }
 constexpr int kTailBytes = 16 * 1024;
 constexpr int kKillGraceMs = 1500;
+constexpr int kStartWaitMs = 5000;
 } // namespace
 
 Tool_Run::Tool_Run(QObject *parent)
@@ -82,8 +84,17 @@ bool Tool_Run::Start(const QString &program, const QStringList &arguments)
         return false;
     }
     Start_In_Box(m_process, program, arguments, m_outputs, m_inputs);
-    m_started = m_process.waitForStarted(5000);
+    m_started = m_process.waitForStarted(kStartWaitMs);
     if (!m_started) {
+        // Still starting after the wait (a machine under heavy load): it is said never to have started, so it
+        // must not go on unseen and write its outputs after whoever ran it has cleaned up.
+        if (m_process.state() != QProcess::NotRunning) {
+            const QSignalBlocker quiet(&m_process);
+            m_process.kill();
+            m_process.waitForFinished(2000);
+            for (const QString &output : std::as_const(m_outputs))
+                QFile::remove(output);
+        }
         On_Finished(); // a child that never started has ended too, exactly once
         return false;
     }
