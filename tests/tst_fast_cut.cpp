@@ -3,6 +3,8 @@
 #include "export/Fast_Cut_Plan.h"
 #include "export/Picture_Check.h"
 #include "media/Keyframe_Index.h"
+#include "tools/Tool_Run.h"
+#include "tools/Tool_Run.h"
 #include "tools/Window_Progress.h"
 
 #include <QAction>
@@ -176,6 +178,7 @@ private slots:
     void Failing_Part_Is_Reported_With_Its_Step();
     void Cancel_In_Every_Stage_Removes_Every_Part_data();
     void Cancel_In_Every_Stage_Removes_Every_Part();
+    void No_Part_Starts_After_The_Cancel();
     void Checks_And_Texts_Are_The_Trims();
     void Edge_Pictures_Of_The_Plan();
     void Edge_Picture_Problem_data();
@@ -844,6 +847,57 @@ void Tst_Fast_Cut::Cancel_In_Every_Stage_Removes_Every_Part()
     QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
     QVERIFY(!t->app->windowProgress);
     QVERIFY(!t->app->Command_Running());
+}
+
+// A part that ends as the Cancel is pressed (its end seen before the runner's next turn) is taken as having
+// ended well, and no other part starts after it: every run after the press is one begun before.
+void Tst_Fast_Cut::No_Part_Starts_After_The_Cancel()
+{
+    Use_Video(*t->app, b_frames, true);
+    t->app->Read_Keyframes();
+    QVERIFY(Wait_For_Keyframes(t->app->keyframeIndex(), 30000));
+    t->app->setSffmpegPath(QStringLiteral(FAKE_TOOL_PATH));
+    // Every run starts late, so that the first parts are still running when the press is prepared.
+    Set_Fake_Mode("slow-real");
+    const QString log = t->app->s_Output_Folder + QStringLiteral("/fake-runs.log");
+    qputenv("FAKE_TOOL_LOG", log.toLocal8Bit());
+    const auto unset = qScopeGuard([] { qunsetenv("FAKE_TOOL_LOG"); });
+    const auto runs = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count("RUN ") : 0;
+    };
+    t->app->array_Segments << Segment_Of(1.3, 3.5, 8) << Segment_Of(4.3, 6.5, 8) << Segment_Of(7.1, 7.5, 8);
+    const QString folder = t->home.filePath(QStringLiteral("slices"));
+    QDir().mkpath(folder);
+    t->dialogs->folder_answers << folder;
+    Task<> slice = t->app->OnToolbarFastSlice();
+    // The parts side by side: the sheet is up and several children run (the probes before run one at a time).
+    const auto running = [&] {
+        int count = 0;
+        for (const Tool_Run *run : t->app->findChildren<Tool_Run *>())
+            count += run->Is_Running() ? 1 : 0;
+        return count;
+    };
+    QVERIFY(Wait_For([&] { return t->app->windowProgress && running() >= 2; }, 30000));
+    qsizetype at_press = -1;
+    QObject context;
+    for (Tool_Run *run : t->app->findChildren<Tool_Run *>()) {
+        if (!run->Is_Running())
+            continue;
+        QObject::connect(run, &Tool_Run::Finished, &context, [&] {
+            if (at_press >= 0 || !t->app->windowProgress)
+                return;
+            at_press = runs();
+            emit t->app->windowProgress->Cancel_Requested();
+        });
+    }
+    QVERIFY(Wait_For([&] { return slice.Is_Done(); }, 60000));
+    QVERIFY(at_press >= 0);
+    QCOMPARE(runs(), at_press);
+    QVERIFY2(t->dialogs->alerts.isEmpty(), qPrintable(t->dialogs->Messages().join(u'|')));
+    QVERIFY2(Fast_Files(t->app->s_Output_Folder).isEmpty(),
+             qPrintable(Fast_Files(t->app->s_Output_Folder).join(u' ')));
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
 void Tst_Fast_Cut::Checks_And_Texts_Are_The_Trims()
