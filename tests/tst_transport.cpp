@@ -2,12 +2,14 @@
 // through Fast Slice and Fast Trim: the pictures between keyframes copied as the source's, the re-encoded
 // ones close to them, the sound kept in its codec and on the pictures, the file still a transport stream.
 #include "Test_Support.h"
+#include "export/Fast_Tracks.h"
 #include "export/Picture_Check.h"
 #include "media/Keyframe_Index.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTest>
 
@@ -188,6 +190,11 @@ private slots:
     void Fast_Slice_Copies_Between_Keyframes();
     void Fast_Trim_Copies_Between_Keyframes_data();
     void Fast_Trim_Copies_Between_Keyframes();
+    void Capture_Is_The_Picture_Asked_data();
+    void Capture_Is_The_Picture_Asked();
+    void Subtitles_Left_Out_Are_Named_data();
+    void Subtitles_Left_Out_Are_Named();
+    void Subtitles_Written_By_Ffmpeg_Are_Named();
 
 private:
     void Use_With_Segments(const QString &path);
@@ -344,6 +351,172 @@ void Tst_Transport::Fast_Trim_Copies_Between_Keyframes()
     // The save panel proposes the source's own extension.
     QCOMPARE(QFileInfo(t->dialogs->save_requests.value(0).second).suffix(), QFileInfo(source).suffix());
     Verify_Pictures_And_Sound(trimmed, name, sound_codec, k_Segments);
+}
+
+void Tst_Transport::Capture_Is_The_Picture_Asked_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("picture");
+    QTest::addColumn<bool>("keyframes"); // read when the capture is taken
+    for (const Transport_Source &source : Transport_Sources()) {
+        const QByteArray name = source.name.toUtf8();
+        QTest::newRow(name + ": in the first 5 s, late in its group") << source.name << 33 << true;
+        QTest::newRow(name + ": past 5 s, late in its group") << source.name << 163 << true;
+        QTest::newRow(name + ": the last picture") << source.name << 199 << true;
+        QTest::newRow(name + ": keyframes not read yet") << source.name << 163 << false;
+    }
+}
+
+// A capture of a transport stream is the picture at the playhead, not the keyframe after it.
+void Tst_Transport::Capture_Is_The_Picture_Asked()
+{
+    QFETCH(QString, name);
+    QFETCH(int, picture);
+    QFETCH(bool, keyframes);
+    const QString source = paths.value(name);
+    Use_Video(*t->app, source, true);
+    const Keyframe_List list =
+        Parse_Keyframe_Packets(Run_Output(QStringLiteral("ffprobe"), Keyframe_Probe_Arguments(source)));
+    if (keyframes) {
+        t->app->Read_Keyframes();
+        QVERIFY(Wait_For_Keyframes(t->app->keyframeIndex(), 30000));
+    }
+    // A quarter of a picture before it: the picture at or after the playhead's clock.
+    t->app->f_Current_Position =
+        float((list.frames.at(picture) - k_Picture / 4) / t->app->f_Exact_Duration_in_Seconds * 100.0);
+    const QString captured = t->home.filePath(QStringLiteral("capture.png"));
+    t->dialogs->save_answers << captured;
+    Await(t->app->OnToolbarPhoto());
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    const QString wanted = t->home.filePath(QStringLiteral("wanted.png"));
+    Run_Output(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-i", source, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(picture),
+                "-vframes", "1", "-update", "1", wanted});
+    QVERIFY(!QImage(wanted).isNull());
+    QVERIFY2(QImage(captured) == QImage(wanted),
+             qPrintable(QStringLiteral("not the source's picture %1").arg(picture)));
+}
+
+void Tst_Transport::Subtitles_Left_Out_Are_Named_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("DVB subtitles of a transport stream")
+        << "mpegts"
+        << "subtitle"
+        << "dvb_subtitle"
+        << "The fast way does not cut the subtitles and data of a transport or program stream (the "
+           "dvb_subtitle subtitle "
+           "track (eng)), so it was left out.";
+    QTest::newRow("text written as data by ffmpeg")
+        << "mpegts"
+        << "data"
+        << "bin_data"
+        << "The fast way does not cut the subtitles and data of a transport or program stream (the bin_data "
+           "data track "
+           "(eng)), so it was left out.";
+    QTest::newRow("a program stream's DVD subtitles")
+        << "mpeg"
+        << "subtitle"
+        << "dvd_subtitle"
+        << "The fast way does not cut the subtitles and data of a transport or program stream (the "
+           "dvd_subtitle subtitle "
+           "track (eng)), so it was left out.";
+    QTest::newRow("data in Matroska, which the container does not hold")
+        << "matroska,webm"
+        << "data"
+        << "bin_data"
+        << "The fast way's MKV file cannot hold the bin_data data track (eng), so it was left out.";
+}
+
+// What the fast way leaves out of a transport stream is named with why, and the rest is kept.
+void Tst_Transport::Subtitles_Left_Out_Are_Named()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, kind);
+    QFETCH(QString, codec);
+    QFETCH(QString, sentence);
+    Source_Tracks tracks;
+    tracks.known = true;
+    tracks.format_name = format;
+    const QString path = format == QLatin1String("mpegts") ? QStringLiteral("/m/00001.m2ts")
+        : format == QLatin1String("mpeg")                  ? QStringLiteral("/m/VTS_01_1.vob")
+                                                           : QStringLiteral("/m/a.mkv");
+    tracks.streams << Source_Stream {0, "video", "h264", false, "", "", 0, 0, "progressive", 0, -1, 0, ""};
+    tracks.streams << Source_Stream {1, "audio", "ac3", false, "eng", "", 0, 0, "", 0, -1, 48000, "stereo"};
+    tracks.streams << Source_Stream {2, kind, codec, false, "eng", "", 0, 0, "", 0, -1, 0, ""};
+    const Fast_Tracks plan = Plan_Fast_Tracks(path, tracks);
+    QCOMPARE(plan.audio.size(), 1);
+    QVERIFY(plan.subtitles.isEmpty());
+    QCOMPARE(Fast_Left_Out_Sentence(plan), sentence);
+}
+
+// ffmpeg writes text subtitles into a transport stream as a data track: Fast Slice leaves it out and says so.
+void Tst_Transport::Subtitles_Written_By_Ffmpeg_Are_Named()
+{
+    const QString lines = media.filePath(QStringLiteral("lines.srt"));
+    QFile srt(lines);
+    QVERIFY(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:01,000 --> 00:00:03,000\nHello\n\n2\n00:00:05,000 --> 00:00:06,000\nAgain\n");
+    srt.close();
+    const QString path = media.filePath(QStringLiteral("subtitled.ts"));
+    Make_With_Ffmpeg({"-v",
+                      "error",
+                      "-y",
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "testsrc2=size=320x240:rate=25:duration=8",
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "sine=frequency=440:sample_rate=48000:duration=8",
+                      "-i",
+                      lines,
+                      "-map",
+                      "0",
+                      "-map",
+                      "1",
+                      "-map",
+                      "2",
+                      "-pix_fmt",
+                      "yuv420p",
+                      "-c:v",
+                      "libx264",
+                      "-preset",
+                      "veryfast",
+                      "-g",
+                      "25",
+                      "-c:a",
+                      "ac3",
+                      "-c:s",
+                      "text",
+                      "-metadata:s:s:0",
+                      "language=eng",
+                      "-f",
+                      "mpegts",
+                      path},
+                     path);
+    QVERIFY(Probe_Stream_Kinds(path).contains(QStringLiteral("data")));
+    Use_Video(*t->app, path, true);
+    t->app->Read_Keyframes();
+    QVERIFY(Wait_For_Keyframes(t->app->keyframeIndex(), 30000));
+    t->app->array_Segments << Segment_Of(1.3, 5.5, t->app->f_Exact_Duration_in_Seconds);
+    const QString folder = t->home.filePath(QStringLiteral("slices"));
+    QDir().mkpath(folder);
+    t->dialogs->folder_answers << folder;
+    Await(t->app->OnToolbarFastSlice(), 120000);
+    QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    QVERIFY2(t->dialogs->alerts.last().informative.endsWith(QStringLiteral(
+                 "The fast way does not cut the subtitles and data of a transport or program stream (the "
+                 "bin_data data track), so it was left out.")),
+             qPrintable(t->dialogs->alerts.last().informative));
+    const QStringList kinds = Probe_Stream_Kinds(QDir(folder).filePath(QStringLiteral("segment_1.ts")));
+    QVERIFY2(kinds.contains(QStringLiteral("video")) && kinds.contains(QStringLiteral("audio"))
+                 && !kinds.contains(QStringLiteral("data")),
+             qPrintable(kinds.join(u' ')));
 }
 
 void Tst_Transport::Verify_Pictures_And_Sound(const QString &file, const QString &source_name,

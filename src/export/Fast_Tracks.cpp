@@ -219,7 +219,10 @@ Fast_Tracks Plan_Fast_Tracks(const QString &path, const Source_Tracks &tracks, b
         } else if (stream.kind == QLatin1String("audio")) {
             plan.audio << stream;
             plan.audio_encoders << Sound_Encoder(stream.codec, plan.extension);
-        } else if (stream.kind == QLatin1String("subtitle") && !plan.rough_seek) {
+        } else if (plan.rough_seek
+                   && (stream.kind == QLatin1String("subtitle") || stream.kind == QLatin1String("data"))) {
+            plan.not_cut << Stream_Description(stream);
+        } else if (stream.kind == QLatin1String("subtitle")) {
             const QString codec = Subtitle_Codec(stream.codec, plan.extension);
             // One way for them all: a text track the container holds only converted takes the others along.
             if (!codec.isEmpty() && (plan.subtitle_codec.isEmpty() || plan.subtitle_codec == codec)) {
@@ -340,9 +343,18 @@ QString Fast_Metadata_Text(const Fast_Tracks &tracks, const QList<Source_Chapter
 
 QString Fast_Left_Out_Sentence(const Fast_Tracks &tracks)
 {
-    if (tracks.left_out.isEmpty())
-        return QString();
-    return QStringLiteral("The fast way's %1 file cannot hold %2, so %3 left out.")
-        .arg(Container_Name(tracks.extension), tracks.left_out.join(QStringLiteral(", ")),
-             tracks.left_out.size() == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
+    auto were = [](const QStringList &tracks) {
+        return tracks.size() == 1 ? QStringLiteral("it was") : QStringLiteral("they were");
+    };
+    QStringList sentences;
+    if (!tracks.left_out.isEmpty())
+        sentences << QStringLiteral("The fast way's %1 file cannot hold %2, so %3 left out.")
+                         .arg(Container_Name(tracks.extension), tracks.left_out.join(QStringLiteral(", ")),
+                              were(tracks.left_out));
+    if (!tracks.not_cut.isEmpty())
+        sentences << QStringLiteral(
+                         "The fast way does not cut the subtitles and data of a transport or program stream "
+                         "(%1), so %2 left out.")
+                         .arg(tracks.not_cut.join(QStringLiteral(", ")), were(tracks.not_cut));
+    return sentences.join(u' ');
 }

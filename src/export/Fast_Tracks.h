@@ -26,6 +26,9 @@ struct Fast_Tracks
     QMap<QString, QString> tags; // the file's own metadata worth keeping
     QList<Source_Chapter> chapters; // on the clock the cuts count by
     QStringList left_out; // "the PGS subtitle track (eng)": what the container cannot hold
+    // The subtitle and data tracks of a transport stream, whose lines ffmpeg does not find again from a seek
+    // on its clock: left out whatever the container.
+    QStringList not_cut;
     bool video = true; // the source has pictures (a sound file has none)
     bool matroska_parts = false; // the picture parts are written in Matroska (see Fast_Cut_Plan)
     bool rough_seek = false; // an MPEG transport or program stream, which seeks on its clock, not on pictures

@@ -8,6 +8,11 @@
 #include <QTimer>
 #include <algorithm>
 
+bool Keyframe_List::Seeks_On_Clock() const
+{
+    return format_name.split(u',').contains(QLatin1String("mpegts")) || format_name == QLatin1String("mpeg");
+}
+
 double Keyframe_List::First_Clean_At_Or_After(double t, double tolerance) const
 {
     const auto it = std::lower_bound(clean_keyframes.cbegin(), clean_keyframes.cend(), t - tolerance);
@@ -24,19 +29,19 @@ int Keyframe_List::Frames_In(double start, double end) const
 
 QStringList Keyframe_Probe_Arguments(const QString &video)
 {
-    return {
-        QStringLiteral("-v"),
-        QStringLiteral("error"),
-        QStringLiteral("-select_streams"),
-        QStringLiteral("v:0"),
-        QStringLiteral("-show_entries"),
-        QStringLiteral("packet=pts_time,dts_time,duration_time,flags:stream=codec_name,profile,level,pix_fmt,"
-                       "width,height,"
-                       "sample_aspect_ratio,r_frame_rate,avg_frame_rate,time_base,color_range,color_space,"
-                       "color_transfer,color_primaries,field_order,has_b_frames:format=start_time"),
-        QStringLiteral("-of"),
-        QStringLiteral("compact=p=1"),
-        video};
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-select_streams"),
+            QStringLiteral("v:0"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral(
+                "packet=pts_time,dts_time,duration_time,flags:stream=codec_name,profile,level,pix_fmt,"
+                "width,height,"
+                "sample_aspect_ratio,r_frame_rate,avg_frame_rate,time_base,color_range,color_space,"
+                "color_transfer,color_primaries,field_order,has_b_frames:format=start_time,format_name"),
+            QStringLiteral("-of"),
+            QStringLiteral("compact=p=1"),
+            video};
 }
 
 namespace {
@@ -69,6 +74,7 @@ Keyframe_List Parse_Keyframe_Packets(const QString &text)
     double start_time = 0;
     double decode_delay = 0;
     QMap<QString, QString> stream;
+    QString format_name;
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     for (const QString &raw : lines) {
         const QStringList fields = raw.trimmed().split(u'|');
@@ -79,6 +85,7 @@ Keyframe_List Parse_Keyframe_Packets(const QString &text)
             const double value = Number(Field(fields, QLatin1String("start_time")), &ok);
             if (ok)
                 start_time = value;
+            format_name = Field(fields, QLatin1String("format_name"));
             continue;
         }
         if (fields.first() == QLatin1String("stream")) {
@@ -114,6 +121,7 @@ Keyframe_List Parse_Keyframe_Packets(const QString &text)
     Keyframe_List list;
     list.decode_delay = decode_delay;
     list.stream = stream;
+    list.format_name = format_name;
     double last_time = 0;
     for (qsizetype k = 0; k < packets.size(); ++k) {
         const Packet &packet = packets.at(k);

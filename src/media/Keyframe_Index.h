@@ -26,6 +26,10 @@ struct Keyframe_List
     double decode_delay = 0;
     // The video stream's parameters as ffprobe names them (codec_name, profile, level, pix_fmt, width, ...).
     QMap<QString, QString> stream;
+    QString format_name; // the container as ffprobe names it: "mpegts", "mov,mp4,m4a,3gp,3g2,mj2", ...
+
+    // An MPEG transport or program stream, which ffmpeg seeks on its clock, not on its pictures.
+    bool Seeks_On_Clock() const;
 
     // The first keyframe at or after t (within tolerance), or -1 when there is none; from clean_keyframes.
     double First_Clean_At_Or_After(double t, double tolerance = 0.0005) const;

@@ -15,8 +15,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <cmath>
@@ -51,6 +53,37 @@ QString Picture_Problem(const QString &path, const Run_Result &run)
 }
 } // namespace
 
+namespace {
+// A transport stream is sought by its keyframes, as the index reads them for the file: a capture taken before
+// they are read waits for them. Without them (the index could not read the file) it is decoded from its
+// start.
+Task<QStringList> Frame_Arguments(AppDelegate *app, QString clock, QString path)
+{
+    static const QRegularExpression transport(QStringLiteral("\\.(ts|m2ts|mts)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QString video = app->s_File_Path;
+    QPointer<Keyframe_Index> index = app->keyframeIndex();
+    auto listed = [&] {
+        return index && index->Is_Ready() && index->Video() == video && index->List().valid;
+    };
+    if (index && !listed() && transport.match(video).hasMatch()) {
+        if (index->Video() != video || (!index->Is_Reading() && !index->Is_Ready()))
+            app->Read_Keyframes();
+        if (index->Is_Reading()) {
+            Any_Signal ended;
+            ended.On(index.data(), &Keyframe_Index::Ready);
+            co_await ended;
+        }
+    }
+    if (listed() && index->List().Seeks_On_Clock())
+        co_return Single_Frame_Arguments_On_Clock(clock, video, path, index->List().keyframes,
+                                                  index->List().frames.first());
+    if (!listed() && transport.match(video).hasMatch())
+        co_return Single_Frame_Arguments_On_Clock(clock, video, path, {}, 0);
+    co_return Single_Frame_Arguments(clock, video, path);
+}
+} // namespace
+
 Task<QString> AppDelegate::Generate_Thumbnail_for_Photo(QString clock)
 {
     if (!QFileInfo::exists(s_File_Path))
@@ -58,7 +91,7 @@ Task<QString> AppDelegate::Generate_Thumbnail_for_Photo(QString clock)
     const QString path =
         QStringLiteral("%1/%2").arg(s_Output_Folder, Capture_File_Name(QDateTime::currentDateTime()));
     Remove_File(path);
-    const QStringList arguments = Single_Frame_Arguments(clock, s_File_Path, path);
+    const QStringList arguments = co_await Frame_Arguments(this, clock, path);
     const QStringList written {path};
     m_Last_Capture = co_await Captured_Async(sffmpegPath, arguments, 0, written);
     co_return path;
@@ -115,7 +148,7 @@ Task<QString> AppDelegate::Generate_Thumbnail_for_Sequence_of_Photos(QString clo
         co_return QString();
     const QString path = Frame_Path(folder, number);
     Remove_File(path);
-    const QStringList arguments = Single_Frame_Arguments(clock, s_File_Path, path);
+    const QStringList arguments = co_await Frame_Arguments(this, clock, path);
     const QStringList written {path};
     co_await Captured_Async(sffmpegPath, arguments, 0, written);
     co_return path;

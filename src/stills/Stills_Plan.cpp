@@ -1,5 +1,7 @@
 #include "Stills_Plan.h"
 
+#include "export/Fast_Cut_Plan.h"
+
 #include <QRegularExpression>
 #include <QtEndian>
 #include <array>
@@ -24,6 +26,24 @@ QStringList Single_Frame_Arguments(const QString &clock, const QString &input, c
             QStringLiteral("-update"),
             QStringLiteral("1"),
             output};
+}
+
+QStringList Single_Frame_Arguments_On_Clock(const QString &clock, const QString &input, const QString &output,
+                                            const QList<double> &keyframes, double first_picture)
+{
+    const QStringList parts = clock.split(u':');
+    const double t = parts.size() == 3
+        ? parts.at(0).toDouble() * 3600.0 + parts.at(1).toDouble() * 60.0 + parts.at(2).toDouble()
+        : clock.toDouble();
+    const double from = Rough_Seek_Start(keyframes, t);
+    QStringList arguments;
+    if (from > 0)
+        arguments << QStringLiteral("-ss") << QString::number(from, 'f', 6);
+    arguments << QStringLiteral("-i") << input << QStringLiteral("-ss")
+              << QString::number(std::max(0.0, t - (from > 0 ? from : first_picture)), 'f', 6)
+              << QStringLiteral("-vframes") << QStringLiteral("1") << QStringLiteral("-update")
+              << QStringLiteral("1") << output;
+    return arguments;
 }
 
 QList<quint64> Frame_Seconds(quint64 duration, int interval)

@@ -11,6 +11,12 @@ QString Capture_File_Name(const QDateTime &when);
 // "-ss" before "-i": seek to the frame, then write one. "-update 1" makes the picture muxer take the
 // output as a plain name: without it a '%' anywhere in the path (the folder too) reads as a pattern.
 QStringList Single_Frame_Arguments(const QString &clock, const QString &input, const QString &output);
+// The same for a source that seeks on its clock, not on its pictures (a transport stream): its input seek
+// lands on the first keyframe after the time asked, past the picture when that lies early in its group. It is
+// sought 5 s before the keyframe at or before the picture (from its start when its keyframes are not known)
+// and the rest skipped exactly; read from its start for its pictures alone, ffmpeg counts from first_picture.
+QStringList Single_Frame_Arguments_On_Clock(const QString &clock, const QString &input, const QString &output,
+                                            const QList<double> &keyframes, double first_picture);
 
 // Seconds 1, 1 + I, ... below D; none when D ≤ 1.
 QList<quint64> Frame_Seconds(quint64 duration, int interval);
