@@ -321,6 +321,19 @@ int main(int argc, char *argv[])
         QThread::msleep(600);
         return Exec_Real_Ffmpeg(argv);
     }
+    if (mode == "first-picture-then-hang") {
+        // A strip's run that sends its first picture, red, and then hangs before the next.
+        if (output == QLatin1String("pipe:1")) {
+            const QByteArray header("P6\n81 61\n255\n");
+            QByteArray red = header + QByteArray(81 * 61 * 3, '\0');
+            for (qsizetype p = header.size(); p < red.size(); p += 3)
+                red[p] = char(255);
+            std::fwrite(red.constData(), 1, size_t(red.size()), stdout);
+            std::fflush(stdout);
+        }
+        for (;;)
+            QThread::sleep(1);
+    }
     if (mode == "late-picture") {
         // Waits for terminate, then still writes a red picture at its output, as a child that ends
         // its work during the grace does. Written by this process itself, so that nothing writes

@@ -96,6 +96,7 @@ private slots:
     void Thumbnail_Chain_Fills_The_Strip_data();
     void Thumbnail_Chain_Fills_The_Strip();
     void Hanging_Thumbnail_Runs_Are_Stopped();
+    void Pictures_Are_Drawn_As_They_Arrive();
     void Restart_Mid_Chain_Keeps_Old_Pictures_Out();
     void Redraw_Meanwhile_Keeps_The_New_Strip_data();
     void Redraw_Meanwhile_Keeps_The_New_Strip();
@@ -664,6 +665,31 @@ void Tst_Timeline::Hanging_Thumbnail_Runs_Are_Stopped()
                         [](const QImage &picture) { return picture.isNull(); }));
     QVERIFY(!t->app->Thumbnail_Chain_Running());
     QVERIFY(QDir(t->app->s_Output_Folder).entryList({QStringLiteral("*.bmp")}).isEmpty());
+}
+
+void Tst_Timeline::Pictures_Are_Drawn_As_They_Arrive()
+{
+    // One child for the whole strip that sends its first picture and then hangs: that picture is drawn
+    // while the child still runs, and stays when the child is stopped at its time limit.
+    Use_Video(*t->app, clip, false);
+    t->app->setSffmpegPath(QStringLiteral(FAKE_TOOL_PATH));
+    Set_Fake_Mode("first-picture-then-hang");
+    t->app->i_Thumbnail_Parallel = 1;
+    t->app->i_Probe_Time_Limit_Ms = 300;
+    QSignalSpy complete(t->app.get(), &AppDelegate::Thumbnails_Complete);
+    Show_Timeline(810);
+    t->app->viewTimeline->repaint();
+    QTRY_VERIFY_WITH_TIMEOUT(!t->app->array_Thumbnails.value(0).isNull(), 10000);
+    QVERIFY(t->app->Thumbnail_Chain_Running());
+    QCOMPARE(complete.count(), 0);
+    t->app->b_Dont_Load_Thumbnails = true; // a paint of its own would start a new set
+    const QImage shown = t->app->viewTimeline->grab().toImage();
+    QVERIFY(Near(shown.pixelColor(40, 130 - 60), Qt::red, 40));
+    QVERIFY(complete.wait(30000));
+    Set_Fake_Mode("");
+    QCOMPARE(t->app->array_Thumbnails.value(0).pixelColor(40, 30), QColor(Qt::red));
+    for (qsizetype k = 1; k < t->app->array_Thumbnails.size(); ++k)
+        QVERIFY(t->app->array_Thumbnails.at(k).isNull());
 }
 
 void Tst_Timeline::Restart_Mid_Chain_Keeps_Old_Pictures_Out()
