@@ -59,7 +59,9 @@ void Strip_Reader::Start_When_Keyed(const QString &ffmpeg, const Keyframe_Index 
         if (!m_stopped)
             Start(ffmpeg, plan(Keyframe_List()), time_limit_ms);
     });
-    m_index_ready = connect(index, &Keyframe_Index::Ready, this, go);
+    // Goes on from the loop, never inside the read's end: one stopped as the program ends (Stop_All)
+    // must not start children that nothing stops any more.
+    m_index_ready = connect(index, &Keyframe_Index::Ready, this, go, Qt::QueuedConnection);
 }
 
 void Strip_Reader::Stop()
@@ -122,7 +124,7 @@ void Strip_Reader::On_Ended(int k)
         if (child.received > 0)
             emit Withdrawn(all);
         m_retry += all;
-    } else if (!result.ok() && !result.timed_out) {
+    } else if (!result.ok() && !result.timed_out && !result.cancelled) {
         m_retry += rest; // those that came before it failed are in their places
     }
     if (m_live == 0) {

@@ -40,7 +40,7 @@ signals:
     void Withdrawn(const QList<int> &cells);
     // Every child has ended; the reader then deletes itself. `retry`: the cells that are to be made one by
     // one, each by a run of its own (a child that failed or brought too few; not one that hung, whose cells
-    // had their time already).
+    // had their time already, nor one stopped from outside, as when the program ends).
     void Finished(const QList<int> &retry);
 
 private:
