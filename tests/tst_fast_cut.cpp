@@ -995,14 +995,17 @@ void Tst_Fast_Cut::Edge_Pictures_Of_The_Plan()
         Plan_Packet_Check("/w/out.mp4", segments, edges, report, "h264", "/w/c_").arguments;
     const qsizetype seek = mp4.indexOf(QStringLiteral("-noaccurate_seek"));
     QVERIFY(seek > 0);
-    QCOMPARE(mp4.mid(seek, 5), (QStringList {"-noaccurate_seek", "-ss", "1.010000", "-i", "/w/out.mp4"}));
-    QCOMPARE(mp4.mid(seek + 5, 5), (QStringList {"-noaccurate_seek", "-ss", "3.690000", "-i", "/w/out.mp4"}));
+    // Decoded unturned, as the source's pictures are.
+    QCOMPARE(mp4.mid(seek, 6),
+             (QStringList {"-noaccurate_seek", "-ss", "1.010000", "-noautorotate", "-i", "/w/out.mp4"}));
+    QCOMPARE(mp4.mid(seek + 6, 6),
+             (QStringList {"-noaccurate_seek", "-ss", "3.690000", "-noautorotate", "-i", "/w/out.mp4"}));
     QVERIFY(mp4.last(1).first().endsWith(QLatin1String("pictures.raw")));
     QVERIFY(mp4.join(u' ').contains(QLatin1String("trim=end_frame=50,select=eq(n\\,24)+eq(n\\,25),")));
     const QStringList mkv =
         Plan_Packet_Check("/w/out.mkv", segments, edges, report, "h264", "/w/c_").arguments;
     QVERIFY(!mkv.contains(QStringLiteral("-noaccurate_seek")));
-    QVERIFY(mkv.join(u' ').contains(QLatin1String("-ss 1.670000 -i /w/out.mkv")));
+    QVERIFY(mkv.join(u' ').contains(QLatin1String("-ss 1.670000 -noautorotate -i /w/out.mkv")));
     QVERIFY(mkv.join(u' ').contains(QLatin1String("trim=end_frame=33,select=eq(n\\,7)+eq(n\\,8),")));
     // One packet that differs is found, and named.
     QStringList hashes;

@@ -120,6 +120,8 @@ QList<Source> Sources()
                                           "aac",
                                           "-c:s",
                                           "copy",
+                                          "-metadata",
+                                          "title=Lines",
                                           "-metadata:s:s:0",
                                           "language=eng",
                                           "-metadata:s:s:1",
@@ -130,6 +132,14 @@ QList<Source> Sources()
         lavfi(picture.arg("320x240", "25")) + lavfi(tone.arg(440))
             + QStringList {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv422p", "-c:a", "aac"},
         {}};
+    // Interlaced H.265, top field first: ffmpeg 5.1 neither codes H.265 by field nor reads a field coding, so
+    // the container's field order is all there is to keep.
+    sources << Source {"interlaced_h265.mkv",
+                       lavfi(picture.arg("320x240", "25")) + lavfi(tone.arg(440))
+                           + QStringList {"-vf", "setfield=tff", "-c:v", "libx265", "-preset", "ultrafast",
+                                          "-x265-params", "log-level=error", "-field_order", "tt", "-c:a",
+                                          "aac"},
+                       {}};
     sources << Source {"prores_422.mov",
                        lavfi(picture.arg("320x240", "25")) + lavfi(tone.arg(440))
                            + QStringList {"-c:v", "prores_ks", "-profile:v", "2", "-pix_fmt", "yuv422p10le",
@@ -206,6 +216,97 @@ QStringList Codecs(const QJsonObject &probe, const QString &kind)
         if (stream.toObject().value("codec_type").toString() == kind)
             codecs << stream.toObject().value("codec_name").toString();
     return codecs;
+}
+
+// The picture's size as it is shown: a display matrix turned a quarter swaps its sides.
+QSize Shown_Size(const QJsonObject &video)
+{
+    const QSize size(video.value("width").toInt(), video.value("height").toInt());
+    return qAbs(Rotation(video)) % 180 == 90 ? size.transposed() : size;
+}
+
+// Whether every sound track of the file at path starts with its first picture and lasts as long as its
+// pictures, within one picture (interval seconds), from the times of their packets. Empty when they do.
+QString Sound_Alignment_Problem(const QString &path, double interval)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {"-v", "error", "-show_entries",
+                   "stream=index,codec_type:packet=stream_index,pts_time,duration_time", "-of",
+                   "compact=p=0:nk=0", path});
+    ffprobe.waitForFinished(30000);
+    QMap<int, QString> kinds;
+    QMap<int, QPair<double, double>> spans; // stream: first and last time its packets cover
+    for (const QByteArray &line : ffprobe.readAllStandardOutput().split('\n')) {
+        QMap<QString, QString> fields;
+        for (const QByteArray &field : line.trimmed().split('|')) {
+            const qsizetype equals = field.indexOf('=');
+            if (equals > 0)
+                fields.insert(QString::fromLatin1(field.left(equals)),
+                              QString::fromLatin1(field.mid(equals + 1)));
+        }
+        if (fields.contains("codec_type")) {
+            kinds.insert(fields.value("index").toInt(), fields.value("codec_type"));
+        } else if (fields.contains("stream_index") && fields.value("pts_time") != QLatin1String("N/A")) {
+            const int stream = fields.value("stream_index").toInt();
+            const double start = fields.value("pts_time").toDouble();
+            const double end = start + fields.value("duration_time").toDouble();
+            if (!spans.contains(stream))
+                spans.insert(stream, {start, end});
+            spans[stream] = {qMin(spans.value(stream).first, start), qMax(spans.value(stream).second, end)};
+        }
+    }
+    const int video = kinds.key(QStringLiteral("video"), -1);
+    if (video < 0 || !spans.contains(video))
+        return QString();
+    const auto [picture_start, picture_end] = spans.value(video);
+    QStringList problems;
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
+        if (it.value() != QLatin1String("audio"))
+            continue;
+        // Nothing plays before 0: MP4's AAC starts with a frame of priming that its edit list skips.
+        const double start = qMax(0.0, spans.value(it.key()).first), end = spans.value(it.key()).second;
+        // Within one picture, up to the rounding of the times.
+        if (qAbs(start - picture_start) > interval + 0.001
+            || qAbs((end - start) - (picture_end - picture_start)) > interval + 0.001)
+            problems << QStringLiteral("sound %1 lies at %2-%3, the pictures at %4-%5")
+                            .arg(it.key())
+                            .arg(start, 0, 'f', 3)
+                            .arg(end, 0, 'f', 3)
+                            .arg(picture_start, 0, 'f', 3)
+                            .arg(picture_end, 0, 'f', 3);
+    }
+    return problems.join("; ");
+}
+
+// The file's own tags the output lost or changed: its title and creation time. Empty when it kept them.
+QString Tags_Problem(const QJsonObject &source, const QJsonObject &output)
+{
+    const QJsonObject want = source.value("format").toObject().value("tags").toObject(),
+                      got = output.value("format").toObject().value("tags").toObject();
+    QStringList problems;
+    for (const char *key : {"title", "creation_time"}) {
+        if (want.contains(key) && got.value(key).toString().left(19) != want.value(key).toString().left(19))
+            problems << QStringLiteral("%1 %2 instead of %3")
+                            .arg(key, got.value(key).toString(), want.value(key).toString());
+    }
+    return problems.join("; ");
+}
+
+// How a plain cut's pictures differ from the source's: the size as shown, the pixel format, the colour tags.
+QString Picture_Problem(const QJsonObject &original, const QJsonObject &output)
+{
+    QStringList problems;
+    if (Shown_Size(output) != Shown_Size(original))
+        problems << QStringLiteral("shown at %1x%2")
+                        .arg(Shown_Size(output).width())
+                        .arg(Shown_Size(output).height());
+    for (const char *key : {"pix_fmt", "color_primaries", "color_transfer", "color_space", "field_order"}) {
+        if (output.value(key).toString() != original.value(key).toString())
+            problems << QStringLiteral("%1 %2 instead of %3")
+                            .arg(key, output.value(key).toString(), original.value(key).toString());
+    }
+    return problems.join("; ");
 }
 
 double Rate(const QString &fraction)
@@ -626,8 +727,12 @@ void Tst_Sources::Fast_Way_Keeps_The_Container()
     QCOMPARE(plan.extension, extension);
     QCOMPARE(plan.audio_encoders.join(','), encoders);
     QCOMPARE(plan.subtitle_codec, subtitle_codec);
-    QCOMPARE(plan.left_out.size(), left_out);
-    QCOMPARE(Fast_Left_Out_Sentence(plan).isEmpty(), left_out == 0);
+    // Every row's picture is turned a quarter: a container that cannot hold the turn says it was left out.
+    const bool turn_held = extension == QLatin1String("mp4") || extension == QLatin1String("mov");
+    QCOMPARE(plan.left_out.size(), left_out + (turn_held ? 0 : 1));
+    QCOMPARE(Fast_Left_Out_Sentence(plan).contains(QStringLiteral("the picture's rotation (90°)")),
+             !turn_held);
+    QCOMPARE(Fast_Left_Out_Sentence(plan).isEmpty(), left_out == 0 && turn_held);
     // The file's own tags go with the chapters; what a muxer writes of itself does not.
     QCOMPARE(Fast_Metadata_Text(plan, {}),
              QStringLiteral(";FFMETADATA1\ncreation_time=2024-05-01T10:00:00Z\n"));
@@ -744,14 +849,17 @@ void Tst_Sources::Goes_Through_The_Commands()
     QVERIFY2(qAbs(longest - 1.0) < 0.1, qPrintable(name + ": " + QString::number(longest)));
     QVERIFY2(Tracks_Problem(original, output).isEmpty(),
              qPrintable(name + ": " + Tracks_Problem(original, output)));
+    QVERIFY2(Tags_Problem(original, output).isEmpty(),
+             qPrintable(name + ": " + Tags_Problem(original, output)));
+    // One picture of the source: the sound may be off by no more.
+    const double interval = video ? 1.0 / Rate(original_video.value("r_frame_rate").toString()) : 0.0;
     if (video) {
         // The user's pictures, never the preview copy's 720x480 at 29.97.
         const QJsonObject out_video = First_Video(output);
-        QCOMPARE(out_video.value("width").toInt() * out_video.value("height").toInt(),
-                 original_video.value("width").toInt() * original_video.value("height").toInt());
-        if (original_video.value("pix_fmt").toString().contains("422"))
-            QVERIFY2(out_video.value("pix_fmt").toString().contains("422"),
-                     qPrintable(out_video.value("pix_fmt").toString()));
+        QVERIFY2(Picture_Problem(original_video, out_video).isEmpty(),
+                 qPrintable(name + ": " + Picture_Problem(original_video, out_video)));
+        QVERIFY2(Sound_Alignment_Problem(trimmed, interval).isEmpty(),
+                 qPrintable(name + ": " + Sound_Alignment_Problem(trimmed, interval)));
         QVERIFY2(qAbs(Rate(out_video.value("r_frame_rate").toString())
                       - Rate(original_video.value("r_frame_rate").toString()))
                      < 0.01,
@@ -766,6 +874,13 @@ void Tst_Sources::Goes_Through_The_Commands()
         const QJsonObject slice = Probe_Json(sliced.filePath("segment_1.mp4"));
         QVERIFY2(Tracks_Problem(original, slice).isEmpty(),
                  qPrintable(name + ": " + Tracks_Problem(original, slice)));
+        QVERIFY2(Tags_Problem(original, slice).isEmpty(),
+                 qPrintable(name + ": " + Tags_Problem(original, slice)));
+        QVERIFY2(Picture_Problem(original_video, First_Video(slice)).isEmpty(),
+                 qPrintable(name + ": " + Picture_Problem(original_video, First_Video(slice))));
+        QVERIFY2(
+            Sound_Alignment_Problem(sliced.filePath("segment_1.mp4"), interval).isEmpty(),
+            qPrintable(name + ": " + Sound_Alignment_Problem(sliced.filePath("segment_1.mp4"), interval)));
 
         // A capture is the original's picture, at its size.
         t->dialogs->alerts.clear();
@@ -794,6 +909,8 @@ void Tst_Sources::Goes_Through_The_Commands()
     const QJsonObject fast_output = Probe_Json(fast_trimmed);
     QVERIFY2(Tracks_Problem(original, fast_output).isEmpty(),
              qPrintable(name + ": " + Tracks_Problem(original, fast_output)));
+    QVERIFY2(Tags_Problem(original, fast_output).isEmpty(),
+             qPrintable(name + ": " + Tags_Problem(original, fast_output)));
     const QString format = fast_output.value("format").toObject().value("format_name").toString();
     const QString want_format = fast == QLatin1String("mkv") || fast == QLatin1String("webm") ? "matroska"
         : fast == QLatin1String("m2ts")                                                       ? "mpegts"
@@ -807,6 +924,8 @@ void Tst_Sources::Goes_Through_The_Commands()
     if (!video)
         return;
     QCOMPARE(Picture_Count(fast_trimmed), Picture_Count(trimmed));
+    QVERIFY2(Sound_Alignment_Problem(fast_trimmed, interval).isEmpty(),
+             qPrintable(name + ": " + Sound_Alignment_Problem(fast_trimmed, interval)));
     const QJsonObject fast_video = First_Video(fast_output);
     // Matroska tells a stream's length in its tags ("00:00:01.000000000").
     const QStringList clock = fast_video.value("tags").toObject().value("DURATION").toString().split(u':');
@@ -817,7 +936,7 @@ void Tst_Sources::Goes_Through_The_Commands()
     QCOMPARE(fast_video.value("width").toInt(), original_video.value("width").toInt());
     QCOMPARE(fast_video.value("pix_fmt").toString(), original_video.value("pix_fmt").toString());
     QCOMPARE(Rotation(fast_video), Rotation(original_video));
-    for (const char *colour : {"color_primaries", "color_transfer", "color_space"})
+    for (const char *colour : {"color_primaries", "color_transfer", "color_space", "field_order"})
         QCOMPARE(fast_video.value(colour).toString(), original_video.value(colour).toString());
     if (First_Frame_Side_Data(path).contains("Mastering display metadata"))
         QVERIFY2(First_Frame_Side_Data(fast_trimmed).contains("Mastering display metadata"),
@@ -830,20 +949,28 @@ void Tst_Sources::Saved_Under_Another_Container_data()
     QTest::addColumn<QString>("extension"); // typed in the save panel
     QTest::addColumn<QString>("format"); // ffprobe's, empty when refused
     QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("told"); // what the success alert ends with
     QTest::newRow("MKV saved as MP4") << "obs.mkv"
                                       << "mp4"
-                                      << "mov,mp4,m4a,3gp,3g2,mj2" << QString();
+                                      << "mov,mp4,m4a,3gp,3g2,mj2" << QString() << QString();
     QTest::newRow("MP4 saved as MKV") << "h264_422.mp4"
                                       << "mkv"
-                                      << "matroska,webm" << QString();
+                                      << "matroska,webm" << QString() << QString();
     QTest::newRow("WebM saved as MP4") << "web.webm"
                                        << "mp4"
-                                       << "mov,mp4,m4a,3gp,3g2,mj2" << QString();
+                                       << "mov,mp4,m4a,3gp,3g2,mj2" << QString() << QString();
     QTest::newRow("WebM refused as MOV") << "web.webm"
                                          << "mov" << QString()
                                          << "A .mov file cannot hold the VP9 pictures the fast way copies "
                                             "from web.webm: save it as .webm, .mkv "
-                                            "or .mp4.";
+                                            "or .mp4."
+                                         << QString();
+    // ffmpeg 5.1 writes no display matrix into Matroska: the copied pictures are shown unturned, and said so.
+    QTest::newRow("turned phone MOV saved as MKV")
+        << "phone.mov"
+        << "mkv"
+        << "matroska,webm" << QString()
+        << "The fast way's MKV file cannot hold the picture's rotation (90°), so it was left out.";
 }
 
 // The fast way writes the container of the name the user saves under, with every track it holds, or says
@@ -854,6 +981,7 @@ void Tst_Sources::Saved_Under_Another_Container()
     QFETCH(QString, extension);
     QFETCH(QString, format);
     QFETCH(QString, refusal);
+    QFETCH(QString, told);
     const QString path = paths.value(name);
     QVERIFY(Open_And_Wait([&] { t->app->Open_Command_Line_File(path); }));
     Object_Segment segment;
@@ -876,6 +1004,11 @@ void Tst_Sources::Saved_Under_Another_Container()
     QVERIFY2(Tracks_Problem(Probe_Json(path), probe).isEmpty(),
              qPrintable(Tracks_Problem(Probe_Json(path), probe)));
     QCOMPARE(Codecs(probe, "video"), Codecs(Probe_Json(path), "video"));
+    const QString informative = t->dialogs->alerts.value(0).informative;
+    QVERIFY2(told.isEmpty() ? !informative.contains("left out") : informative.endsWith(told),
+             qPrintable(informative));
+    QCOMPARE(Rotation(First_Video(probe)),
+             told.contains("rotation") ? 0 : Rotation(First_Video(Probe_Json(path))));
 }
 
 void Tst_Sources::Subtitles_Clipped_To_The_Cut_data()

@@ -237,6 +237,10 @@ Fast_Tracks Plan_Fast_Tracks(const QString &path, const Source_Tracks &tracks, b
             plan.left_out << Stream_Description(stream);
         }
     }
+    // This ffmpeg writes a display matrix into the MP4 family alone: Matroska and MPEG-TS would show the
+    // copied pictures unturned, which the user is told.
+    if (plan.rotation != 0 && !Is_Mp4_Family(plan.extension))
+        plan.left_out << QStringLiteral("the picture's rotation (%1°)").arg(plan.rotation);
     return plan;
 }
 

@@ -111,7 +111,9 @@ QList<Source_Pictures_Run> Plan_Source_Pictures(const QString &video, const QLis
                 skipped = QStringLiteral("trim=start=%1,setpts=PTS-STARTPTS,")
                               .arg(QString::number(std::max(0.0, seek - origin), 'f', 6));
             }
-            run.arguments << QStringLiteral("-i") << video;
+            // Stored pictures on both sides: the fast way never turns them, and a finished file that cannot
+            // hold the source's display matrix (Matroska) shows them unturned.
+            run.arguments << QStringLiteral("-noautorotate") << QStringLiteral("-i") << video;
             const qsizetype input = k - from;
             graph += QStringLiteral("[%1:v:0]%2trim=end_frame=%3,%4[v%1];")
                          .arg(input)
@@ -305,7 +307,7 @@ Packet_Check_Run Plan_Packet_Check(const QString &path, const QList<Fast_Segment
             else
                 from = 0;
         }
-        a << QStringLiteral("-i") << path;
+        a << QStringLiteral("-noautorotate") << QStringLiteral("-i") << path;
         QStringList terms;
         for (const int index : indices) {
             if (index >= window.first && index <= window.last)

@@ -437,5 +437,8 @@ QStringList With_Span_Subtitles(const QStringList &cut_arguments, const Mp4_Trac
         else
             arguments << argument;
     }
-    return QStringList {QStringLiteral("-itsoffset"), start, QStringLiteral("-i"), path} + arguments;
+    // The file's own tags come from the source, not from the lines' file that now stands first.
+    const QString output = arguments.takeLast();
+    return QStringList {QStringLiteral("-itsoffset"), start, QStringLiteral("-i"), path} + arguments
+        + QStringList {QStringLiteral("-map_metadata"), QStringLiteral("1"), output};
 }
