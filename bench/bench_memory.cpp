@@ -5,6 +5,7 @@
 // Run it under xvfb-run for the window's own drawing (the offscreen platform draws no video).
 // Clips are made once in $BENCH_MEDIA (default /tmp/kestrana-bench).
 #include "Test_Support.h"
+#include "media/Player_Library.h"
 #include "timeline/View_Video_Timeline.h"
 
 #include <QApplication>
@@ -91,7 +92,10 @@ bool Open_And_Settle(AppDelegate &app, const QString &path)
 
 int main(int argc, char *argv[])
 {
+    // As the program does (main.cpp).
+    Draw_Without_Emulated_Gl();
     QApplication application(argc, argv);
+    Forget_Drawing_Choice();
     const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("size");
     Test_App t;
     t.Start();

@@ -40,7 +40,9 @@ int main(int argc, char *argv[])
     Trace_Open("main");
     // Ready by the time the window is up and a file is opened.
     Start_Player_Library_Early();
+    Draw_Without_Emulated_Gl();
     QApplication application(argc, argv);
+    Forget_Drawing_Choice();
     Trace_Open("application made");
     QApplication::setApplicationName(QStringLiteral("Kestrana"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRANA_VERSION));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMediaPlayer>
@@ -31,6 +32,7 @@ private slots:
     void Decoders_Are_Limited();
     void Loaded_Video_Shows_A_Frame_While_Paused_data();
     void Loaded_Video_Shows_A_Frame_While_Paused();
+    void Next_Video_Shows_Its_Own_Pictures();
     void Audio_Only_File_Shows_The_No_Video_Label();
     void Unplayable_File_Is_Prepared_From_A_Copy();
     void Second_Setup_Does_Not_Prepare_Again();
@@ -170,6 +172,41 @@ void Tst_Player::Loaded_Video_Shows_A_Frame_While_Paused()
     QCOMPARE(app.player->playbackState(), QMediaPlayer::PausedState);
     // Once the length is known, the frame shown is the one under the playhead.
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(app.currentTime() - 4.0) < 0.5, 5000);
+}
+
+// One layer shows every video in turn: what it shows after the next one is opened is that video's picture,
+// never one of the video before still on its way.
+void Tst_Player::Next_Video_Shows_Its_Own_Pictures()
+{
+    const auto solid = [&](const QString &name, const QString &colour) {
+        const QString path = media.filePath(name);
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "lavfi", "-i",
+                      "color=c=" + colour + ":size=160x120:rate=25:duration=2", "-pix_fmt", "yuv420p", path});
+        ffmpeg.waitForFinished(60000);
+        return path;
+    };
+    const QString red = solid(QStringLiteral("red.mp4"), QStringLiteral("red"));
+    const QString blue = solid(QStringLiteral("blue.mp4"), QStringLiteral("blue"));
+    const auto shown = [&] {
+        const QImage picture = t->app->videoPlayerLayer
+            ? t->app->videoPlayerLayer->videoSink()->videoFrame().toImage()
+            : QImage();
+        return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    Open_And_Wait(red);
+    QTRY_VERIFY_WITH_TIMEOUT(shown().isValid() && shown().red() > 200 && shown().blue() < 60, 5000);
+    // Sound alone between them hides the layer for its label.
+    Open_And_Wait(tone);
+    QVERIFY(!t->app->noVideoLabel->isHidden());
+    Open_And_Wait(blue);
+    QVERIFY(t->app->noVideoLabel->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(t->app->playerLayer && t->app->playerLayer->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown().isValid() && shown().blue() > 200 && shown().red() < 60, 5000);
+    // And it stays so: nothing of the red video comes after.
+    QTest::qWait(300);
+    QVERIFY(shown().blue() > 200 && shown().red() < 60);
 }
 
 void Tst_Player::Audio_Only_File_Shows_The_No_Video_Label()

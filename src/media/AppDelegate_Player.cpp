@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -48,9 +49,10 @@ void AppDelegate::Release_Player()
 {
     if (player) {
         player->pause();
+        // The layer stays for the next video, empty: a layer made anew each time kept its window's
+        // drawing memory (about 2 MB a video) until the program ended.
         if (videoPlayerLayer) {
-            playerView->layout()->removeWidget(videoPlayerLayer);
-            videoPlayerLayer->deleteLater();
+            videoPlayerLayer->videoSink()->setVideoFrame(QVideoFrame());
             videoPlayerLayer = nullptr;
         }
         player->disconnect(this);
@@ -103,38 +105,46 @@ void AppDelegate::SetupVideoPreview()
     // The layer is on screen (black) from the start: a layer draws only the frames it receives once it
     // is there, so one shown with the first frame stayed black for a while. The player's pictures come
     // through a sink of its own and are passed on only when the layer can draw them.
-    auto *layer = new QVideoWidget(playerView);
-    auto *grid = static_cast<QGridLayout *>(playerView->layout());
-    grid->addWidget(layer, 0, 0, 3, 1);
+    auto *layer =
+        playerView->findChild<QVideoWidget *>(QStringLiteral("videoLayer"), Qt::FindDirectChildrenOnly);
+    if (!layer) {
+        layer = new QVideoWidget(playerView);
+        layer->setObjectName(QStringLiteral("videoLayer"));
+        static_cast<QGridLayout *>(playerView->layout())->addWidget(layer, 0, 0, 3, 1);
+    }
+    layer->setProperty("kestrana_frame_seen", false);
+    layer->setProperty("kestrana_frame_undrawable", false);
     noVideoLabel->raise();
     unplayableLabel->raise();
     loadingSpinner->raise();
     videoPlayerLayer = layer;
     auto *sink = new QVideoSink(player);
     player->setVideoSink(sink);
-    connect(sink, &QVideoSink::videoFrameChanged, layer, [this, layer](const QVideoFrame &frame) {
-        if (!frame.isValid())
-            return;
-        // Drawn without GPU help, Qt crashes on these frames; such a video is never shown and is
-        // prepared from a copy.
-        if (frame.pixelFormat() == QVideoFrameFormat::Format_YUV422P
-            || layer->property("kestrana_frame_undrawable").toBool()) {
-            layer->setProperty("kestrana_frame_undrawable", true);
-            layer->hide();
-            return;
-        }
-        layer->videoSink()->setVideoFrame(frame);
-        if (layer->property("kestrana_frame_seen").toBool())
-            return;
-        Trace_Open("player: first frame drawn");
-        layer->setProperty("kestrana_frame_seen", true);
-        if (playerLayer == layer) {
-            Show_Video_Layer();
-            // The picture is there: the preparation that waited for it goes on now.
-            if (timerShowWindowProgressModal.isActive())
-                timerShowWindowProgressModal.start(0);
-        }
-    });
+    connect(sink, &QVideoSink::videoFrameChanged, layer,
+            [this, layer, owner = QPointer<QMediaPlayer>(player)](const QVideoFrame &frame) {
+                // A picture of the player before, still on its way, is not this video's.
+                if (!frame.isValid() || owner != player)
+                    return;
+                // Drawn without GPU help, Qt crashes on these frames; such a video is never shown and is
+                // prepared from a copy.
+                if (frame.pixelFormat() == QVideoFrameFormat::Format_YUV422P
+                    || layer->property("kestrana_frame_undrawable").toBool()) {
+                    layer->setProperty("kestrana_frame_undrawable", true);
+                    layer->hide();
+                    return;
+                }
+                layer->videoSink()->setVideoFrame(frame);
+                if (layer->property("kestrana_frame_seen").toBool())
+                    return;
+                Trace_Open("player: first frame drawn");
+                layer->setProperty("kestrana_frame_seen", true);
+                if (playerLayer == layer) {
+                    Show_Video_Layer();
+                    // The picture is there: the preparation that waited for it goes on now.
+                    if (timerShowWindowProgressModal.isActive())
+                        timerShowWindowProgressModal.start(0);
+                }
+            });
     layer->show();
 
     b_Asset_Pending = true;

@@ -4,6 +4,8 @@
 #include "tools/Confinement.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QOpenGLContext>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <mutex>
@@ -78,4 +80,31 @@ void Start_Player_Library_Early()
         // Not left running into the library's own teardown when the program ends soon after launch.
         std::atexit(Join_Starter);
     });
+}
+
+namespace {
+bool g_gl_left_out = false;
+}
+
+void Draw_Without_Emulated_Gl()
+{
+    if (qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        return;
+    // A graphics processor has a render node; with none, every OpenGL context is llvmpipe's.
+    const QStringList nodes =
+        QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files);
+    if (!nodes.isEmpty())
+        return;
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    g_gl_left_out = true;
+}
+
+void Forget_Drawing_Choice()
+{
+    if (!g_gl_left_out)
+        return;
+    // The X11 platform reads the choice the first time it is asked about OpenGL.
+    QOpenGLContext::supportsThreadedOpenGL();
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    g_gl_left_out = false;
 }
