@@ -31,6 +31,7 @@ private slots:
     void Two_Sound_Tracks_Are_Both_Kept();
     void Cancel_In_The_Order_Window_Keeps_Nothing();
     void Cancel_While_It_Runs_Keeps_The_Order();
+    void Failure_While_It_Runs_Keeps_Nothing();
     void Join_Videos_Order_Window_Shows_Details_And_Cancels();
 
 private:
@@ -473,6 +474,35 @@ void Tst_Join_Copy::Cancel_While_It_Runs_Keeps_The_Order()
     QVERIFY(Wait_For([&] { return !t.app->Copy_Join_Running(); }, 120000));
     QCOMPARE(t.dialogs->Messages(), QStringList {QStringLiteral("Success")});
     QCOMPARE(t.app->s_File_Path, destination);
+}
+
+// The join of the parts fails after a source was encoded again for it: neither that part nor a half-joined
+// file is left, and the order stays for another try.
+void Tst_Join_Copy::Failure_While_It_Runs_Keeps_Nothing()
+{
+    const QString a = Clip(QStringLiteral("a.mp4"), QStringLiteral("320x240"), 25, 2, 440);
+    const QString odd = Clip(QStringLiteral("odd-160x120-25-880.mp4"), QStringLiteral("160x120"), 25, 2, 880);
+    Test_App t;
+    t.Start();
+    t.dialogs->open_answers << QStringList {a, odd};
+    t.app->OnToolbarConcatenateWithoutReencoding();
+    QVERIFY(Wait_For([&] { return t.app->p_Window_Order_Concatenate != nullptr; }, 60000));
+    auto *order = t.app->p_Window_Order_Concatenate;
+    const QString destination = t.home.filePath(QStringLiteral("joined.mp4"));
+    t.dialogs->save_answers << destination;
+    t.app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+    Set_Fake_Mode("fail-when:join-1/joined.");
+    order->OnConcatenate();
+    QVERIFY(Wait_For([&] { return !t.app->Copy_Join_Running(); }, 120000));
+    QCOMPARE(t.dialogs->Messages(), QStringList {QStringLiteral("Join failed.")});
+    QVERIFY(!t.app->Command_Running());
+    QVERIFY(t.app->s_Unsaved_Join.isEmpty());
+    QVERIFY(QDir(t.Work(QStringLiteral("join-1/sources"))).isEmpty());
+    QCOMPARE(QDir(t.Work(QStringLiteral("join-1"))).entryList({QStringLiteral("joined.*")}, QDir::Files),
+             QStringList());
+    QVERIFY(!QFileInfo::exists(destination));
+    QVERIFY(order->isVisible());
+    qunsetenv("FAKE_TOOL_MODE");
 }
 
 void Tst_Join_Copy::Join_Videos_Order_Window_Shows_Details_And_Cancels()

@@ -271,12 +271,6 @@ void AppDelegate::Copy_Join_Ended()
         if (p_Window_Order_Concatenate)
             p_Window_Order_Concatenate->show();
     };
-    // A join that did not come to its end leaves none of its parts and no half-joined file; the order window
-    // makes them anew.
-    if (work->chain.Cancelled() || !work->chain.Ok()) {
-        remove_parts();
-        Remove_File(plan.output);
-    }
     if (work->chain.Cancelled())
         return again();
     if (!work->chain.Ok()) {
