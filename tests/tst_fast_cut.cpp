@@ -167,6 +167,7 @@ private slots:
     void Concat_List_Quotes_Names();
     void Slice_Is_Exact_data();
     void Slice_Is_Exact();
+    void Unsupported_Codec_Takes_The_Slow_Way_data();
     void Unsupported_Codec_Takes_The_Slow_Way();
     void Open_Groups_Take_The_Slow_Way();
     void Trim_Joins_Segments_With_Sound();
@@ -582,23 +583,62 @@ void Tst_Fast_Cut::Slice_Is_Exact()
     QVERIFY(Fast_Files(t->app->s_Output_Folder).isEmpty()); // nothing left behind
 }
 
+void Tst_Fast_Cut::Unsupported_Codec_Takes_The_Slow_Way_data()
+{
+    QTest::addColumn<bool>("slice");
+    QTest::addColumn<QByteArray>("mode"); // of the fake, empty: the real ffmpeg
+    QTest::newRow("trim") << false << QByteArray();
+    QTest::newRow("slice") << true << QByteArray();
+    QTest::newRow("trim: a cut one picture late is found") << false << QByteArray("late-when:segment_0");
+    QTest::newRow("slice: a cut one picture late is found") << true << QByteArray("late-when:segment_1");
+}
+
+// A codec whose pictures cannot be copied takes the slow way for every segment, and what it wrote is still
+// checked: the count, the first and last pictures against the source's, the sound.
 void Tst_Fast_Cut::Unsupported_Codec_Takes_The_Slow_Way()
 {
+    QFETCH(bool, slice);
+    QFETCH(QByteArray, mode);
     Use(mpeg4, true);
+    if (!mode.isEmpty()) {
+        t->app->setSffmpegPath(Fake_Beside_Probe());
+        Set_Fake_Mode(mode);
+    }
     t->app->array_Segments << Segment_Of(1.0, 3.0, 8) << Segment_Of(4.0, 5.5, 8);
     const QString destination = t->home.filePath(QStringLiteral("part2 trimmed.mp4"));
-    t->dialogs->save_answers << destination;
-    Await(t->app->OnToolbarFastTrim());
+    const QString folder = t->home.filePath(QStringLiteral("slices"));
+    QDir().mkpath(folder);
+    if (slice)
+        t->dialogs->folder_answers << folder;
+    else
+        t->dialogs->save_answers << destination;
+    Await(slice ? t->app->OnToolbarFastSlice() : t->app->OnToolbarFastTrim());
+    Set_Fake_Mode({});
+    if (!mode.isEmpty()) {
+        QCOMPARE(Last_Message(*t->dialogs),
+                 slice ? QStringLiteral("Slice failed.") : QStringLiteral("Trim failed."));
+        QVERIFY2(
+            Last_Informative(*t->dialogs)
+                .startsWith(QLatin1String("Checking segment 1 did not succeed. The last picture of segment 1 "
+                                          "shows the source's picture 75 instead of 74")),
+            qPrintable(Last_Informative(*t->dialogs)));
+        QVERIFY(!QFileInfo::exists(destination));
+        QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+        return;
+    }
     QCOMPARE(Last_Message(*t->dialogs), QStringLiteral("Success"));
-    QCOMPARE(Last_Informative(*t->dialogs),
-             QStringLiteral(
-                 "Video file saved successfully.\n\n2 of 2 segment(s) took the slow way and were re-encoded "
-                 "fully: segment 1 (its video codec (mpeg4) is not one whose pictures can be copied in "
-                 "part); segment 2 (its video codec (mpeg4) is not one whose pictures can be copied in "
-                 "part)."));
-    QVERIFY(std::abs(Probe_Duration(destination) - 3.5) < 0.1);
-    QCOMPARE(Probe_Stream_Kinds(destination),
-             (QStringList {QStringLiteral("video"), QStringLiteral("audio")}));
+    QCOMPARE(
+        Last_Informative(*t->dialogs),
+        (slice ? QStringLiteral("Video segment(s) created successfully.")
+               : QStringLiteral("Video file saved successfully."))
+            + QStringLiteral(
+                "\n\n88 frames, 0 copied, 88 re-encoded; checked.\n\n2 of 2 segment(s) took the slow way and "
+                "were re-encoded fully: segment 1 (its video codec (mpeg4) is not one whose pictures can be "
+                "copied in part); segment 2 (its video codec (mpeg4) is not one whose pictures can be copied "
+                "in part)."));
+    const QString output = slice ? QDir(folder).filePath(QStringLiteral("segment_1.mp4")) : destination;
+    QVERIFY(std::abs(Probe_Duration(output) - (slice ? 2.0 : 3.5)) < 0.1);
+    QCOMPARE(Probe_Stream_Kinds(output), (QStringList {QStringLiteral("video"), QStringLiteral("audio")}));
 }
 
 void Tst_Fast_Cut::Open_Groups_Take_The_Slow_Way()

@@ -400,7 +400,7 @@ Task<bool> Fast_Cut_Runner::Cut(QList<QPair<double, double>> times, bool with_so
     if (!parts_done)
         co_return false;
     // Segment files of their own are checked at once; those of a trim through the joined file.
-    const bool checked = with_sound && Supported();
+    const bool checked = with_sound && Checkable();
     for (qsizetype k = 0; k < m_segments.size(); ++k) {
         const int number = m_segments.at(k).number;
         QString no_picture;
@@ -450,7 +450,7 @@ Task<bool> Fast_Cut_Runner::Join(QString output)
     const bool joined = co_await Run_Parts(join);
     if (!joined)
         co_return false;
-    if (Supported() && m_setup.check) {
+    if (Checkable() && m_setup.check) {
         Check_Result check = co_await Check(output, m_segments);
         if (check.cancelled) {
             Fail(QString(), check.problem, Cancelled());
@@ -489,6 +489,13 @@ bool Fast_Cut_Runner::Supported() const
     return Fast_Cut_Refusal(m_source.list).isEmpty();
 }
 
+bool Fast_Cut_Runner::Checkable() const
+{
+    // Segments re-encoded fully are checked as well: their pictures against the source's, their count and
+    // their sound.
+    return m_source.list.valid && !m_source.list.frames.isEmpty();
+}
+
 QStringList Fast_Cut_Runner::Segment_Paths() const
 {
     QStringList paths;
@@ -504,5 +511,5 @@ QString Fast_Cut_Runner::Slow_Way_Summary() const
 
 QString Fast_Cut_Runner::Check_Finding() const
 {
-    return Supported() ? ::Check_Finding(m_segments) : QString();
+    return Checkable() && m_setup.check ? ::Check_Finding(m_segments) : QString();
 }

@@ -67,7 +67,8 @@ public:
     const Fast_Source &Source() const { return m_source; }
     const QList<Fast_Segment> &Segments() const { return m_segments; }
     QString Slow_Way_Summary() const;
-    // What the check found, in one line; empty when the codec allowed no check.
+    // What the check found, in one line; empty when nothing was checked (the source's pictures were not
+    // read).
     QString Check_Finding() const;
 
 private:
@@ -89,6 +90,8 @@ private:
     // Segment `index` of m_segments; one that fails its check is redone the slow way.
     Task<bool> Check_Segment(qsizetype index, QPair<double, double> times, bool with_sound);
     bool Supported() const;
+    // The check can run: the keyframe index read the source's pictures, whether or not they are copied.
+    bool Checkable() const;
     void Fail(const QString &step, const QString &problem, const Run_Result &result);
     void Remove_Outputs();
 
