@@ -13,6 +13,7 @@
 #include "tools/Clock_Strings.h"
 #include "tools/Window_Progress.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -157,6 +158,8 @@ private slots:
     void Cut_Clock_Strings();
     void Every_Way_Lands_On_The_Same_Pictures_data();
     void Every_Way_Lands_On_The_Same_Pictures();
+    void Capture_Takes_The_Picture_Shown_data();
+    void Capture_Takes_The_Picture_Shown();
     void Exact_Cuts_Wait_For_The_Keyframes_data();
     void Exact_Cuts_Wait_For_The_Keyframes();
     void Sound_Stays_On_The_Picture_data();
@@ -615,6 +618,77 @@ double Stream_Duration(const QString &path, const char *stream)
         .toDouble();
 }
 } // namespace
+
+void Tst_Time_Model::Capture_Takes_The_Picture_Shown_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<bool>("variable");
+    QTest::newRow("29.97 fps") << QStringLiteral("30000/1001") << false;
+    QTest::newRow("variable rate") << QStringLiteral("30") << true;
+}
+
+// Capture saves the picture on screen, to the byte as ffmpeg itself decodes that picture, wherever in the
+// picture the playhead stands: late in it, the percent's own time lies a millisecond or less before the
+// next picture.
+void Tst_Time_Model::Capture_Takes_The_Picture_Shown()
+{
+    QFETCH(QString, rate);
+    QFETCH(bool, variable);
+    const QString clip = Make_Rate_Clip(
+        media.path(),
+        QStringLiteral("capture %1%2.mp4").arg(QString(rate).replace(u'/', u'_'), variable ? "v" : ""), rate,
+        variable);
+    // The pictures as rgb24, the capture's own format, by their index or from a still.
+    const auto rgb = [](const QString &path, qint64 picture) {
+        QStringList arguments = {"-v", "error", "-i", path};
+        if (picture >= 0)
+            arguments << "-vf" << QStringLiteral("select=eq(n\\,%1)").arg(picture) << "-fps_mode"
+                      << "passthrough"
+                      << "-frames:v"
+                      << "1";
+        arguments << "-f"
+                  << "rawvideo"
+                  << "-pix_fmt"
+                  << "rgb24"
+                  << "-";
+        const QByteArray raw = Output_Of(QStringLiteral("ffmpeg"), arguments);
+        return raw.size() == kWidth * kHeight * 3
+            ? QCryptographicHash::hash(raw, QCryptographicHash::Md5).toHex()
+            : QByteArray("size ") + QByteArray::number(raw.size());
+    };
+    Test_App t;
+    t.Start();
+    AppDelegate &app = *t.app;
+    Use_Video(app, clip, true);
+    app.f_Frame_Rate = rate == QLatin1String("30000/1001") ? 30000.0 / 1001.0 : 30.0;
+    app.Read_Keyframes();
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
+    const Time_Model &time = app.Edit_Time();
+    QCOMPARE(time.Variable_Rate(), variable);
+    const QList<qint64> keyframes = Keyframe_Pictures(time, app.keyframeIndex()->List());
+    QVERIFY(keyframes.size() >= 3);
+    // Of a variable rate, also pictures a tenth of a second apart (from picture 30).
+    QList<qint64> pictures = {1, keyframes.at(1) + 1, keyframes.at(2) - 1, time.Last()};
+    if (variable)
+        pictures << 35;
+    for (const qint64 picture : std::as_const(pictures)) {
+        const double late = time.Time_Of(picture) + 0.9 * (time.End_Of(picture) - time.Time_Of(picture));
+        app.f_Current_Position = time.Percent_Of_Seconds(late);
+        QCOMPARE(time.Picture_Of(app.f_Current_Position), picture);
+        const QString destination = t.home.filePath(QStringLiteral("capture %1.png").arg(picture));
+        t.dialogs->alerts.clear();
+        t.dialogs->save_answers << destination;
+        t.dialogs->alert_answers << 1; // Close
+        Await(app.OnToolbarPhoto());
+        QCOMPARE(t.dialogs->Messages(), QStringList {QStringLiteral("Success")});
+        QVERIFY2(rgb(destination, -1) == rgb(clip, picture),
+                 qPrintable(QStringLiteral("picture %1: captured %2, the decoder's %3, the next %4")
+                                .arg(picture)
+                                .arg(QString::fromLatin1(rgb(destination, -1)),
+                                     QString::fromLatin1(rgb(clip, picture)),
+                                     QString::fromLatin1(rgb(clip, picture + 1)))));
+    }
+}
 
 void Tst_Time_Model::Exact_Cuts_Wait_For_The_Keyframes_data()
 {

@@ -381,9 +381,9 @@ void Tst_Transport::Capture_Is_The_Picture_Asked()
         t->app->Read_Keyframes();
         QVERIFY(Wait_For_Keyframes(t->app->keyframeIndex(), 30000));
     }
-    // A quarter of a picture before it: the picture at or after the playhead's clock.
+    // Three quarters into it: the picture on screen, not the one after the playhead's clock.
     t->app->f_Current_Position =
-        float((list.frames.at(picture) - k_Picture / 4) / t->app->f_Exact_Duration_in_Seconds * 100.0);
+        float((list.frames.at(picture) + k_Picture * 3 / 4) / t->app->f_Exact_Duration_in_Seconds * 100.0);
     const QString captured = t->home.filePath(QStringLiteral("capture.png"));
     t->dialogs->save_answers << captured;
     Await(t->app->OnToolbarPhoto());

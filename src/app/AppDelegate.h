@@ -627,7 +627,7 @@ public:
     // How many frames of a series may be extracted at once.
     int i_Frame_Parallel = 0; // 0: half the cores
 
-    Task<QString> Generate_Thumbnail_for_Photo(QString clock);
+    Task<QString> Generate_Thumbnail_for_Photo(double seconds);
     // The last capture's run, for what its failure says.
     const Captured_Result &Last_Capture() const { return m_Last_Capture; }
     Task<QString> Generate_Thumbnail_for_Sequence_of_Photos(QString clock, QString folder, quint32 number);

@@ -4,11 +4,14 @@
 #include "app/Object_Destinations.h"
 #include "export/Export_Path.h"
 #include "media/Keyframe_Index.h"
+#include "media/Keyframe_Wait.h"
+#include "media/Time_Model.h"
 #include "stills/Stills_Plan.h"
 #include "stills/Window_Export_To_Photos.h"
 #include "tools/Clock_Strings.h"
 #include "tools/Job.h"
 #include "tools/Process_Box.h"
+#include "tools/Window_Progress.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -84,24 +87,38 @@ Task<QStringList> Frame_Arguments(AppDelegate *app, QString clock, QString path)
 }
 } // namespace
 
-Task<QString> AppDelegate::Generate_Thumbnail_for_Photo(QString clock)
+Task<QString> AppDelegate::Generate_Thumbnail_for_Photo(double seconds)
 {
     if (!QFileInfo::exists(s_File_Path))
         co_return QString();
     const QString path =
         QStringLiteral("%1/%2").arg(s_Output_Folder, Capture_File_Name(QDateTime::currentDateTime()));
     Remove_File(path);
-    const QStringList arguments = co_await Frame_Arguments(this, clock, path);
+    // A file the index has read is sought from the keyframe before the picture; a transport stream on its
+    // clock, as the frame series is.
+    const Keyframe_Index *index = keyframeIndex();
+    const bool indexed = index && index->Is_Ready() && QFileInfo(index->Video()) == QFileInfo(s_File_Path)
+        && index->List().valid && !index->List().Seeks_On_Clock();
+    QStringList arguments;
+    if (indexed)
+        arguments = Picture_Capture_Arguments(seconds, index->List().keyframes, s_File_Path, path);
+    else
+        arguments = co_await Frame_Arguments(this, Cut_Clock_String(seconds), path);
     const QStringList written {path};
     m_Last_Capture = co_await Captured_Async(sffmpegPath, arguments, 0, written);
     co_return path;
 }
 
 namespace {
-Task<Export_Work> Capture_Work(AppDelegate *app, QString clock)
+Task<Export_Work> Capture_Work(AppDelegate *app, float percent)
 {
     Export_Work work;
-    const QString path = co_await app->Generate_Thumbnail_for_Photo(clock);
+    // The picture on screen, from its own start, on the pictures the index reads: the percent's time may lie
+    // late in the picture, and a seek keeps only pictures from its time on.
+    app->Read_Keyframes();
+    co_await Keyframes_Read(app->keyframeIndex(), app->windowProgress);
+    const double seconds = app->Edit_Time().Shown_Time(percent);
+    const QString path = co_await app->Generate_Thumbnail_for_Photo(seconds);
     if (path.isEmpty()) {
         app->dialogs().Alert(QStringLiteral("The video is missing."), Missing_Video_Text(app->s_File_Path),
                              {QStringLiteral("Close")});
@@ -115,7 +132,8 @@ Task<Export_Work> Capture_Work(AppDelegate *app, QString clock)
         result.started = capture.started;
         result.error_tail = Last_Lines(capture.text, 8);
         app->Show_Failure(QStringLiteral("The frame could not be captured."),
-                          QStringLiteral("No picture was taken at %1.").arg(clock), result);
+                          QStringLiteral("No picture was taken at %1.").arg(Cut_Clock_String(seconds)),
+                          result);
         co_return work;
     }
     work.ok = true;
@@ -133,8 +151,8 @@ Task<> AppDelegate::OnToolbarPhoto(QObject *)
         return f_Exact_Duration_in_Seconds > 0.0 && !Refuse_If_Busy() && !Refuse_If_Source_Changed()
             && Require_Program(sffmpegPath, QStringLiteral("ffmpeg"));
     };
-    const QString clock = Clock_String_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position);
-    capture.work = [this, clock](const QString &) { return Capture_Work(this, clock); };
+    const float percent = f_Current_Position;
+    capture.work = [this, percent](const QString &) { return Capture_Work(this, percent); };
     capture.title = QStringLiteral("Select a folder to save the captured image");
     capture.done = QStringLiteral("Image file saved successfully.");
     capture.open_button = QStringLiteral("View Image File");

@@ -1,9 +1,11 @@
 #include "Stills_Plan.h"
 
 #include "export/Fast_Cut_Plan.h"
+#include "media/Time_Model.h"
 
 #include <QRegularExpression>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 
 #include <cmath>
@@ -43,6 +45,20 @@ QStringList Single_Frame_Arguments_On_Clock(const QString &clock, const QString 
               << QString::number(std::max(0.0, t - (from > 0 ? from : first_picture)), 'f', 6)
               << QStringLiteral("-vframes") << QStringLiteral("1") << QStringLiteral("-update")
               << QStringLiteral("1") << output;
+    return arguments;
+}
+
+QStringList Picture_Capture_Arguments(double seconds, const QList<double> &keyframes, const QString &input,
+                                      const QString &output)
+{
+    const auto after = std::upper_bound(keyframes.cbegin(), keyframes.cend(), seconds + 1e-6);
+    const double key = after == keyframes.cbegin() ? -1.0 : *(after - 1);
+    if (key < 0 || seconds - key < 1e-6)
+        return Single_Frame_Arguments(Cut_Clock_String(seconds), input, output);
+    QStringList arguments = Single_Frame_Arguments(Cut_Clock_String(key), input, output);
+    const qsizetype at = arguments.indexOf(QStringLiteral("-vframes"));
+    arguments.insert(at, Cut_Clock_String(seconds - key));
+    arguments.insert(at, QStringLiteral("-ss"));
     return arguments;
 }
 

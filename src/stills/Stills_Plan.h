@@ -17,6 +17,12 @@ QStringList Single_Frame_Arguments(const QString &clock, const QString &input, c
 // and the rest skipped exactly; read from its start for its pictures alone, ffmpeg counts from first_picture.
 QStringList Single_Frame_Arguments_On_Clock(const QString &clock, const QString &input, const QString &output,
                                             const QList<double> &keyframes, double first_picture);
+// The same for the picture that starts at `seconds`, read from the keyframe at or before it (keyframes:
+// sorted times, from the index). ffmpeg seeks files with reordered pictures 3/23 s early and by decoding
+// time, which lands past a picture that lies more than that before the next keyframe (a low or variable
+// rate): from the keyframe the input seek cannot, and the output seek keeps the picture from its own start.
+QStringList Picture_Capture_Arguments(double seconds, const QList<double> &keyframes, const QString &input,
+                                      const QString &output);
 
 // Seconds 1, 1 + I, ... below D; none when D ≤ 1.
 QList<quint64> Frame_Seconds(quint64 duration, int interval);
