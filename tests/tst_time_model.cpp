@@ -436,6 +436,9 @@ void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
     QVERIFY(keyframes.size() >= 3);
     const qint64 after_keyframe = keyframes.at(1) + 1;
     const qint64 before_keyframe = keyframes.at(2) - 1;
+    // Also a start just before a keyframe, where a variable rate's input seek lands past the picture.
+    QVERIFY(keyframes.size() >= 4);
+    const qint64 before_next_keyframe = keyframes.at(3) - 1;
     const qint64 last = time.Last();
     QLabel *label = app.mainWindow()->findChild<QLabel *>(QStringLiteral("labelCurrentFrame"));
     QVERIFY(label);
@@ -461,8 +464,12 @@ void Tst_Time_Model::Every_Way_Lands_On_The_Same_Pictures()
     QCOMPARE(time.Picture_Of(app.f_Timeline_Position), last);
     QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("frame %1").arg(last), 3000);
 
-    // Segments by I and O: first picture alone, after a keyframe to before the next but one, up to the last.
-    const QList<QPair<qint64, qint64>> wanted = {{0, 0}, {after_keyframe, before_keyframe}, {last - 4, last}};
+    // Segments by I and O: first picture alone, after a keyframe to before the next but one, three from just
+    // before a keyframe, up to the last.
+    const QList<QPair<qint64, qint64>> wanted = {{0, 0},
+                                                 {after_keyframe, before_keyframe},
+                                                 {before_next_keyframe, before_next_keyframe + 2},
+                                                 {last - 4, last}};
     for (const auto &[a, b] : wanted) {
         app.Select_Segment(-1);
         QVERIFY(app.precision().Go_To_Time_Text(QStringLiteral("#%1").arg(a)));

@@ -151,11 +151,40 @@ double Unsought_Origin(const Fast_Source &source, Reads reads)
     return origin == std::numeric_limits<double>::max() ? 0.0 : std::max(0.0, origin);
 }
 
+// Whether ffmpeg's input seek can land on the keyframe after the time asked: MP4 indexes pictures by their
+// decoding times shifted by the first picture's reordering delay, so where later pictures are held back
+// longer (a variable rate with reordered pictures) a keyframe's entry comes before the pictures shown just
+// ahead of it.
+bool Seek_Passes_Pictures(const Keyframe_List &list)
+{
+    if (Stream(list, "has_b_frames").toInt() <= 0 && list.decode_delay <= 0)
+        return false;
+    const double interval = Frame_Interval(list);
+    for (qsizetype k = 1; k < list.frames.size(); ++k) {
+        if (std::abs(list.frames.at(k) - list.frames.at(k - 1) - interval) > interval / 10.0)
+            return true;
+    }
+    return false;
+}
+
 Seek Seek_To(const Fast_Source &source, double t, Reads reads)
 {
     Seek seek;
-    if (!source.tracks.rough_seek) {
+    if (!source.tracks.rough_seek && !Seek_Passes_Pictures(source.list)) {
         seek.input = {QStringLiteral("-ss"), Seconds_Text(t)};
+        return seek;
+    }
+    if (!source.tracks.rough_seek) {
+        // From the keyframe before t itself, which the seek reaches; the rest is skipped exactly.
+        double key = 0;
+        for (const double k : source.list.keyframes) {
+            if (k <= t + k_Tolerance)
+                key = k;
+        }
+        seek.input = {QStringLiteral("-ss"), Seconds_Text(key)};
+        seek.skipped = t - key;
+        if (seek.skipped > k_Tolerance)
+            seek.output = {QStringLiteral("-ss"), Seconds_Text(seek.skipped)};
         return seek;
     }
     const double from = Rough_Seek_Start(source.list.keyframes, t);
@@ -938,6 +967,19 @@ QString Check_Problem(const QString &progress, const QString &report, const QStr
                 .arg(duration, 0, 'f', 3);
     }
     return QString();
+}
+
+double Longest_Picture(const Keyframe_List &list, const QList<Fast_Segment> &segments)
+{
+    double longest = Frame_Interval(list);
+    for (const Fast_Segment &segment : segments) {
+        auto it = std::lower_bound(list.frames.cbegin(), list.frames.cend(), segment.start - k_Tolerance);
+        for (; it != list.frames.cend() && *it < segment.end - k_Tolerance; ++it) {
+            const double next = it + 1 != list.frames.cend() ? std::min(*(it + 1), segment.end) : segment.end;
+            longest = std::max(longest, next - *it);
+        }
+    }
+    return longest;
 }
 
 QString Check_Finding(const QList<Fast_Segment> &segments)

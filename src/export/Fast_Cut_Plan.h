@@ -127,6 +127,10 @@ QStringList Length_Arguments(const QString &path, const QString &report_path);
 QString Check_Problem(const QString &progress, const QString &report, const QString &error_output, int frames,
                       double seconds, double frame_interval);
 
+// The longest picture of the segments, at least one interval: what "within one picture" allows where the rate
+// varies (an encoded part's last picture lasts one nominal interval, however long the source's lasted).
+double Longest_Picture(const Keyframe_List &list, const QList<Fast_Segment> &segments);
+
 // The check's finding in one line for the success alert: "137 frames, 129 copied, 8 re-encoded; checked."
 QString Check_Finding(const QList<Fast_Segment> &segments);
 

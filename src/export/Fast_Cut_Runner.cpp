@@ -260,7 +260,7 @@ Task<Fast_Cut_Runner::Check_Result> Fast_Cut_Runner::Check(QString path, QList<F
     const Packet_Report packets = Parse_Packet_Report(listed);
     // Each shown packet is one picture; the decode below covers every picture that was not copied.
     const QString counted = QStringLiteral("frame=%1\nprogress=end\n").arg(packets.pictures.size());
-    const double interval = Frame_Interval(m_source.list);
+    const double interval = Longest_Picture(m_source.list, segments);
     if (const QString problem = Check_Problem(counted, listed, QString(), frames, seconds, interval);
         !problem.isEmpty())
         co_return Check_Result {problem};
