@@ -122,8 +122,9 @@ void Tst_Names::Odd_Names_Through_Every_Picture_Command()
     t.dialogs->alert_answers << 1;
     Await(app.OnToolbarPhoto());
     QCOMPARE(t.dialogs->Messages(), QStringList {QStringLiteral("Success")});
+    // 1.5 s of 25 pictures a second lies inside the picture that began at 1.48 s: that one is on screen.
     QCOMPARE(QImage(still).convertToFormat(QImage::Format_RGB32),
-             Direct_Frame(clip, 1.5, media.filePath(QStringLiteral("direct.png"))));
+             Direct_Frame(clip, 1.48, media.filePath(QStringLiteral("direct.png"))));
 
     // Frame series, PNG, into the odd folder: frames at 1 s and 2 s, the folder shown.
     const QString frames = QDir(chosen).filePath(QStringLiteral("png ") + folder.left(200));

@@ -620,9 +620,10 @@ void Tst_Stills::Capture_At_25_Percent()
     QCOMPARE(t->dialogs->alerts.first().buttons,
              (QStringList {QStringLiteral("View Image File"), QStringLiteral("Close")}));
     QCOMPARE(t->dialogs->opened, QList<QUrl> {QUrl::fromLocalFile(destination)});
+    // 2.5 s of 25 pictures a second lies inside the picture that began at 2.48 s: that one is on screen.
     QCOMPARE(QImage(destination).convertToFormat(QImage::Format_RGB32),
-             Direct_Frame(clip, 2.5, media.filePath(QStringLiteral("direct.png"))));
-    QVERIFY(Direct_Frame(clip, 2.5, media.filePath(QStringLiteral("direct.png")))
+             Direct_Frame(clip, 2.48, media.filePath(QStringLiteral("direct.png"))));
+    QVERIFY(Direct_Frame(clip, 2.48, media.filePath(QStringLiteral("direct.png")))
             != Direct_Frame(clip, 3.5, media.filePath(QStringLiteral("direct.png"))));
 }
 
