@@ -293,7 +293,10 @@ void Tst_Player::Four_Two_Two_Video_Is_Prepared_From_A_Copy()
             + encoding + QStringList {path});
     QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
     t->app->window->show();
+    // The copy is made beside the editing, which starts from ffmpeg's pictures of the original.
+    QSignalSpy converted(t->app.get(), &AppDelegate::Conversion_Ended);
     Open_And_Wait(path);
+    QVERIFY(converted.size() > 0 || converted.wait(60000));
     QVERIFY(!t->app->b_Use_Original_File);
     QCOMPARE(t->app->sVideoFile, t->Work(QFileInfo(name).completeBaseName() + QStringLiteral(".mpg")));
     QVERIFY(QFileInfo(t->app->sVideoFile).size() > 0);

@@ -1,6 +1,7 @@
 #include "Test_Support.h"
 #include "media/ImageView_Drop_Files.h"
 #include "media/Media_Names.h"
+#include "media/Object_Still_Preview.h"
 #include "tools/Clock_Strings.h"
 #include "tools/Window_Progress.h"
 
@@ -42,8 +43,8 @@ private slots:
     void Failed_Length_Probe_Shows_The_Programs_Lines();
     void Hanging_Length_Probe_At_Open_data();
     void Hanging_Length_Probe_At_Open();
-    void Cancel_Always_Ends_The_Preparation_data();
-    void Cancel_Always_Ends_The_Preparation();
+    void Cancel_Of_The_Conversion_Leaves_No_Copy_data();
+    void Cancel_Of_The_Conversion_Leaves_No_Copy();
     void Ending_During_The_Preparation_data();
     void Ending_During_The_Preparation();
     void Arrow_Presses_During_The_Preparation_All_Count();
@@ -89,22 +90,21 @@ void Tst_Prepare::cleanup()
 }
 
 // The preparation as the player hands it over, playability known; until the sound has been extracted
-// beside the editing. Only the copy of a file the player cannot show is waited for under a sheet.
+// beside the editing, and the copy of a file the player cannot show made there too.
 void Tst_Prepare::Prepare(bool use_original)
 {
     QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
     QSignalSpy sound(t->app.get(), &AppDelegate::Sound_Extraction_Ended);
+    QSignalSpy converted(t->app.get(), &AppDelegate::Conversion_Ended);
     bool sheet_at_editing = true;
     connect(t->app.get(), &AppDelegate::Preparation_Finished, this,
             [&] { sheet_at_editing = t->app->windowProgress != nullptr; });
     t->app->b_Use_Original_File = use_original;
     t->app->TimerShowWindowProgressRoutine();
-    if (!use_original) {
-        QVERIFY(Wait_Until_Idle(*t->app));
-        QVERIFY(t->app->windowProgress);
-    }
     QVERIFY(finished.size() > 0 || finished.wait(60000));
     QVERIFY(!sheet_at_editing);
+    if (!use_original)
+        QVERIFY(converted.size() > 0 || converted.wait(60000));
     if (t->app->f_Exact_Duration_in_Seconds > 0.0)
         QVERIFY(sound.size() > 0 || sound.wait(60000));
     QVERIFY(!t->app->Sound_Extracting());
@@ -249,18 +249,23 @@ void Tst_Prepare::Mpeg_In_The_Work_Folder_Is_Never_Converted_Onto_Itself()
              t->Work(QStringLiteral("a%2b-2.mpg")));
 }
 
+// The copy for playing failed: said so, and the video stays edited from the original, its pictures shown
+// by ffmpeg.
 void Tst_Prepare::Failed_Conversion_Is_Reported()
 {
     t->app->s_File_Path = clip;
-    t->app->TimerShowWindowProgressRoutine();
     t->app->sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
-    Set_Fake_Mode("fail");
-    t->app->b_Use_Original_File = false;
-    QSignalSpy finished(t->app.get(), &AppDelegate::Preparation_Finished);
-    QVERIFY(finished.wait(30000));
+    Set_Fake_Mode("fail-when:ntsc-dvd");
+    Prepare(false);
     QCOMPARE(t->dialogs->Messages(), QStringList {QStringLiteral("The video could not be prepared.")});
-    QVERIFY(t->dialogs->alerts.first().informative.contains(QLatin1String("Conversion failed!")));
-    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(0));
+    const QString informative = t->dialogs->alerts.first().informative;
+    QVERIFY2(informative.contains(QLatin1String("Converting My Movie.mp4 to MPEG did not succeed")),
+             qPrintable(informative));
+    QVERIFY(informative.contains(QLatin1String("Conversion failed!")));
+    QCOMPARE(t->app->i_Duration_in_Seconds, quint64(4));
+    QCOMPARE(t->app->sVideoFile, clip);
+    QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("My_Movie.mpg"))));
+    QVERIFY(t->app->stillPreview().Active());
     QVERIFY(!t->app->windowProgress);
 }
 
@@ -380,54 +385,52 @@ void Tst_Prepare::Hanging_Length_Probe_At_Open()
     QVERIFY(!busy_cancel->isVisible());
 }
 
-void Tst_Prepare::Cancel_Always_Ends_The_Preparation_data()
+void Tst_Prepare::Cancel_Of_The_Conversion_Leaves_No_Copy_data()
 {
-    QTest::addColumn<bool>("use_original");
-    QTest::addColumn<bool>("wait_for_a_run");
-    QTest::addColumn<QString>("partial");
-    QTest::newRow("in the wait before the conversion") << false << false << "My_Movie.mpg";
-    QTest::newRow("during the conversion") << false << true << "My_Movie.mpg";
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the status bar's Cancel") << "cancel";
+    QTest::newRow("another file opened") << "open";
 }
 
-void Tst_Prepare::Cancel_Always_Ends_The_Preparation()
+// The copy for playing is made beside the editing: stopping it leaves no file and no busy state, and the
+// video stays edited from its original.
+void Tst_Prepare::Cancel_Of_The_Conversion_Leaves_No_Copy()
 {
-    QFETCH(bool, use_original);
-    QFETCH(bool, wait_for_a_run);
-    QFETCH(QString, partial);
+    QFETCH(QString, how);
     AppDelegate &app = *t->app;
     app.s_File_Path = clip;
-    app.b_Use_Original_File = use_original;
-    app.TimerShowWindowProgressRoutine(); // the real probe; the sheet goes up
-    QVERIFY(Wait_Until_Idle(app));
-    QVERIFY(app.windowProgress);
-    QVERIFY(app.timerHandleVideoSelected.isActive());
     app.sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
-    Set_Fake_Mode("hang"); // a run that is not stopped never ends
-    bool cancelled = false;
-    QElapsedTimer since_cancel;
-    Poller poller([&] {
-        if (cancelled && since_cancel.elapsed() > 8000)
-            Tool_Run::Stop_All(); // a lost Cancel: unblock the test, which then fails on the time
-        if (cancelled || !app.windowProgress)
-            return;
-        if (wait_for_a_run && !(Living_Children().size() == 1 && QFileInfo::exists(t->Work(partial))))
-            return;
-        cancelled = true;
-        since_cancel.start();
-        app.windowProgress->reject(); // the sheet's Cancel
-    });
+    Set_Fake_Mode("hang-when:ntsc-dvd"); // the conversion hangs until it is stopped
     QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
-    QVERIFY(finished.wait(15000));
-    QVERIFY(cancelled);
-    QVERIFY2(since_cancel.elapsed() < 4000, qPrintable(QString::number(since_cancel.elapsed())));
-    QCOMPARE(Living_Children(), QList<qint64>());
-    QVERIFY(t->dialogs->alerts.isEmpty());
+    QSignalSpy converted(&app, &AppDelegate::Conversion_Ended);
+    app.b_Use_Original_File = false;
+    app.TimerShowWindowProgressRoutine();
+    QVERIFY(finished.wait(30000));
     QVERIFY(!app.windowProgress);
-    QVERIFY(!QFileInfo::exists(t->Work(partial)));
-    QVERIFY(!QFileInfo::exists(t->Work(QStringLiteral("My_Movie.wav"))));
-    QCOMPARE(app.i_Duration_in_Seconds, quint64(0));
+    const QString mpeg = t->Work(QStringLiteral("My_Movie.mpg"));
+    QVERIFY(Wait_For([&] { return app.Conversion_Running() && QFileInfo::exists(mpeg); }, 10000));
+    QVERIFY(!app.Command_Running());
+    auto *cancel = app.mainWindow()->findChild<QPushButton *>(QStringLiteral("buttonConversionCancel"));
+    QVERIFY(cancel && cancel->isVisible());
+    QElapsedTimer since;
+    since.start();
+    if (how == QLatin1String("cancel")) {
+        cancel->click();
+        QVERIFY(converted.wait(5000));
+        QCOMPARE(app.i_Duration_in_Seconds, quint64(4)); // still edited
+        QVERIFY(app.stillPreview().Active());
+    } else {
+        app.OpenFile(silent);
+        QVERIFY(!app.Conversion_Running());
+        QVERIFY(!app.stillPreview().Active());
+    }
+    QVERIFY2(since.elapsed() < 4000, qPrintable(QString::number(since.elapsed())));
+    QVERIFY(!QFileInfo::exists(mpeg));
+    QVERIFY(!cancel->isVisible());
+    QVERIFY(t->dialogs->alerts.isEmpty());
     QVERIFY(!app.Command_Running());
     QVERIFY(!app.Cancel_Requested()); // the next command is not cancelled by it
+    QTRY_COMPARE_WITH_TIMEOUT(Living_Children(), QList<qint64>(), 10000);
 }
 
 void Tst_Prepare::Ending_During_The_Preparation_data()
@@ -456,13 +459,16 @@ void Tst_Prepare::Ending_During_The_Preparation()
     app.s_File_Path = clip;
     app.b_Use_Original_File = use_original;
     QSignalSpy sound(&app, &AppDelegate::Sound_Extraction_Ended);
-    app.TimerShowWindowProgressRoutine(); // the real probe; the sheet goes up for a conversion
-    if (use_original)
+    if (!use_original) {
+        app.sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+        Set_Fake_Mode("hang-when:ntsc-dvd"); // writes its output, then waits to be stopped
+    }
+    app.TimerShowWindowProgressRoutine(); // the real probe
+    if (use_original) {
         QVERIFY(sound.wait(30000));
-    else
-        QVERIFY(Wait_Until_Idle(app));
-    app.sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
-    Set_Fake_Mode("hang"); // writes its output, then waits to be stopped
+        app.sffmpegPath = QStringLiteral(FAKE_TOOL_PATH);
+        Set_Fake_Mode("hang"); // writes its output, then waits to be stopped
+    }
     if (use_original)
         app.Extract_Sound_In_Background(); // beside the editing, as after the first picture
     bool partial_at_exit = true;
@@ -476,8 +482,9 @@ void Tst_Prepare::Ending_During_The_Preparation()
     // Beside the extraction the keyframes or the thumbnails may still be read.
     QVERIFY(Wait_For([&] { return Living_Children().size() >= 1 && QFileInfo::exists(t->Work(partial)); },
                      15000));
-    // The sound is extracted beside the editing: no command runs, so quitting asks nothing.
-    QCOMPARE(app.Command_Running(), !use_original);
+    // The sound is extracted and the copy made beside the editing: no command runs, so quitting asks
+    // nothing.
+    QVERIFY(!app.Command_Running());
     if (ending == QLatin1String("quit"))
         app.mainWindow()->findChild<QAction *>(QStringLiteral("actionQuit"))->trigger();
     else
@@ -486,10 +493,7 @@ void Tst_Prepare::Ending_During_The_Preparation()
     QCOMPARE(t->exits, QList<int> {0});
     QVERIFY(!partial_at_exit);
     QCOMPARE(live_at_exit, 0);
-    QCOMPARE(t->dialogs->Messages(),
-             ending == QLatin1String("quit") && !use_original
-                 ? QStringList {QStringLiteral("A command is still running. Stop it and quit?")}
-                 : QStringList {});
+    QCOMPARE(t->dialogs->Messages(), QStringList {});
 }
 
 void Tst_Prepare::Arrow_Presses_During_The_Preparation_All_Count()

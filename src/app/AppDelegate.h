@@ -65,6 +65,7 @@ struct Fast_Cut_Setup;
 struct Find_Cuts_Job;
 class Background_Step;
 class Job;
+class Object_Still_Preview;
 struct Frame_Series_Request;
 class Window_Order_Concatenate;
 class Window_Progress;
@@ -307,6 +308,15 @@ public:
     // For a command that needs the extracted sound: waits while it is extracted (the command's sheet up);
     // false when the command was cancelled meanwhile.
     Task<bool> Sound_Extracted();
+    // A file the player cannot show: pictures ffmpeg decodes from the original stand in the preview and follow
+    // the playhead, while its copy for playing is made beside the editing (its words, progress and Cancel in
+    // the status bar); the player takes over when the copy is there.
+    Object_Still_Preview &stillPreview();
+    // The copy is no longer wanted (another file): its conversion stops and leaves no file.
+    void Stop_Conversion();
+    bool Conversion_Running() const;
+    // The still preview begins with the picture under the playhead, the probe's report giving the length.
+    void Show_Still_Preview(const QString &report);
     // Preview.
     void SetupVideoPreview();
     bool setUpPlaybackOfAsset();
@@ -663,6 +673,8 @@ signals:
     void Sound_Extraction_Ended();
     // The length probe started with an open has ended.
     void Length_Probe_Ended();
+    // The background conversion for playing has ended (done, failed or cancelled).
+    void Conversion_Ended();
     void Thumbnails_Complete();
     void Sound_Peaks_Ready();
 
@@ -775,6 +787,9 @@ private:
     std::shared_ptr<Find_Cuts_Job> m_Find_Cuts;
     Background_Step *m_Sound_Step = nullptr;
     quint64 i_Sound_Generation = 0;
+    Object_Still_Preview *m_Still_Preview = nullptr;
+    Background_Step *m_Conversion_Step = nullptr;
+    quint64 i_Conversion_Generation = 0;
     std::unique_ptr<Object_Animation_Export> m_Animation_Export;
     QAction *m_Write_Chapters = nullptr;
     std::shared_ptr<struct Copy_Join_Work> m_Copy_Join; // while its probes or its runs go on

@@ -5,6 +5,7 @@
 #include "media/Frame_Time.h"
 #include "media/Keyframe_Index.h"
 #include "media/Media_Names.h"
+#include "media/Object_Still_Preview.h"
 #include "media/Open_Trace.h"
 #include "timeline/Object_Segment_Editor.h"
 #include "timeline/View_Video_Timeline.h"
@@ -103,6 +104,7 @@ bool AppDelegate::OpenFile(const QString &path)
     // picture.
     Stop_Sound_Extraction();
     Stop_Waveform();
+    Stop_Conversion();
     array_Segments.clear();
     m_Segment_Editor->Clear_History();
     s_File_URL = QUrl::fromLocalFile(path);
@@ -217,8 +219,12 @@ Task<> AppDelegate::TimerShowWindowProgressRoutine()
         Begin_Editing(Last_Probe());
         co_return;
     }
-    // Only a file the player cannot show has a step the user must wait for: its copy for playing.
-    Begin_Progress_Sheet();
+    // A file the player cannot show is edited from its first picture too: ffmpeg's pictures of it stand in
+    // the preview, and its copy for playing is made beside the editing.
+    sVideoFile = s_File_Path;
+    s_File_URL = QUrl::fromLocalFile(sVideoFile);
+    Show_Still_Preview(Last_Probe_Report());
+    Begin_Editing(Last_Probe());
     timerHandleVideoSelected.start();
 }
 
@@ -228,50 +234,6 @@ void AppDelegate::End_Preparation()
     i_Duration_in_Seconds = 0;
     f_Exact_Duration_in_Seconds = 0.0;
     emit Preparation_Finished();
-}
-
-Task<> AppDelegate::TimerHandleVideoSelectedRoutine()
-{
-    Command_Scope busy(*this, QStringLiteral("Preparing the video…"));
-    if (!Require_Program(sffmpegPath, QStringLiteral("ffmpeg"))) {
-        End_Progress_Sheet();
-        co_return;
-    }
-    // The sheet was up with no run to stop: a Cancel pressed meanwhile ends the preparation here.
-    if (Cancel_Requested()) {
-        End_Preparation();
-        co_return;
-    }
-    const QString work_name = Work_Name(s_File_Path);
-    if (b_Use_Original_File) {
-        sVideoFile = s_File_Path;
-        s_File_URL = QUrl::fromLocalFile(sVideoFile);
-    } else {
-        const QString mpeg = Preparation_Mpeg_Path(s_Output_Folder, work_name, s_File_Path);
-        Remove_File(mpeg);
-        const QStringList outputs {mpeg};
-        const Run_Result converted = co_await Run_Watched_Async(
-            Run_Kind::Conversion, Mpeg_Conversion_Arguments(s_File_Path, mpeg), outputs);
-        const QString problem = co_await Run_Problem_Async(mpeg, converted);
-        if (!problem.isEmpty()) {
-            End_Progress_Sheet();
-            if (!converted.cancelled)
-                Show_Failure(QStringLiteral("The video could not be prepared."),
-                             QStringLiteral("Converting %1 to MPEG did not succeed. %2")
-                                 .arg(QFileInfo(s_File_Path).fileName(), problem),
-                             converted);
-            End_Preparation();
-            co_return;
-        }
-        // The copy is for the player alone: the exports, the keyframe index and the frame steps go by
-        // the user's file, its length and its frame rate.
-        sVideoFile = mpeg;
-        s_File_URL = QUrl::fromLocalFile(mpeg);
-    }
-    End_Progress_Sheet();
-    // The length is the user's video's (not the preview copy's).
-    s_Orig_Duration = co_await GetMediaFileDuration_Async(s_File_Path);
-    Begin_Editing(Last_Probe());
 }
 
 void AppDelegate::Begin_Editing(const Captured_Result &probe)
@@ -285,7 +247,7 @@ void AppDelegate::Begin_Editing(const Captured_Result &probe)
     bHasAudio = Report_Has_Audio(probe.text) ? 1 : 0;
     // The original, already in the player and showing its first picture, stays: loading it again blanked
     // the preview for a second. Only a copy made for the player takes its place.
-    if (!Player_Shows(s_File_URL))
+    if (!Player_Shows(s_File_URL) && !stillPreview().Active())
         SetupVideoPreview();
     if (f_Exact_Duration_in_Seconds <= 0.0) {
         // A timeline of no length would silently ignore every edit; ffmpeg's own lines say why.

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "media/Object_Still_Preview.h"
 #include "timeline/Object_Precision_Editing.h"
 #include "timeline/View_Video_Timeline.h"
 #include "tools/Clock_Strings.h"
@@ -12,6 +13,10 @@ void AppDelegate::Set_Video_Current_Position(float p)
 {
     f_Current_Position = p;
     timerSetCurrentPosition.start();
+    // A file the player cannot show: ffmpeg's picture is asked for at once, the newest wish winning, so that
+    // a drag shows pictures on its way.
+    if (m_Still_Preview && m_Still_Preview->Active() && f_Exact_Duration_in_Seconds > 0.0)
+        m_Still_Preview->Show_At(Edit_Time().Shown_Time(p));
 }
 
 void AppDelegate::TimerSetCurrentVideoPositionRoutine()
@@ -20,8 +25,11 @@ void AppDelegate::TimerSetCurrentVideoPositionRoutine()
         return;
     // The clock names the start of the picture shown, as the seek does.
     const double x = Edit_Time().Shown_Time(f_Current_Position);
-    setCurrentTime(x);
-    player->pause();
+    // The player holds a file it cannot show until its copy is there: it is not asked to decode it.
+    if (!m_Still_Preview || !m_Still_Preview->Active()) {
+        setCurrentTime(x);
+        player->pause();
+    }
     labelCurrentTime->setText(Clock_String_From_Exact_Seconds(x));
     m_Precision->Update_Frame_Label(x);
 }

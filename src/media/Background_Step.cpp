@@ -6,23 +6,23 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-Background_Step::Background_Step(QStatusBar *bar, QObject *parent)
+Background_Step::Background_Step(QStatusBar *bar, QObject *parent, const QString &name)
     : QObject(parent)
 {
     if (!bar)
         return;
     m_box = new QWidget(bar);
-    m_box->setObjectName(QStringLiteral("boxBackgroundStep"));
+    m_box->setObjectName(QStringLiteral("box%1Step").arg(name));
     auto *layout = new QHBoxLayout(m_box);
     layout->setContentsMargins(0, 0, 0, 0);
     m_label = new QLabel(m_box);
-    m_label->setObjectName(QStringLiteral("labelBackgroundStep"));
+    m_label->setObjectName(QStringLiteral("label%1Step").arg(name));
     m_bar = new QProgressBar(m_box);
     m_bar->setRange(0, 1000);
     m_bar->setMaximumSize(80, 12);
     m_bar->setTextVisible(false);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), m_box);
-    m_cancel->setObjectName(QStringLiteral("buttonBackgroundCancel"));
+    m_cancel->setObjectName(QStringLiteral("button%1Cancel").arg(name));
     m_cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_cancel, &QPushButton::clicked, this, &Background_Step::Cancel);
     layout->addWidget(m_label);

@@ -12,14 +12,18 @@ class QPushButton;
 class QStatusBar;
 class QWidget;
 
-// One step of the preparation that runs beside the editing (the sound extraction): no sheet and no
-// command, so the window, the keys and the exports stay free. Its words, progress and Cancel sit in the
-// status bar while it runs; Cancel (or a newer step) stops it and removes what it half wrote.
+// One step of the preparation that runs beside the editing (the sound extraction, the copy for playing):
+// no sheet and no command, so the window, the keys and the exports stay free. Its words, progress and
+// Cancel sit in the status bar while it runs; Cancel (or a newer step) stops it and removes what it half
+// wrote.
 class Background_Step : public QObject
 {
     Q_OBJECT
 public:
-    Background_Step(QStatusBar *bar, QObject *parent = nullptr);
+    // `name` tells its status-bar widgets from another step's: box<name>Step, label<name>Step,
+    // button<name>Cancel.
+    Background_Step(QStatusBar *bar, QObject *parent = nullptr,
+                    const QString &name = QStringLiteral("Background"));
     ~Background_Step() override;
 
     // Stops the step running now (if any) and starts this one. `length` (seconds) scales the progress.

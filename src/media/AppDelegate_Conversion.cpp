@@ -1,0 +1,119 @@
+#include "app/AppDelegate.h"
+
+#include "app/Files.h"
+#include "media/Background_Step.h"
+#include "media/Media_Names.h"
+#include "media/Object_Still_Preview.h"
+#include "tools/Clock_Strings.h"
+#include "tools/Job.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QVideoWidget>
+
+namespace {
+
+// Empty when the copy for playing holds pictures; its run ended with status 0.
+QString Copy_Problem(const QString &mpeg, const Run_Result &run)
+{
+    const QFileInfo info(mpeg);
+    if (!info.exists())
+        return QStringLiteral("%1 was not written.").arg(info.fileName());
+    if (info.size() == 0)
+        return QStringLiteral("%1 is empty.").arg(info.fileName());
+    if (run.last_time == 0.0)
+        return QStringLiteral("%1 holds no media.").arg(info.fileName());
+    return QString();
+}
+
+} // namespace
+
+Object_Still_Preview &AppDelegate::stillPreview()
+{
+    if (!m_Still_Preview) {
+        m_Still_Preview = new Object_Still_Preview(playerView, this);
+        // The picture says more than the words about a file the player cannot show.
+        connect(m_Still_Preview, &Object_Still_Preview::Picture_Shown, this, [this] {
+            unplayableLabel->hide();
+            loadingSpinner->hide();
+        });
+    }
+    return *m_Still_Preview;
+}
+
+void AppDelegate::Show_Still_Preview(const QString &report)
+{
+    stillPreview().Begin(sffmpegPath, s_File_Path);
+    // The picture under the playhead, asked for before the editing's other work starts its children. The
+    // keyframe index is not read yet: the pictures stand at the probed rate.
+    const Time_Model time = Time_Model::Constant(Exact_Seconds_From_Report(report), f_Frame_Rate);
+    stillPreview().Show_At(time.Has_Pictures() ? time.Shown_Time(f_Current_Position) : 0.0);
+}
+
+void AppDelegate::Stop_Conversion()
+{
+    ++i_Conversion_Generation;
+    timerHandleVideoSelected.stop();
+    if (m_Conversion_Step)
+        m_Conversion_Step->Stop();
+    if (m_Still_Preview)
+        m_Still_Preview->Stop();
+}
+
+bool AppDelegate::Conversion_Running() const
+{
+    return m_Conversion_Step && m_Conversion_Step->Is_Running();
+}
+
+Task<> AppDelegate::TimerHandleVideoSelectedRoutine()
+{
+    if (!Require_Program(sffmpegPath, QStringLiteral("ffmpeg")))
+        co_return;
+    if (!m_Conversion_Step)
+        m_Conversion_Step =
+            new Background_Step(window ? window->statusBar() : nullptr, this, QStringLiteral("Conversion"));
+    const quint64 generation = ++i_Conversion_Generation;
+    const QString source = s_File_Path;
+    const QString mpeg = Preparation_Mpeg_Path(s_Output_Folder, Work_Name(source), source);
+    Remove_File(mpeg);
+    Job_Step step;
+    step.name = QStringLiteral("Converting to MPEG");
+    step.program = sffmpegPath;
+    step.arguments = Mpeg_Conversion_Arguments(source, mpeg);
+    step.outputs = QStringList {mpeg};
+    step.check = [mpeg](const Run_Result &run) { return Copy_Problem(mpeg, run); };
+    Any_Signal ended;
+    ended.On(m_Conversion_Step, &Background_Step::Ended);
+    m_Conversion_Step->Start(QStringLiteral("Converting the video for playing…"), std::move(step),
+                             f_Exact_Duration_in_Seconds);
+    const QPointer<AppDelegate> alive(this);
+    co_await ended;
+    // The end is said through the event loop: the window may have gone before it is heard.
+    if (!alive || generation != i_Conversion_Generation)
+        co_return;
+    const Job_Result result = m_Conversion_Step->Result();
+    if (result.ok) {
+        // The copy is for the player alone: the exports, the keyframe index and the frame steps go by the
+        // user's file, its length and its frame rate. The still picture stays until the player draws its own.
+        sVideoFile = mpeg;
+        s_File_URL = QUrl::fromLocalFile(mpeg);
+        SetupVideoPreview();
+        stillPreview().Hand_Over(videoPlayerLayer,
+                                 videoPlayerLayer ? videoPlayerLayer->videoSink() : nullptr);
+    } else if (!result.cancelled) {
+        // The editing goes on from the original, its pictures still shown by ffmpeg.
+        const Run_Result run = result.runs.value(0);
+        Show_Failure(QStringLiteral("The video could not be prepared."),
+                     QStringLiteral("Converting %1 to MPEG did not succeed. %2")
+                         .arg(QFileInfo(source).fileName(),
+                              result.problem.isEmpty()
+                                  ? QStringLiteral("The program ended with status %1.").arg(run.exit_code)
+                                  : result.problem),
+                     run);
+    }
+    emit Conversion_Ended();
+}

@@ -1,0 +1,228 @@
+#include "media/Object_Still_Preview.h"
+
+#include "timeline/Strip_Pictures.h"
+#include "tools/Tool_Run.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QPainter>
+#include <QVideoSink>
+#include <QWidget>
+
+namespace {
+// How long a decode may take: one on a stalled mount must not hold the next picture forever.
+constexpr int kDecode_Limit_Ms = 20000;
+// After a picture reaches a layer on screen, how long it takes to be drawn there.
+constexpr int kLayer_Draw_Ms = 60;
+constexpr int kLayer_Give_Up_Ms = 3000;
+} // namespace
+
+class Object_Still_Preview::View_Still : public QWidget
+{
+public:
+    explicit View_Still(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("viewStillPreview"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        // The player's layer is a window of its own: only a window of our own is drawn above it.
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void Set_Picture(const QImage &picture)
+    {
+        m_picture = picture;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        if (m_picture.isNull())
+            return;
+        const QSizeF shown = m_picture.deviceIndependentSize().scaled(size(), Qt::KeepAspectRatio);
+        const QRectF target(QPointF((width() - shown.width()) / 2.0, (height() - shown.height()) / 2.0),
+                            shown);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, m_picture);
+    }
+
+private:
+    QImage m_picture;
+};
+
+Object_Still_Preview::Object_Still_Preview(QWidget *area, QObject *parent)
+    : QObject(parent)
+{
+    m_view = new View_Still(area);
+    m_view->hide();
+    if (auto *grid = qobject_cast<QGridLayout *>(area ? area->layout() : nullptr))
+        grid->addWidget(m_view, 0, 0, 3, 1);
+    m_view->installEventFilter(this);
+    m_resize.setSingleShot(true);
+    m_resize.setInterval(150);
+    connect(&m_resize, &QTimer::timeout, this, [this] {
+        if (Active())
+            Show_At(m_wanted);
+    });
+    m_give_up.setSingleShot(true);
+    m_give_up.setInterval(kLayer_Give_Up_Ms);
+    connect(&m_give_up, &QTimer::timeout, this, &Object_Still_Preview::Stop);
+}
+
+Object_Still_Preview::~Object_Still_Preview()
+{
+    delete m_run; // its child goes with it
+}
+
+bool Object_Still_Preview::Shown() const
+{
+    return !m_view->isHidden();
+}
+
+QWidget *Object_Still_Preview::View() const
+{
+    return m_view;
+}
+
+void Object_Still_Preview::Begin(const QString &program, const QString &video)
+{
+    Stop();
+    m_program = program;
+    m_video = video;
+}
+
+QSize Object_Still_Preview::Box() const
+{
+    const QWidget *area = m_view->parentWidget();
+    const QSize size = area ? area->size() : m_view->size();
+    return (QSizeF(size) * m_view->devicePixelRatioF()).toSize().expandedTo(QSize(16, 16));
+}
+
+void Object_Still_Preview::Show_At(double seconds)
+{
+    if (!Active())
+        return;
+    m_wanted = seconds;
+    if (const std::optional<Still_Request> start = m_queue.Ask(seconds, Box()))
+        Start(*start);
+}
+
+void Object_Still_Preview::Start(const Still_Request &request)
+{
+    auto *run = new Tool_Run(this);
+    m_run = run;
+    m_stream.clear();
+    connect(run, &Tool_Run::Output_Data, this, [this, run](const QByteArray &chunk) {
+        if (run == m_run)
+            m_stream.append(chunk);
+    });
+    connect(run, &Tool_Run::Finished, this, [this, run, number = request.number, seconds = request.seconds] {
+        Run_Ended(run, number, seconds);
+    });
+    run->Set_Time_Limit(kDecode_Limit_Ms);
+    if (!run->Start(m_program, Still_Picture_Arguments(m_video, request.seconds, request.box)))
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, number = request.number, seconds = request.seconds] {
+                Run_Ended(run, number, seconds);
+            },
+            Qt::QueuedConnection);
+}
+
+void Object_Still_Preview::Run_Ended(Tool_Run *run, quint64 number, double seconds)
+{
+    run->deleteLater();
+    if (run != m_run)
+        return; // stopped: its picture belongs to another video
+    m_run = nullptr;
+    bool broken = false;
+    const QList<Ppm_Picture> pictures = Take_Ppm_Pictures(m_stream, &broken);
+    m_stream.clear();
+    const bool ok = run->Result().ok() && !broken && pictures.size() == 1;
+    const Still_Queue::Ended_Answer answer = m_queue.Ended(number, ok);
+    if (answer.draw) {
+        const Ppm_Picture &p = pictures.first();
+        m_picture = QImage(reinterpret_cast<const uchar *>(p.rgb.constData()), p.width, p.height, p.width * 3,
+                           QImage::Format_RGB888)
+                        .copy();
+        m_picture.setDevicePixelRatio(m_view->devicePixelRatioF());
+        m_picture_seconds = seconds;
+        m_view->Set_Picture(m_picture);
+        if (m_view->isHidden()) {
+            m_view->show();
+            m_view->raise();
+        }
+        emit Picture_Shown();
+    }
+    if (answer.next)
+        Start(*answer.next);
+}
+
+void Object_Still_Preview::Hand_Over(QWidget *layer, QVideoSink *sink)
+{
+    if (!layer || !sink || m_view->isHidden()) {
+        Stop();
+        return;
+    }
+    // No more pictures are made: the player seeks from here on.
+    m_queue.Clear();
+    delete m_run;
+    m_run = nullptr;
+    m_stream.clear();
+    m_video.clear();
+    m_resize.stop();
+    m_layer = layer;
+    b_Layer_On_Screen = false;
+    m_view->raise();
+    layer->installEventFilter(this);
+    connect(sink, &QVideoSink::videoFrameChanged, this, [this, layer] {
+        // The layer draws only what reaches it once it is on screen; that picture, drawn, replaces ours.
+        if (layer == m_layer && b_Layer_On_Screen)
+            QTimer::singleShot(kLayer_Draw_Ms, this, [this, layer] {
+                if (layer == m_layer)
+                    Stop();
+            });
+    });
+    if (layer->isVisible())
+        QTimer::singleShot(0, this, [this, layer] { b_Layer_On_Screen = layer == m_layer; });
+}
+
+bool Object_Still_Preview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::Resize && Active())
+        m_resize.start();
+    if (watched == m_layer && event->type() == QEvent::Show) {
+        // Above the layer that has just come up black; a picture that reached it in this very turn of the
+        // loop came while it was hidden and is not drawn.
+        m_view->raise();
+        m_give_up.start();
+        QTimer::singleShot(0, this, [this, layer = m_layer] {
+            if (layer == m_layer)
+                b_Layer_On_Screen = true;
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Object_Still_Preview::Stop()
+{
+    m_queue.Clear();
+    delete m_run;
+    m_run = nullptr;
+    m_stream.clear();
+    m_video.clear();
+    m_picture = QImage();
+    m_picture_seconds = -1.0;
+    m_view->hide();
+    m_view->Set_Picture(QImage());
+    if (m_layer) {
+        m_layer->removeEventFilter(this);
+        m_layer = nullptr;
+    }
+    m_give_up.stop();
+    m_resize.stop();
+}
