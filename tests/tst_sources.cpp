@@ -817,9 +817,13 @@ void Tst_Sources::Goes_Through_The_Commands()
     const QJsonObject original_video = First_Video(original);
     t->dialogs->open_answers << QStringList {path};
     QSignalSpy thumbnails(t->app.get(), &AppDelegate::Thumbnails_Complete);
+    QSignalSpy converted(t->app.get(), &AppDelegate::Conversion_Ended);
     QVERIFY(Open_And_Wait([&] { t->app->OnToolbarOpenVideo(); }));
     QCOMPARE(t->dialogs->Messages(), QStringList {});
     QCOMPARE(t->app->s_File_Path, path);
+    // The copy the preview plays is made beside the editing.
+    if (copy)
+        QVERIFY(converted.count() > 0 || converted.wait(60000));
     QCOMPARE(t->app->sVideoFile != path, copy);
     if (video) {
         QVERIFY(thumbnails.count() > 0 || thumbnails.wait(60000));

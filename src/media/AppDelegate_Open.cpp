@@ -225,7 +225,9 @@ Task<> AppDelegate::TimerShowWindowProgressRoutine()
     s_File_URL = QUrl::fromLocalFile(sVideoFile);
     Show_Still_Preview(Last_Probe_Report());
     Begin_Editing(Last_Probe());
-    timerHandleVideoSelected.start();
+    // A file whose length could not be read is not edited: no copy is made of it either.
+    if (f_Exact_Duration_in_Seconds > 0.0)
+        timerHandleVideoSelected.start();
 }
 
 void AppDelegate::End_Preparation()
