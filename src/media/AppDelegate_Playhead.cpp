@@ -17,6 +17,8 @@ void AppDelegate::Set_Video_Current_Position(float p)
     // a drag shows pictures on its way.
     if (m_Still_Preview && m_Still_Preview->Active() && f_Exact_Duration_in_Seconds > 0.0)
         m_Still_Preview->Show_At(Edit_Time().Shown_Time(p));
+    else if (m_Still_Preview && m_Still_Preview->Shown())
+        m_Still_Preview->Stop(); // the player is taking over: its seek shows the new place
 }
 
 void AppDelegate::TimerSetCurrentVideoPositionRoutine()

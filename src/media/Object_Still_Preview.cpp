@@ -6,14 +6,19 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
+#include <QVideoFrame>
 #include <QVideoSink>
 #include <QWidget>
 
 namespace {
 // How long a decode may take: one on a stalled mount must not hold the next picture forever.
 constexpr int kDecode_Limit_Ms = 20000;
-// After a picture reaches a layer on screen, how long it takes to be drawn there.
-constexpr int kLayer_Draw_Ms = 60;
+// A layer just shown draws no picture that reaches it before it is on screen, which takes about 150 ms; the
+// player gives it one again then. After a picture reaches a layer on screen, how long it takes to be drawn.
+constexpr int kLayer_Appears_Ms = 140;
+constexpr int kLayer_Draw_Ms = 100;
+// The copy's pictures stand elsewhere than the original's, and its seeks land a few pictures late.
+constexpr double kSame_Place_Seconds = 0.5;
 constexpr int kLayer_Give_Up_Ms = 3000;
 } // namespace
 
@@ -25,9 +30,6 @@ public:
     {
         setObjectName(QStringLiteral("viewStillPreview"));
         setAttribute(Qt::WA_OpaquePaintEvent);
-        // The player's layer is a window of its own: only a window of our own is drawn above it.
-        setAttribute(Qt::WA_DontCreateNativeAncestors);
-        setAttribute(Qt::WA_NativeWindow);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     void Set_Picture(const QImage &picture)
@@ -176,19 +178,30 @@ void Object_Still_Preview::Hand_Over(QWidget *layer, QVideoSink *sink)
     m_video.clear();
     m_resize.stop();
     m_layer = layer;
+    // The player's new layer comes up as a window of its own, black until it draws: for the moment it takes
+    // over, the picture floats above it as a window of ours.
+    if (QWidget *area = m_view->parentWidget()) {
+        const QRect where(area->mapToGlobal(QPoint(0, 0)), area->size());
+        m_view->setParent(area, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+        m_view->setGeometry(where);
+        m_view->show();
+    }
     b_Layer_On_Screen = false;
     m_view->raise();
     layer->installEventFilter(this);
-    connect(sink, &QVideoSink::videoFrameChanged, this, [this, layer] {
-        // The layer draws only what reaches it once it is on screen; that picture, drawn, replaces ours.
-        if (layer == m_layer && b_Layer_On_Screen)
+    connect(sink, &QVideoSink::videoFrameChanged, this, [this, layer](const QVideoFrame &frame) {
+        // The layer draws only what reaches it once it is on screen; that picture, drawn, replaces ours
+        // when it is the one under the playhead (the player is asked for it once its first is there).
+        const double at = frame.startTime() >= 0 ? double(frame.startTime()) / 1e6 : m_wanted;
+        if (layer == m_layer && b_Layer_On_Screen && qAbs(at - m_wanted) < kSame_Place_Seconds)
             QTimer::singleShot(kLayer_Draw_Ms, this, [this, layer] {
                 if (layer == m_layer)
                     Stop();
             });
     });
+    m_give_up.start();
     if (layer->isVisible())
-        QTimer::singleShot(0, this, [this, layer] { b_Layer_On_Screen = layer == m_layer; });
+        QTimer::singleShot(kLayer_Appears_Ms, this, [this, layer] { b_Layer_On_Screen = layer == m_layer; });
 }
 
 bool Object_Still_Preview::eventFilter(QObject *watched, QEvent *event)
@@ -196,11 +209,9 @@ bool Object_Still_Preview::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_view && event->type() == QEvent::Resize && Active())
         m_resize.start();
     if (watched == m_layer && event->type() == QEvent::Show) {
-        // Above the layer that has just come up black; a picture that reached it in this very turn of the
-        // loop came while it was hidden and is not drawn.
-        m_view->raise();
+        // Pictures that reach the layer before it is on screen are not drawn: only those after count.
         m_give_up.start();
-        QTimer::singleShot(0, this, [this, layer = m_layer] {
+        QTimer::singleShot(kLayer_Appears_Ms, this, [this, layer = m_layer] {
             if (layer == m_layer)
                 b_Layer_On_Screen = true;
         });
@@ -219,6 +230,13 @@ void Object_Still_Preview::Stop()
     m_picture_seconds = -1.0;
     m_view->hide();
     m_view->Set_Picture(QImage());
+    if (m_view->isWindow()) {
+        // Back in the preview area, for the next file.
+        m_view->setParent(m_view->parentWidget(), Qt::Widget);
+        if (auto *grid = qobject_cast<QGridLayout *>(m_view->parentWidget()->layout()))
+            grid->addWidget(m_view, 0, 0, 3, 1);
+        m_view->hide();
+    }
     if (m_layer) {
         m_layer->removeEventFilter(this);
         m_layer = nullptr;
