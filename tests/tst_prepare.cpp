@@ -428,7 +428,7 @@ void Tst_Prepare::Cancel_Of_The_Conversion_Leaves_No_Copy()
     QVERIFY(!QFileInfo::exists(mpeg));
     QVERIFY(!cancel->isVisible());
     QVERIFY(t->dialogs->alerts.isEmpty());
-    QVERIFY(!app.Command_Running());
+    QTRY_VERIFY_WITH_TIMEOUT(!app.Command_Running(), 10000); // the next file's length probe may run
     QVERIFY(!app.Cancel_Requested()); // the next command is not cancelled by it
     QTRY_COMPARE_WITH_TIMEOUT(Living_Children(), QList<qint64>(), 10000);
 }
