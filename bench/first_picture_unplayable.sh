@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # First picture of a file the player cannot show (60 s 1080p H.264 4:2:2 with sound), from launch to a
 # picture in the preview, under Xvfb; ffplay on the same file beside it. Kestrana's second figure is the
-# moment its own player takes over from ffmpeg's pictures (the copy for playing is ready).
+# moment its own player can take over from ffmpeg's pictures (the copy for playing is ready); the third, how
+# many of the screenshots from the first picture until 2 s after that found the preview black.
 #   bench/first_picture_unplayable.sh [build folder] [runs]     (needs xvfb, imagemagick, ffmpeg/ffplay)
 # Every program runs pinned to the same cores (CORES, default 0-3). The clip is made once in $BENCH_MEDIA.
 set -euo pipefail
@@ -53,10 +54,22 @@ run_screen() {
         pid=$!
         first=$(until_true "pictured $area" "$start" 120)
         import -window root "$media/unplayable-first.png" # what was taken for the first picture
-        # The copy for playing is ready once it is there and no conversion (its NTSC DVD target) still runs.
+        # Then until 2 s after the copy for playing is ready (it is there and no conversion, its NTSC DVD
+        # target, still runs): how often the preview was seen black while the player took over.
         work="$HOME/Documents/Kestrana"
-        copy=$(until_true "[ -n \"\$(find '$work' -name 'film-422.mpg' -size +1M 2>/dev/null)\" ] \
-            && ! pgrep -f -- 'ntsc-dvd.*film-422' >/dev/null" "$start" 300)
+        copy=timeout dark=0 ready=0
+        while :; do
+            t=$(now)
+            mean=$(import -window root png:- 2>/dev/null | convert png:- -crop "$area" -format '%[fx:mean]' info:)
+            awk -v m="$mean" 'BEGIN { exit !(m < 0.02) }' && dark=$((dark + 1))
+            if [ "$ready" = 0 ] && [ -n "$(find "$work" -name 'film-422.mpg' -size +1M 2>/dev/null)" ] \
+                && ! pgrep -f -- 'ntsc-dvd.*film-422' >/dev/null; then
+                ready=$t
+                copy=$(awk -v a="$t" -v b="$start" 'BEGIN { printf "%.2f", a - b }')
+            fi
+            [ "$ready" != 0 ] && awk -v a="$t" -v b="$ready" 'BEGIN { exit !(a - b > 2) }' && break
+            awk -v a="$t" -v b="$start" 'BEGIN { exit !(a - b > 300) }' && break
+        done
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
         start=$(now)
@@ -65,7 +78,7 @@ run_screen() {
         p_first=$(until_true "pictured $area" "$start" 60)
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
-        echo "$first $copy $p_first" >>"$media/unplayable.txt"
+        echo "$first $copy $p_first $dark" >>"$media/unplayable.txt"
         sleep 1
     done
 }
@@ -77,11 +90,11 @@ fi
 echo "pinned to cores $cores; $(nproc) cores here; load now: $(cut -d' ' -f1-3 /proc/loadavg)"
 rm -f "$media/unplayable.txt"
 xvfb-run -a -s "-screen 0 1400x900x24 -br" "$0" "$build" "$runs" --screen
-printf '%-10s %-16s %-10s %s\n' "run" "first picture" "copy ready" "ffplay first picture"
+printf '%-6s %-15s %-12s %-22s %s\n' "run" "first picture" "copy ready" "black looks after it" "ffplay first picture"
 n=0
-while read -r first copy p_first; do
+while read -r first copy p_first dark; do
     n=$((n + 1))
-    printf '%-10s %-16s %-10s %s\n' "$n" "$first s" "$copy s" "$p_first s"
+    printf '%-6s %-15s %-12s %-22s %s\n' "$n" "$first s" "$copy s" "$dark" "$p_first s"
 done <"$media/unplayable.txt"
 median() { awk -v c="$1" '{ print $c }' "$media/unplayable.txt" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "medians: first picture $(median 1) s, copy ready $(median 2) s, ffplay $(median 3) s"
