@@ -131,6 +131,10 @@ void AppDelegate::SetupVideoPreview()
                     || layer->property("kestrana_frame_undrawable").toBool()) {
                     layer->setProperty("kestrana_frame_undrawable", true);
                     layer->hide();
+                    // No picture of its own will come: the preparation (ffmpeg's pictures, the copy) goes
+                    // on now.
+                    if (playerLayer == layer && timerShowWindowProgressModal.isActive())
+                        timerShowWindowProgressModal.start(0);
                     return;
                 }
                 layer->videoSink()->setVideoFrame(frame);
