@@ -189,16 +189,18 @@ void Object_Still_Preview::Hand_Over(QWidget *layer, QVideoSink *sink)
     b_Layer_On_Screen = false;
     m_view->raise();
     layer->installEventFilter(this);
-    connect(sink, &QVideoSink::videoFrameChanged, this, [this, layer](const QVideoFrame &frame) {
-        // The layer draws only what reaches it once it is on screen; that picture, drawn, replaces ours
-        // when it is the one under the playhead (the player is asked for it once its first is there).
-        const double at = frame.startTime() >= 0 ? double(frame.startTime()) / 1e6 : m_wanted;
-        if (layer == m_layer && b_Layer_On_Screen && qAbs(at - m_wanted) < kSame_Place_Seconds)
-            QTimer::singleShot(kLayer_Draw_Ms, this, [this, layer] {
-                if (layer == m_layer)
-                    Stop();
-            });
-    });
+    disconnect(m_layer_frames);
+    m_layer_frames =
+        connect(sink, &QVideoSink::videoFrameChanged, this, [this, layer](const QVideoFrame &frame) {
+            // The layer draws only what reaches it once it is on screen; that picture, drawn, replaces ours
+            // when it is the one under the playhead (the player is asked for it once its first is there).
+            const double at = frame.startTime() >= 0 ? double(frame.startTime()) / 1e6 : m_wanted;
+            if (layer == m_layer && b_Layer_On_Screen && qAbs(at - m_wanted) < kSame_Place_Seconds)
+                QTimer::singleShot(kLayer_Draw_Ms, this, [this, layer] {
+                    if (layer == m_layer)
+                        Stop();
+                });
+        });
     m_give_up.start();
     if (layer->isVisible())
         QTimer::singleShot(kLayer_Appears_Ms, this, [this, layer] { b_Layer_On_Screen = layer == m_layer; });
@@ -237,6 +239,7 @@ void Object_Still_Preview::Stop()
             grid->addWidget(m_view, 0, 0, 3, 1);
         m_view->hide();
     }
+    disconnect(m_layer_frames);
     if (m_layer) {
         m_layer->removeEventFilter(this);
         m_layer = nullptr;

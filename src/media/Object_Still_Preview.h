@@ -64,6 +64,7 @@ private:
     double m_picture_seconds = -1.0;
     double m_wanted = 0.0; // the playhead's picture, asked again when the area changes size
     QPointer<QWidget> m_layer; // the player's, while it takes over
+    QMetaObject::Connection m_layer_frames;
     bool b_Layer_On_Screen = false;
     QTimer m_resize; // a resized area asks for a picture of its new size once it has settled
     QTimer m_give_up; // a layer that never draws a picture does not keep the still forever
