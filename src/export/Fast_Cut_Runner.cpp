@@ -12,6 +12,7 @@
 
 #include "tools/Job.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +46,7 @@ Fast_Cut_Runner::Fast_Cut_Runner(AppDelegate &app, Fast_Cut_Setup setup)
 
 Fast_Cut_Runner::~Fast_Cut_Runner()
 {
+    Stop_Pending_Checks();
     for (const QString &path : std::as_const(m_parts))
         Remove_File(path);
 }
@@ -66,6 +68,7 @@ Task<bool> Fast_Cut_Runner::Prepare(QPointer<Keyframe_Index> index)
 
 void Fast_Cut_Runner::Fail(const QString &step, const QString &problem, const Run_Result &result)
 {
+    Stop_Pending_Checks();
     m_app.End_Progress_Sheet();
     Remove_Outputs();
     if (!result.cancelled)
@@ -80,38 +83,108 @@ void Fast_Cut_Runner::Remove_Outputs()
     m_outputs.clear();
 }
 
-Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Fast_Part> parts)
+bool Fast_Cut_Runner::Write_Texts(const Fast_Part &part)
 {
-    for (const Fast_Part &part : std::as_const(parts)) {
-        if (!m_outputs.contains(part.path) && !m_parts.contains(part.path))
-            m_parts << part.path;
-        Remove_File(part.path);
+    QList<QPair<QString, QString>> texts = part.texts;
+    if (!part.list_path.isEmpty())
+        texts.prepend(qMakePair(part.list_path, part.list_text));
+    for (const auto &[text_path, text] : std::as_const(texts)) {
+        m_parts << text_path;
+        QFile list(text_path);
+        if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || list.write(text.toUtf8()) != text.toUtf8().size()) {
+            Fail(part.step, QStringLiteral("%1 could not be written.").arg(text_path), Run_Result());
+            return false;
+        }
     }
-    // Short encodes leave most cores idle; a few at once keep them busy.
-    const int width = std::clamp(QThread::idealThreadCount() / 2, 1, 8);
-    QList<QPair<Tool_Run *, qsizetype>> running; // each with the index of its part
-    qsizetype next = 0;
+    return true;
+}
+
+Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Side_Job> jobs)
+{
+    for (const Side_Job &job : std::as_const(jobs)) {
+        for (const QString &path : job.check ? job.outputs : QStringList {job.part.path}) {
+            if (!m_outputs.contains(path) && !m_parts.contains(path))
+                m_parts << path;
+            Remove_File(path);
+        }
+    }
+    // Short encodes leave cores idle (each waits on its decoder and its lookahead): as many at once as the
+    // machine has cores keep them busy. The copies, which only read, go first; the encodes longest first.
+    const int width = std::clamp(QThread::idealThreadCount(), 2, 8);
+    auto cost = [](const Side_Job &job) {
+        if (job.check)
+            return 1;
+        if (job.part.kind == Fast_Part::Middle)
+            return 1 << 30;
+        if (job.part.kind == Fast_Part::Sound)
+            return 1 << 29;
+        return 2 + job.part.frames;
+    };
+    std::stable_sort(jobs.begin(), jobs.end(),
+                     [&cost](const Side_Job &a, const Side_Job &b) { return cost(a) > cost(b); });
+    // The check's decoding of the source fills the cores the parts leave idle, and what has not started when
+    // the parts are done starts then: it is awaited only where the check needs it.
+    auto start_check = [this](const Side_Job &job) {
+        auto *run = new Tool_Run(&m_app);
+        run->Set_Outputs(job.outputs);
+        m_app.waitingRuns().Add(run);
+        qCDebug(lcTrace) << "Fast cut:" << job.part.step << job.part.arguments;
+        run->Start(m_setup.ffmpeg, job.part.arguments);
+        m_pending_checks.append(qMakePair(run, job.part.path));
+    };
+    auto checks_running = [this] {
+        return std::count_if(
+            m_pending_checks.cbegin(), m_pending_checks.cend(),
+            [](const QPair<Tool_Run *, QString> &check) { return !check.first->Is_Finished(); });
+    };
+    const qsizetype total =
+        std::count_if(jobs.cbegin(), jobs.cend(), [](const Side_Job &job) { return !job.check; });
+    QList<Side_Job> waiting; // until the parts they follow have ended
+    for (qsizetype k = jobs.size() - 1; k >= 0; --k) {
+        if (!jobs.at(k).after.isEmpty())
+            waiting.prepend(jobs.takeAt(k));
+    }
+    QStringList ended_parts;
+    QList<QPair<Tool_Run *, Side_Job>> running;
     int done = 0;
     bool cancelled = false;
-    qsizetype failed = -1;
-    QString failure;
+    bool failed = false;
+    QString failed_step, failure;
     Run_Result failed_result;
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         // A Cancel pressed while this loop awaited a check (no child of its own ended for it) stops the
         // parts not yet begun as well: none starts after it.
-        if (m_app.Cancel_Requested() && failed < 0)
+        if (m_app.Cancel_Requested() && !failed)
             cancelled = true;
-        while (running.size() < width && next < parts.size() && failed < 0 && !cancelled) {
-            const qsizetype index = next++;
+        // A part does not wait for the check's runs, which take the places the parts leave.
+        while (!jobs.isEmpty() && !failed && !cancelled) {
+            if (jobs.first().check ? running.size() + checks_running() >= width : running.size() >= width)
+                break;
+            const Side_Job job = jobs.takeFirst();
+            if (job.check) {
+                start_check(job);
+                continue;
+            }
+            if (!Write_Texts(job.part)) {
+                for (const auto &other : std::as_const(running)) {
+                    m_app.waitingRuns().Remove(other.first);
+                    delete other.first; // stops the child and removes what it half wrote
+                }
+                co_return false;
+            }
             auto *run = new Tool_Run(&m_app);
-            running.append(qMakePair(run, index));
+            running.append(qMakePair(run, job));
             // Registered as the watched run is, so that quitting stops it and removes what it half wrote.
-            run->Set_Outputs({parts.at(index).path});
+            run->Set_Outputs({job.part.path});
             m_app.waitingRuns().Add(run);
-            run->Start(m_setup.ffmpeg, m_app.Our_Encoder_Arguments(parts.at(index).arguments));
+            const QStringList arguments = m_app.Our_Encoder_Arguments(job.part.arguments);
+            qCDebug(lcTrace) << "Fast cut:" << job.part.step << arguments;
+            run->Start(m_setup.ffmpeg, arguments);
         }
+        // Parts left running: none queued (else they would have started), none waiting for them.
         if (running.isEmpty())
             break;
         // The first of the runs to end, in a later turn of the event loop.
@@ -122,59 +195,78 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Fast_Part> parts)
         }
         if (ended < 0) {
             Any_Signal finished;
-            for (const auto &waiting : std::as_const(running))
-                finished.On(waiting.first, &Tool_Run::Finished);
+            for (const auto &other : std::as_const(running))
+                finished.On(other.first, &Tool_Run::Finished);
+            for (const auto &check : std::as_const(m_pending_checks)) {
+                if (!check.first->Is_Finished())
+                    finished.On(check.first, &Tool_Run::Finished);
+            }
             co_await finished;
             continue;
         }
-        const QPair<Tool_Run *, qsizetype> taken = running.takeAt(ended);
+        const QPair<Tool_Run *, Side_Job> taken = running.takeAt(ended);
         Tool_Run *run = taken.first;
-        const qsizetype index = taken.second;
+        const Side_Job &job = taken.second;
         m_app.waitingRuns().Remove(run);
-        const Fast_Part &part = parts.at(index);
         const Run_Result result = run->Result();
         run->deleteLater();
+        qCInfo(lcTrace, "Fast cut: %s ended %.2f s into the parts", qUtf8Printable(job.part.step),
+               clock.elapsed() / 1000.0);
         // Both Cancels (the sheet's, the status bar's) stop every registered run: no more start.
-        if (result.cancelled && failed < 0)
+        if (result.cancelled && !failed)
             cancelled = true;
-        Run_Result probed = result;
-        if (probed.last_time == 0.0)
-            probed.last_time = -1;
-        if (!cancelled && failed < 0) {
-            const QString problem = co_await Part_Problem(part, probed);
+        if (!cancelled && !failed) {
+            Run_Result probed = result;
+            if (probed.last_time == 0.0)
+                probed.last_time = -1;
+            const QString problem = co_await Part_Problem(job.part, probed);
             // A read back stopped by the Cancel says nothing about the part.
             if (m_app.Cancel_Requested()) {
                 cancelled = true;
-            } else if (!problem.isEmpty()) {
+            } else if (problem.isEmpty()) {
+                ended_parts << job.part.path;
+            } else if (result.ok() && job.part.kind != Fast_Part::Sound && job.part.kind != Fast_Part::Join
+                       && job.part.kind != Fast_Part::Subtitles) {
                 // A picture part that ended well but wrote no picture (a copy from a keyframe
                 // ffmpeg does not seek to): its segment takes the slow way, as a failed check does.
-                if (result.ok() && part.kind != Fast_Part::Sound && part.kind != Fast_Part::Join
-                    && part.kind != Fast_Part::Subtitles) {
-                    qWarning("Fast cut: %s wrote no picture: %s", qUtf8Printable(part.step),
-                             qUtf8Printable(problem));
-                    m_no_picture.insert(part.path, problem);
-                    Remove_File(part.path);
-                } else if (failed < 0) {
-                    failed = index;
-                    failure = problem;
-                    failed_result = result;
-                    for (const auto &other : std::as_const(running))
-                        other.first->Cancel();
-                }
+                qWarning("Fast cut: %s wrote no picture: %s", qUtf8Printable(job.part.step),
+                         qUtf8Printable(problem));
+                m_no_picture.insert(job.part.path, problem);
+                Remove_File(job.part.path);
+                // What follows it waits for the slow way.
+                const QString path = job.part.path;
+                waiting.removeIf([&path](const Side_Job &later) { return later.after.contains(path); });
+            } else {
+                failed = true;
+                failed_step = job.part.step;
+                failure = problem;
+                failed_result = result;
+                for (const auto &other : std::as_const(running))
+                    other.first->Cancel();
             }
+        }
+        // A segment's join goes as soon as its parts are there, before what is still queued.
+        for (qsizetype k = waiting.size() - 1; k >= 0; --k) {
+            const QStringList &after = waiting.at(k).after;
+            if (std::all_of(after.cbegin(), after.cend(),
+                            [&](const QString &path) { return ended_parts.contains(path); }))
+                jobs.prepend(waiting.takeAt(k));
         }
         ++done;
         if (m_setup.sheet)
-            m_setup.sheet->Set_Percent(100.0f * float(done) / float(parts.size()));
+            m_setup.sheet->Set_Percent(100.0f * float(done) / float(std::max<qsizetype>(1, total)));
     }
-    qCInfo(lcTrace, "Fast cut: %d parts side by side took %.2f s", int(parts.size()),
-           clock.elapsed() / 1000.0);
+    qCInfo(lcTrace, "Fast cut: %d runs side by side took %.2f s", int(total), clock.elapsed() / 1000.0);
+    if (!cancelled && !failed) {
+        for (const Side_Job &job : std::as_const(jobs))
+            start_check(job);
+    }
     if (cancelled) {
         Fail(QString(), QString(), Cancelled());
         co_return false;
     }
-    if (failed >= 0) {
-        Fail(parts.at(failed).step, failure, failed_result);
+    if (failed) {
+        Fail(failed_step, failure, failed_result);
         co_return false;
     }
     co_return true;
@@ -194,18 +286,8 @@ Task<bool> Fast_Cut_Runner::Run_Parts(QList<Fast_Part> parts)
         if (!m_outputs.contains(part.path) && !m_parts.contains(part.path))
             m_parts << part.path;
         Remove_File(part.path);
-        QList<QPair<QString, QString>> texts = part.texts;
-        if (!part.list_path.isEmpty())
-            texts.prepend(qMakePair(part.list_path, part.list_text));
-        for (const auto &[text_path, text] : std::as_const(texts)) {
-            m_parts << text_path;
-            QFile list(text_path);
-            if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                || list.write(text.toUtf8()) != text.toUtf8().size()) {
-                Fail(part.step, QStringLiteral("%1 could not be written.").arg(text_path), Run_Result());
-                co_return false;
-            }
-        }
+        if (!Write_Texts(part))
+            co_return false;
         if (m_setup.set_progress_scale)
             m_setup.set_progress_scale(std::max(0.0, part.seconds));
         QElapsedTimer clock;
@@ -305,10 +387,14 @@ Fast_Cut_Runner::Check_Edge_Pictures(QString path, QList<Edge_Picture> edges, QS
     // The source's own decode of the same pictures and their neighbours.
     QElapsedTimer clock;
     clock.start();
-    QMap<qint64, QByteArray> source;
-    const QList<Source_Pictures_Run> runs =
-        Plan_Source_Pictures(m_source.video, m_source.list.frames, edges, path + QStringLiteral(".source_"),
-                             m_source.tracks.rough_seek ? m_source.list.keyframes : QList<double>());
+    co_await Take_Source_Pictures();
+    // Those not decoded beside the parts.
+    QList<Edge_Picture> missing;
+    for (const Edge_Picture &edge : std::as_const(edges)) {
+        if (!m_sought.contains(edge.source))
+            missing << edge;
+    }
+    const QList<Source_Pictures_Run> runs = Source_Pictures_Runs(missing, path + QStringLiteral(".source_"));
     for (const Source_Pictures_Run &run : runs) {
         m_parts << run.path;
         Remove_File(run.path);
@@ -321,17 +407,9 @@ Fast_Cut_Runner::Check_Edge_Pictures(QString path, QList<Edge_Picture> edges, QS
             co_return Check_Result {
                 QStringLiteral("The source's pictures could not be decoded to compare: %1")
                     .arg(Decoder_Words(result))};
-        QFile file(run.path);
-        const QList<QByteArray> decoded = Split_Pictures(
-            file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), run.pictures.size());
-        if (decoded.isEmpty())
-            qWarning("Fast cut: the source's pictures %lld to %lld did not decode as sought; not compared",
-                     run.pictures.first(), run.pictures.last());
-        for (qsizetype k = 0; k < decoded.size(); ++k)
-            source.insert(run.pictures.at(k), decoded.at(k));
-        file.close();
-        Remove_File(run.path);
+        Take_Source_Pictures(run);
     }
+    const QMap<qint64, QByteArray> &source = m_source_pictures;
     QFile file(pictures);
     const QString problem =
         Edge_Picture_Problem(edges, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), source);
@@ -385,43 +463,50 @@ Task<bool> Fast_Cut_Runner::Cut(QList<QPair<double, double>> times, bool with_so
         m_segments << Plan_Fast_Segment(m_source, times.at(k).first, times.at(k).second, int(k) + 1, path,
                                         folder, with_sound);
     }
-    // Every part but the joins (and those that wait) depends on the source alone: they run side by side,
-    // the others after them.
-    QList<Fast_Part> independent;
+    // Every part depends on the source alone but the joins and those that wait, which follow their segment's
+    // other parts (and each other, in order) at once; all run side by side, and so does the check's reading
+    // of the source around every cut.
+    QList<Side_Job> jobs;
     for (const Fast_Segment &segment : std::as_const(m_segments)) {
+        QStringList parts;
         for (const Fast_Part &part : segment.parts) {
-            if (part.kind != Fast_Part::Join && !part.waits)
-                independent << part;
+            if (part.kind != Fast_Part::Join && !part.waits) {
+                jobs << Side_Job(part);
+                parts << part.path;
+            }
+        }
+        for (const Fast_Part &part : segment.parts) {
+            if (part.kind == Fast_Part::Join || part.waits) {
+                jobs << Side_Job(part, parts);
+                parts << part.path;
+            }
         }
     }
-    if (!with_sound && Supported())
-        independent << Trim_Sound_Parts();
-    const bool parts_done = co_await Run_Side_By_Side(independent);
-    if (!parts_done)
-        co_return false;
+    if (!with_sound && Supported()) {
+        for (const Fast_Part &part : Trim_Sound_Parts())
+            jobs << Side_Job(part);
+    }
     // Segment files of their own are checked at once; those of a trim through the joined file.
     const bool checked = with_sound && Checkable();
+    if (checked || (Checkable() && m_setup.check))
+        jobs << Source_Picture_Jobs();
+    const bool parts_done = co_await Run_Side_By_Side(jobs);
+    if (!parts_done)
+        co_return false;
     for (qsizetype k = 0; k < m_segments.size(); ++k) {
         const int number = m_segments.at(k).number;
         QString no_picture;
         for (const Fast_Part &part : std::as_const(m_segments.at(k).parts))
             no_picture = m_no_picture.value(part.path, no_picture);
-        QList<Fast_Part> parts;
         if (!no_picture.isEmpty() && m_segments.at(k).slow_reason.isEmpty()) {
             m_segments[k] =
                 Plan_Slow_Segment(m_source, times.at(number - 1).first, times.at(number - 1).second, number,
                                   m_segments.at(k).path, folder, with_sound,
                                   QStringLiteral("a part of its copy wrote no picture: %1").arg(no_picture));
-            parts = m_segments.at(k).parts;
-        } else {
-            for (const Fast_Part &part : std::as_const(m_segments.at(k).parts)) {
-                if (part.kind == Fast_Part::Join || part.waits)
-                    parts << part;
-            }
+            const bool ran = co_await Run_Parts(m_segments.at(k).parts);
+            if (!ran)
+                co_return false;
         }
-        const bool ran = co_await Run_Parts(parts);
-        if (!ran)
-            co_return false;
         if (checked) {
             const bool sound = co_await Check_Segment(k, times.at(number - 1), with_sound);
             if (!sound)
@@ -429,6 +514,85 @@ Task<bool> Fast_Cut_Runner::Cut(QList<QPair<double, double>> times, bool with_so
         }
     }
     co_return true;
+}
+
+QList<Source_Pictures_Run> Fast_Cut_Runner::Source_Pictures_Runs(const QList<Edge_Picture> &edges,
+                                                                 const QString &path_prefix) const
+{
+    return Plan_Source_Pictures(m_source.video, m_source.list.frames, edges, path_prefix,
+                                m_source.tracks.rough_seek ? m_source.list.keyframes : QList<double>());
+}
+
+QList<Fast_Cut_Runner::Side_Job> Fast_Cut_Runner::Source_Picture_Jobs()
+{
+    // A segment's edges are the same source pictures whether it is checked alone or in the joined file, and
+    // however its pictures were made: one run per segment, beside the parts.
+    QList<Side_Job> jobs;
+    for (const Fast_Segment &segment : std::as_const(m_segments)) {
+        const QList<Edge_Picture> edges = Edge_Pictures({segment}, m_source.list.frames);
+        const QString prefix =
+            QDir(m_setup.work_folder).filePath(QStringLiteral("fast_%1_source_").arg(segment.number));
+        for (const Source_Pictures_Run &run : Source_Pictures_Runs(edges, prefix)) {
+            Fast_Part part;
+            part.step = QStringLiteral("Decoding the source's pictures of segment %1").arg(segment.number);
+            part.path = run.path;
+            part.arguments = run.arguments;
+            Side_Job job(part);
+            job.check = true;
+            job.outputs = {run.path};
+            jobs << job;
+            m_early_pictures << run;
+        }
+    }
+    return jobs;
+}
+
+Task<> Fast_Cut_Runner::Take_Source_Pictures()
+{
+    QMap<QString, Run_Result> results;
+    while (!m_pending_checks.isEmpty()) {
+        Tool_Run *run = m_pending_checks.first().first;
+        const Run_Result result = co_await *run;
+        // Stopped meanwhile (by a failure) it is gone, and so is the rest.
+        if (m_pending_checks.isEmpty() || m_pending_checks.first().first != run)
+            co_return;
+        results.insert(m_pending_checks.takeFirst().second, result);
+        m_app.waitingRuns().Remove(run);
+        run->deleteLater();
+    }
+    for (const Source_Pictures_Run &run : std::as_const(m_early_pictures)) {
+        // One that did not run to its end is run again by the check, which reports its failure.
+        if (results.value(run.path).ok())
+            Take_Source_Pictures(run);
+    }
+    m_early_pictures.clear();
+}
+
+void Fast_Cut_Runner::Stop_Pending_Checks()
+{
+    for (const auto &[run, path] : std::as_const(m_pending_checks)) {
+        m_app.waitingRuns().Remove(run);
+        delete run; // stops the child and removes what it half wrote
+        Remove_File(path);
+    }
+    m_pending_checks.clear();
+    m_early_pictures.clear();
+}
+
+void Fast_Cut_Runner::Take_Source_Pictures(const Source_Pictures_Run &run)
+{
+    QFile file(run.path);
+    const QList<QByteArray> decoded =
+        Split_Pictures(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), run.pictures.size());
+    if (decoded.isEmpty())
+        qWarning("Fast cut: the source's pictures %lld to %lld did not decode as sought; not compared",
+                 run.pictures.first(), run.pictures.last());
+    for (qsizetype k = 0; k < decoded.size(); ++k)
+        m_source_pictures.insert(run.pictures.at(k), decoded.at(k));
+    for (const qint64 picture : run.pictures)
+        m_sought.insert(picture);
+    file.close();
+    Remove_File(run.path);
 }
 
 QList<Fast_Part> Fast_Cut_Runner::Trim_Sound_Parts() const

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,7 @@
 
 class AppDelegate;
 class Keyframe_Index;
+class Tool_Run;
 class Window_Progress;
 struct Run_Result;
 
@@ -75,8 +77,32 @@ private:
     // Why a part that ran did not give what it should, or empty.
     Task<QString> Part_Problem(Fast_Part part, Run_Result result);
     Task<bool> Run_Parts(QList<Fast_Part> parts);
-    // Runs parts that depend on nothing but the source, several at once; false as Run_Parts.
-    Task<bool> Run_Side_By_Side(QList<Fast_Part> parts);
+    // One run of those side by side: a part, which may wait for others, or a run of the check that reads the
+    // source alone, whose failure is the check's to report.
+    struct Side_Job
+    {
+        Side_Job() = default;
+        explicit Side_Job(Fast_Part part_, QStringList after_ = {})
+            : part(std::move(part_))
+            , after(std::move(after_))
+        { }
+        Fast_Part part;
+        QStringList after; // the parts (by path) it follows; dropped when one of them wrote no picture
+        bool check = false;
+        QStringList outputs; // a check run's
+    };
+    // Runs them several at once, each as soon as what it follows has ended; false as Run_Parts.
+    Task<bool> Run_Side_By_Side(QList<Side_Job> jobs);
+    // Writes the lists and texts a part reads; false when one could not be written (reported).
+    bool Write_Texts(const Fast_Part &part);
+    QList<Source_Pictures_Run> Source_Pictures_Runs(const QList<Edge_Picture> &edges,
+                                                    const QString &path_prefix) const;
+    // The source's pictures around every segment's edges, decoded beside the parts.
+    QList<Side_Job> Source_Picture_Jobs();
+    // Awaits the source's pictures decoded beside the parts and keeps them.
+    Task<> Take_Source_Pictures();
+    void Stop_Pending_Checks();
+    void Take_Source_Pictures(const Source_Pictures_Run &run);
     QList<Fast_Part> Trim_Sound_Parts() const;
     // What a check found: empty when the file decodes cleanly with the pictures and length of its segments
     // laid end to end, their copied packets and first and last pictures the source's; else the problem.
@@ -104,4 +130,9 @@ private:
     QStringList m_parts; // intermediate files, always removed
     QMap<QString, QString> m_no_picture; // picture parts that wrote none, with the reason
     QStringList m_outputs; // segment files and the joined file, removed when the command fails
+    QList<QPair<Tool_Run *, QString>>
+        m_pending_checks; // the check's runs beside the parts, with their output
+    QList<Source_Pictures_Run> m_early_pictures;
+    QMap<qint64, QByteArray> m_source_pictures; // the source's decoded pictures, by index
+    QSet<qint64> m_sought; // the pictures already decoded, or sought in vain
 };
