@@ -4,7 +4,6 @@
 #include "export/Picture_Check.h"
 #include "media/Keyframe_Index.h"
 #include "tools/Tool_Run.h"
-#include "tools/Tool_Run.h"
 #include "tools/Window_Progress.h"
 
 #include <QAction>
@@ -1031,22 +1030,32 @@ void Tst_Fast_Cut::Edge_Pictures_Of_The_Plan()
     const Packet_Report report = Parse_Packet_Report(report_text);
     QCOMPARE(report.pictures.size(), 115);
     QCOMPARE(report.keyframes, (QList<int> {0, 25, 50, 75, 92, 100}));
-    const QStringList mp4 =
-        Plan_Packet_Check("/w/out.mp4", segments, edges, report, "h264", "/w/c_").arguments;
-    const qsizetype seek = mp4.indexOf(QStringLiteral("-noaccurate_seek"));
-    QVERIFY(seek > 0);
-    // Decoded unturned, as the source's pictures are.
-    QCOMPARE(mp4.mid(seek, 6),
+    // Each window is decoded by a run of its own, side by side with the others; unturned, as the source's
+    // pictures are.
+    const Packet_Check_Run mp4 = Plan_Packet_Check("/w/out.mp4", segments, edges, report, "h264", "/w/c_");
+    QCOMPARE(mp4.windows.size(), 3);
+    QCOMPARE(mp4.windows.at(0).arguments.mid(3, 3), (QStringList {"-noautorotate", "-i", "/w/out.mp4"}));
+    QCOMPARE(mp4.windows.at(1).arguments.mid(3, 6),
              (QStringList {"-noaccurate_seek", "-ss", "1.010000", "-noautorotate", "-i", "/w/out.mp4"}));
-    QCOMPARE(mp4.mid(seek + 6, 6),
+    QCOMPARE(mp4.windows.at(2).arguments.mid(3, 6),
              (QStringList {"-noaccurate_seek", "-ss", "3.690000", "-noautorotate", "-i", "/w/out.mp4"}));
-    QVERIFY(mp4.last(1).first().endsWith(QLatin1String("pictures.raw")));
-    QVERIFY(mp4.join(u' ').contains(QLatin1String("trim=end_frame=50,select=eq(n\\,24)+eq(n\\,25),")));
-    const QStringList mkv =
-        Plan_Packet_Check("/w/out.mkv", segments, edges, report, "h264", "/w/c_").arguments;
-    QVERIFY(!mkv.contains(QStringLiteral("-noaccurate_seek")));
-    QVERIFY(mkv.join(u' ').contains(QLatin1String("-ss 1.670000 -noautorotate -i /w/out.mkv")));
-    QVERIFY(mkv.join(u' ').contains(QLatin1String("trim=end_frame=33,select=eq(n\\,7)+eq(n\\,8),")));
+    QVERIFY(mp4.windows.at(1).arguments.join(u' ').contains(
+        QLatin1String("trim=end_frame=50,select=eq(n\\,24)+eq(n\\,25),")));
+    QCOMPARE(mp4.windows.at(1).arguments.last(), mp4.windows.at(1).pictures);
+    QVERIFY(mp4.windows.at(1).pictures.endsWith(QLatin1String(".raw")));
+    const Packet_Check_Run mkv = Plan_Packet_Check("/w/out.mkv", segments, edges, report, "h264", "/w/c_");
+    QVERIFY(!mkv.windows.at(1).arguments.contains(QStringLiteral("-noaccurate_seek")));
+    QVERIFY(mkv.windows.at(1).arguments.join(u' ').contains(
+        QLatin1String("-ss 1.670000 -noautorotate -i /w/out.mkv")));
+    QVERIFY(mkv.windows.at(1).arguments.join(u' ').contains(
+        QLatin1String("trim=end_frame=33,select=eq(n\\,7)+eq(n\\,8),")));
+    // The finished file's packets are hashed apart from the source's, which each middle reads as its copy
+    // did.
+    QVERIFY(!mp4.arguments.contains(source.video));
+    QCOMPARE(mp4.middle_arguments.size(), 2);
+    QVERIFY(mp4.middle_arguments.at(1).join(u' ').contains(
+        QLatin1String("-ss 4.000000 -i /v/in.mp4 -map 0:v:0 -frames:v 25 -c:v copy")));
+    QCOMPARE(mp4.middle_arguments.at(1).last(), mp4.middle_hashes.at(1));
     // One packet that differs is found, and named.
     QStringList hashes;
     for (int k = 0; k < 115; ++k)

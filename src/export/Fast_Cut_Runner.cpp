@@ -37,6 +37,20 @@ QString Decoder_Words(const Run_Result &run)
     return tail.section(u'\n', 0, 2);
 }
 
+// The same source packets, whoever reads them.
+QString Middle_Key(const Copied_Middle &middle)
+{
+    return (middle.input + QStringList {middle.video} + middle.output
+            + QStringList {QString::number(middle.count)})
+        .join(u'\n');
+}
+
+QString Text_Of(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 } // namespace
 
 Fast_Cut_Runner::Fast_Cut_Runner(AppDelegate &app, Fast_Cut_Setup setup)
@@ -309,6 +323,71 @@ Task<bool> Fast_Cut_Runner::Run_Parts(QList<Fast_Part> parts)
     co_return true;
 }
 
+Task<QList<Run_Result>> Fast_Cut_Runner::Run_Together(QList<Check_Run> runs)
+{
+    const int width = std::clamp(QThread::idealThreadCount(), 2, 8);
+    QList<Run_Result> results(runs.size());
+    QList<QPair<Tool_Run *, qsizetype>> running;
+    qsizetype next = 0;
+    bool cancelled = false;
+    for (;;) {
+        if (m_app.waitingRuns().Cancel_Requested())
+            cancelled = true;
+        while (!cancelled && running.size() < width && next < runs.size()) {
+            const Check_Run &check = runs.at(next);
+            for (const QString &output : check.outputs) {
+                if (!m_parts.contains(output))
+                    m_parts << output;
+                Remove_File(output);
+            }
+            auto *run = new Tool_Run(&m_app);
+            run->Set_Outputs(check.outputs);
+            m_app.waitingRuns().Add(run);
+            qCDebug(lcTrace) << "Fast cut: check" << check.arguments;
+            run->Start(check.program, check.arguments);
+            running.append(qMakePair(run, next++));
+        }
+        if (running.isEmpty())
+            break;
+        qsizetype ended = -1;
+        for (qsizetype k = 0; k < running.size() && ended < 0; ++k) {
+            if (running.at(k).first->Is_Finished())
+                ended = k;
+        }
+        if (ended < 0) {
+            Any_Signal finished;
+            for (const auto &other : std::as_const(running))
+                finished.On(other.first, &Tool_Run::Finished);
+            co_await finished;
+            continue;
+        }
+        const QPair<Tool_Run *, qsizetype> taken = running.takeAt(ended);
+        m_app.waitingRuns().Remove(taken.first);
+        results[taken.second] = taken.first->Result();
+        taken.first->deleteLater();
+        if (results.at(taken.second).cancelled)
+            cancelled = true;
+    }
+    // Those a Cancel kept from starting.
+    for (qsizetype k = next; k < runs.size(); ++k)
+        results[k].cancelled = true;
+    co_return results;
+}
+
+namespace {
+
+// What a run of the check that ended badly says of the file; empty when it ended well.
+QString Decoding_Problem(const Run_Result &run)
+{
+    if (run.started && !run.crashed && run.exit_code != 0)
+        return QStringLiteral("It could not be decoded: %1").arg(Decoder_Words(run));
+    if (!run.started || run.crashed)
+        return QStringLiteral("The check could not run.");
+    return QString();
+}
+
+} // namespace
+
 Task<Fast_Cut_Runner::Check_Result> Fast_Cut_Runner::Check(QString path, QList<Fast_Segment> segments)
 {
     int frames = 0;
@@ -318,76 +397,116 @@ Task<Fast_Cut_Runner::Check_Result> Fast_Cut_Runner::Check(QString path, QList<F
         seconds += segment.end - segment.start;
     }
     const QString report = path + QStringLiteral(".length.txt");
-    m_parts << report;
-    Remove_File(report);
-    auto text = [](const QString &name) {
-        QFile file(name);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    };
-    // The packets first, which ffprobe lists without decoding: the count, the lengths and where the
-    // pictures lie.
+    const QString codec = m_source.list.stream.value(QStringLiteral("codec_name"));
+    const QString prefix = path + QStringLiteral(".check_");
+    const QString hashes = prefix + QStringLiteral("hashes.txt");
+    // The packets, which ffprobe lists without decoding (the count, the lengths and where the pictures lie),
+    // beside their hashes and the sound's decoding.
     QElapsedTimer clock;
     clock.start();
-    const QStringList listing = Packet_Report_Arguments(path, report);
-    const QStringList listed_files {report};
-    const Run_Result measured = co_await m_app.Run_Watched_Program_Async(
-        m_setup.ffprobe, Run_Kind::Audio_Copy, listing, listed_files);
-    if (measured.cancelled)
+    const QList<Check_Run> reading = {{m_setup.ffprobe, Packet_Report_Arguments(path, report), {report}},
+                                      {m_setup.ffmpeg, Packet_Hash_Arguments(path, codec, hashes), {hashes}}};
+    const QList<Run_Result> read = co_await Run_Together(reading);
+    const Run_Result &measured = read.at(0);
+    if (measured.cancelled || read.at(1).cancelled)
         co_return Check_Result {QStringLiteral("It was cancelled."), true};
     if (!measured.ok())
         co_return Check_Result {QStringLiteral("The check could not run.")};
-    qCInfo(lcTrace, "Fast cut: listing the packets of %s took %.2f s",
+    qCInfo(lcTrace, "Fast cut: listing and hashing the packets of %s took %.2f s",
            qUtf8Printable(QFileInfo(path).fileName()), clock.elapsed() / 1000.0);
-    const QString listed = text(report);
+    const QString listed = Text_Of(report);
     const Packet_Report packets = Parse_Packet_Report(listed);
-    // Each shown packet is one picture; the decode below covers every picture that was not copied.
+    // Each shown packet is one picture; the decodes below cover every picture that was not copied.
     const QString counted = QStringLiteral("frame=%1\nprogress=end\n").arg(packets.pictures.size());
     const double interval = Longest_Picture(m_source.list, segments);
     if (const QString problem = Check_Problem(counted, listed, QString(), frames, seconds, interval);
         !problem.isEmpty())
         co_return Check_Result {problem};
     const QList<Edge_Picture> edges = Edge_Pictures(segments, m_source.list.frames);
-    const Packet_Check_Run run = Plan_Packet_Check(path, segments, edges, packets,
-                                                   m_source.list.stream.value(QStringLiteral("codec_name")),
-                                                   path + QStringLiteral(".check_"));
-    const QStringList outputs = QStringList {run.hashes, run.pictures} + run.middle_hashes;
-    for (const QString &output : outputs) {
-        m_parts << output;
-        Remove_File(output);
-    }
-    qCDebug(lcTrace) << "Fast cut: check" << run.arguments;
-    const Run_Result decoded = co_await m_app.Run_Watched_Async(Run_Kind::Audio_Copy, run.arguments, outputs);
+    const Packet_Check_Run plan = Plan_Packet_Check(path, segments, edges, packets, codec, prefix);
+    // Every window decoded on its own, side by side, and the middles' source packets not yet read.
+    const QList<Copied_Middle> middles = Copied_Middles(segments);
+    QList<Check_Run> decoding;
+    for (const Window_Run &window : plan.windows)
+        decoding << Check_Run {m_setup.ffmpeg, window.arguments,
+                               window.pictures.isEmpty() ? QStringList() : QStringList {window.pictures}};
+    // A middle whose source packets are read beside the parts is not read again, unless that failed.
+    QStringList early;
+    for (const auto &[key, hashes_path] : std::as_const(m_early_middles))
+        early << key;
+    auto middle_runs = [&](QList<Check_Run> &runs, const QStringList &skipped) {
+        QMap<qsizetype, qsizetype> added; // middle, run
+        for (qsizetype k = 0; k < middles.size(); ++k) {
+            const QString key = Middle_Key(middles.at(k));
+            if (m_middle_hashes.contains(key) || skipped.contains(key))
+                continue;
+            added.insert(k, runs.size());
+            runs << Check_Run {m_setup.ffmpeg, plan.middle_arguments.at(k), {plan.middle_hashes.at(k)}};
+        }
+        return added;
+    };
+    const QMap<qsizetype, qsizetype> read_now = middle_runs(decoding, early);
+    QList<Run_Result> decoded = co_await Run_Together(decoding);
+    // What was read of the source beside the parts.
+    co_await Take_Early_Checks();
+    QList<Check_Run> again;
+    const QMap<qsizetype, qsizetype> read_again = middle_runs(again, {});
+    decoded += co_await Run_Together(again);
     qCInfo(lcTrace, "Fast cut: checking %s took %.2f s", qUtf8Printable(QFileInfo(path).fileName()),
            clock.elapsed() / 1000.0);
-    if (decoded.cancelled)
-        co_return Check_Result {QStringLiteral("It was cancelled."), true};
-    if (decoded.started && !decoded.crashed && decoded.exit_code != 0)
-        co_return Check_Result {QStringLiteral("It could not be decoded: %1").arg(Decoder_Words(decoded))};
-    if (!decoded.started || decoded.crashed)
-        co_return Check_Result {QStringLiteral("The check could not run.")};
-    if (const QString problem = Check_Problem(counted, listed, decoded.error_tail, frames, seconds, interval);
+    for (auto it = read_now.cbegin(); it != read_now.cend(); ++it) {
+        if (decoded.at(it.value()).ok())
+            m_middle_hashes.insert(Middle_Key(middles.at(it.key())),
+                                   Packet_Hashes(Text_Of(plan.middle_hashes.at(it.key()))));
+        Remove_File(plan.middle_hashes.at(it.key()));
+    }
+    for (auto it = read_again.cbegin(); it != read_again.cend(); ++it) {
+        if (decoded.at(decoding.size() + it.value()).ok())
+            m_middle_hashes.insert(Middle_Key(middles.at(it.key())),
+                                   Packet_Hashes(Text_Of(plan.middle_hashes.at(it.key()))));
+        Remove_File(plan.middle_hashes.at(it.key()));
+    }
+    QString errors;
+    for (const Run_Result &run : QList<Run_Result> {read.at(1)} + decoded) {
+        if (run.cancelled)
+            co_return Check_Result {QStringLiteral("It was cancelled."), true};
+    }
+    for (const Run_Result &run : QList<Run_Result> {read.at(1)} + decoded) {
+        if (const QString problem = Decoding_Problem(run); !problem.isEmpty())
+            co_return Check_Result {problem};
+        errors += run.error_tail;
+    }
+    if (const QString problem = Check_Problem(counted, listed, errors, frames, seconds, interval);
         !problem.isEmpty())
         co_return Check_Result {problem};
     QList<QStringList> middle_hashes;
-    for (const QString &hashes : run.middle_hashes)
-        middle_hashes << Packet_Hashes(text(hashes));
+    for (const Copied_Middle &middle : middles)
+        middle_hashes << m_middle_hashes.value(Middle_Key(middle));
     if (const QString problem =
-            Copied_Packets_Problem(Copied_Middles(segments), Packet_Hashes(text(run.hashes)), middle_hashes);
+            Copied_Packets_Problem(middles, Packet_Hashes(Text_Of(hashes)), middle_hashes);
         !problem.isEmpty())
         co_return Check_Result {problem};
-    for (const QString &hashes : std::as_const(run.middle_hashes) + QStringList {run.hashes})
-        Remove_File(hashes);
-    const Check_Result pictures = co_await Check_Edge_Pictures(path, edges, run.pictures);
-    co_return pictures;
+    Remove_File(hashes);
+    QByteArray pictures;
+    for (const Window_Run &window : plan.windows) {
+        if (window.pictures.isEmpty())
+            continue;
+        QFile file(window.pictures);
+        if (file.open(QIODevice::ReadOnly))
+            pictures += file.readAll();
+        file.close();
+        Remove_File(window.pictures);
+    }
+    const Check_Result compared = co_await Check_Edge_Pictures(path, edges, pictures);
+    co_return compared;
 }
 
 Task<Fast_Cut_Runner::Check_Result>
-Fast_Cut_Runner::Check_Edge_Pictures(QString path, QList<Edge_Picture> edges, QString pictures)
+Fast_Cut_Runner::Check_Edge_Pictures(QString path, QList<Edge_Picture> edges, QByteArray pictures)
 {
     // The source's own decode of the same pictures and their neighbours.
     QElapsedTimer clock;
     clock.start();
-    co_await Take_Source_Pictures();
     // Those not decoded beside the parts.
     QList<Edge_Picture> missing;
     for (const Edge_Picture &edge : std::as_const(edges)) {
@@ -410,11 +529,7 @@ Fast_Cut_Runner::Check_Edge_Pictures(QString path, QList<Edge_Picture> edges, QS
         Take_Source_Pictures(run);
     }
     const QMap<qint64, QByteArray> &source = m_source_pictures;
-    QFile file(pictures);
-    const QString problem =
-        Edge_Picture_Problem(edges, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), source);
-    file.close();
-    Remove_File(pictures);
+    const QString problem = Edge_Picture_Problem(edges, pictures, source);
     qCInfo(lcTrace, "Fast cut: comparing the %d edge pictures of %s took %.2f s", int(edges.size()),
            qUtf8Printable(QFileInfo(path).fileName()), clock.elapsed() / 1000.0);
     co_return Check_Result {problem};
@@ -543,11 +658,25 @@ QList<Fast_Cut_Runner::Side_Job> Fast_Cut_Runner::Source_Picture_Jobs()
             jobs << job;
             m_early_pictures << run;
         }
+        // The source's packets its middle copied, hashed as the check reads them.
+        const QString codec = m_source.list.stream.value(QStringLiteral("codec_name"));
+        for (const Copied_Middle &middle : Copied_Middles({segment})) {
+            Fast_Part part;
+            part.step = QStringLiteral("Hashing the source's packets of segment %1").arg(segment.number);
+            part.path =
+                QDir(m_setup.work_folder).filePath(QStringLiteral("fast_%1_hashes.txt").arg(segment.number));
+            part.arguments = Middle_Hash_Arguments(middle, codec, part.path);
+            Side_Job job(part);
+            job.check = true;
+            job.outputs = {part.path};
+            jobs << job;
+            m_early_middles << qMakePair(Middle_Key(middle), part.path);
+        }
     }
     return jobs;
 }
 
-Task<> Fast_Cut_Runner::Take_Source_Pictures()
+Task<> Fast_Cut_Runner::Take_Early_Checks()
 {
     QMap<QString, Run_Result> results;
     while (!m_pending_checks.isEmpty()) {
@@ -566,6 +695,12 @@ Task<> Fast_Cut_Runner::Take_Source_Pictures()
             Take_Source_Pictures(run);
     }
     m_early_pictures.clear();
+    for (const auto &[key, path] : std::as_const(m_early_middles)) {
+        if (results.value(path).ok())
+            m_middle_hashes.insert(key, Packet_Hashes(Text_Of(path)));
+        Remove_File(path);
+    }
+    m_early_middles.clear();
 }
 
 void Fast_Cut_Runner::Stop_Pending_Checks()
@@ -577,6 +712,7 @@ void Fast_Cut_Runner::Stop_Pending_Checks()
     }
     m_pending_checks.clear();
     m_early_pictures.clear();
+    m_early_middles.clear();
 }
 
 void Fast_Cut_Runner::Take_Source_Pictures(const Source_Pictures_Run &run)

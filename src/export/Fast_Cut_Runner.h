@@ -99,8 +99,9 @@ private:
                                                     const QString &path_prefix) const;
     // The source's pictures around every segment's edges, decoded beside the parts.
     QList<Side_Job> Source_Picture_Jobs();
-    // Awaits the source's pictures decoded beside the parts and keeps them.
-    Task<> Take_Source_Pictures();
+    // Awaits what was read of the source beside the parts (its pictures, its middles' packet hashes) and
+    // keeps it.
+    Task<> Take_Early_Checks();
     void Stop_Pending_Checks();
     void Take_Source_Pictures(const Source_Pictures_Run &run);
     QList<Fast_Part> Trim_Sound_Parts() const;
@@ -112,7 +113,17 @@ private:
         bool cancelled = false; // the user stopped the check
     };
     Task<Check_Result> Check(QString path, QList<Fast_Segment> segments);
-    Task<Check_Result> Check_Edge_Pictures(QString path, QList<Edge_Picture> edges, QString pictures);
+    Task<Check_Result> Check_Edge_Pictures(QString path, QList<Edge_Picture> edges, QByteArray pictures);
+    // A run of the check among others at once.
+    struct Check_Run
+    {
+        QString program;
+        QStringList arguments;
+        QStringList outputs;
+    };
+    // Runs them side by side, as many at once as the machine has cores; their results in their order (a run a
+    // Cancel kept from starting is cancelled).
+    Task<QList<Run_Result>> Run_Together(QList<Check_Run> runs);
     // Segment `index` of m_segments; one that fails its check is redone the slow way.
     Task<bool> Check_Segment(qsizetype index, QPair<double, double> times, bool with_sound);
     bool Supported() const;
@@ -135,4 +146,7 @@ private:
     QList<Source_Pictures_Run> m_early_pictures;
     QMap<qint64, QByteArray> m_source_pictures; // the source's decoded pictures, by index
     QSet<qint64> m_sought; // the pictures already decoded, or sought in vain
+    QList<QPair<QString, QString>> m_early_middles; // a middle's source packets hashed beside the parts, to
+                                                    // their file
+    QMap<QString, QStringList> m_middle_hashes; // the source's packet hashes of each copied middle
 };

@@ -247,29 +247,59 @@ QList<Copied_Middle> Copied_Middles(const QList<Fast_Segment> &segments)
     return middles;
 }
 
+namespace {
+
+// The copy repeats its header before every keyframe, which the source keeps out of band: the parameter sets
+// (and for H.265 the header's prefix SEI) are left out of both sides' hashes.
+QStringList Hash_Options(const QString &codec_name)
+{
+    const QString unhashed = codec_name == QLatin1String("hevc")
+        ? QStringLiteral("filter_units=remove_types=32|33|34|39")
+        : QStringLiteral("filter_units=remove_types=7|8");
+    return {QStringLiteral("-c:v"), QStringLiteral("copy"),    QStringLiteral("-bsf:v"), unhashed,
+            QStringLiteral("-f"),   QStringLiteral("framemd5")};
+}
+
+} // namespace
+
+QStringList Packet_Hash_Arguments(const QString &path, const QString &codec_name, const QString &hashes)
+{
+    return QStringList {QStringLiteral("-v"),
+                        QStringLiteral("error"),
+                        QStringLiteral("-nostats"),
+                        QStringLiteral("-i"),
+                        path,
+                        QStringLiteral("-map"),
+                        QStringLiteral("0:a?"),
+                        QStringLiteral("-f"),
+                        QStringLiteral("null"),
+                        QStringLiteral("-"),
+                        QStringLiteral("-map"),
+                        QStringLiteral("0:v:0")}
+    + Hash_Options(codec_name) + QStringList {hashes};
+}
+
+QStringList Middle_Hash_Arguments(const Copied_Middle &middle, const QString &codec_name,
+                                  const QString &hashes)
+{
+    return QStringList {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostats")}
+    + middle.input
+        + QStringList {QStringLiteral("-i"), middle.video, QStringLiteral("-map"), QStringLiteral("0:v:0")}
+    + middle.output + QStringList {QStringLiteral("-frames:v"), QString::number(middle.count)}
+    + Hash_Options(codec_name) + QStringList {hashes};
+}
+
 Packet_Check_Run Plan_Packet_Check(const QString &path, const QList<Fast_Segment> &segments,
                                    const QList<Edge_Picture> &edges, const Packet_Report &report,
                                    const QString &codec_name, const QString &path_prefix)
 {
-    // The copy repeats its header before every keyframe, which the source keeps out of band: the parameter
-    // sets (and for H.265 the header's prefix SEI) are left out of both sides' hashes.
-    const QString unhashed = codec_name == QLatin1String("hevc")
-        ? QStringLiteral("filter_units=remove_types=32|33|34|39")
-        : QStringLiteral("filter_units=remove_types=7|8");
-    const QStringList hash_options {QStringLiteral("-c:v"),   QStringLiteral("copy"),
-                                    QStringLiteral("-bsf:v"), unhashed,
-                                    QStringLiteral("-f"),     QStringLiteral("framemd5")};
     Packet_Check_Run run;
     run.hashes = path_prefix + QStringLiteral("hashes.txt");
-    run.pictures = path_prefix + QStringLiteral("pictures.raw");
-    QStringList &a = run.arguments;
-    a << QStringLiteral("-v") << QStringLiteral("error") << QStringLiteral("-nostats");
-    a << QStringLiteral("-i") << path;
-    int inputs = 1;
+    run.arguments = Packet_Hash_Arguments(path, codec_name, run.hashes);
     const QList<Copied_Middle> middles = Copied_Middles(segments);
-    for (const Copied_Middle &middle : middles) {
-        a << middle.input << QStringLiteral("-i") << middle.video;
-        ++inputs;
+    for (qsizetype k = 0; k < middles.size(); ++k) {
+        run.middle_hashes << QStringLiteral("%1middle_%2.txt").arg(path_prefix).arg(k);
+        run.middle_arguments << Middle_Hash_Arguments(middles.at(k), codec_name, run.middle_hashes.last());
     }
     // The windows, each decoded from the keyframe at or before its first picture. In MP4 and QuickTime a
     // seek a quarter of a picture past that keyframe lands on it, and every picture from there on is kept
@@ -287,11 +317,13 @@ Packet_Check_Run Plan_Packet_Check(const QString &path, const QList<Fast_Segment
     if (extension("\\.(ts|m2ts|mts)$") && !decoded.isEmpty())
         decoded = {Decoded_Window {0, decoded.last().last}};
     const QList<int> indices = Output_Indices(edges);
-    QString graph, joined;
     int windows = 0;
     for (const Decoded_Window &window : std::as_const(decoded)) {
         if (window.last >= report.pictures.size())
             break;
+        Window_Run decode;
+        QStringList &a = decode.arguments;
+        a << QStringLiteral("-v") << QStringLiteral("error") << QStringLiteral("-nostats");
         const auto key = std::upper_bound(report.keyframes.cbegin(), report.keyframes.cend(), window.first);
         int from = keyframe_seek ? (key == report.keyframes.cbegin() ? 0 : *(key - 1)) : window.first;
         if (from > 0 && keyframe_seek) {
@@ -313,30 +345,23 @@ Packet_Check_Run Plan_Packet_Check(const QString &path, const QList<Fast_Segment
             if (index >= window.first && index <= window.last)
                 terms << QStringLiteral("eq(n\\,%1)").arg(index - from);
         }
-        graph += QStringLiteral("[%1:v:0]trim=end_frame=%2,select=%3,%4[w%5];")
-                     .arg(inputs)
-                     .arg(window.last - from + 1)
-                     .arg(terms.isEmpty() ? QStringLiteral("0") : terms.join(u'+'), Compared_Picture_Filter())
-                     .arg(windows);
-        joined += QStringLiteral("[w%1]").arg(windows);
-        ++inputs;
+        // Decoded to its end: what it holds past its edge pictures is decoded for the seams.
+        const QString graph =
+            QStringLiteral("[0:v:0]trim=end_frame=%1,select=%2,%3[w]")
+                .arg(window.last - from + 1)
+                .arg(terms.isEmpty() ? QStringLiteral("0") : terms.join(u'+'), Compared_Picture_Filter());
+        if (terms.isEmpty()) {
+            a << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-frames:v")
+              << QString::number(window.last - from + 1) << QStringLiteral("-f") << QStringLiteral("null")
+              << QStringLiteral("-");
+        } else {
+            decode.pictures = QStringLiteral("%1window_%2.raw").arg(path_prefix).arg(windows);
+            a << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[w]")
+              << QStringLiteral("-fps_mode") << QStringLiteral("passthrough") << QStringLiteral("-f")
+              << QStringLiteral("rawvideo") << decode.pictures;
+        }
+        run.windows << decode;
         ++windows;
-    }
-    a << QStringLiteral("-map") << QStringLiteral("0:v:0") << hash_options << run.hashes;
-    if (report.audio)
-        a << QStringLiteral("-map") << QStringLiteral("0:a") << QStringLiteral("-f") << QStringLiteral("null")
-          << QStringLiteral("-");
-    for (qsizetype k = 0; k < middles.size(); ++k) {
-        run.middle_hashes << QStringLiteral("%1middle_%2.txt").arg(path_prefix).arg(k);
-        a << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(k + 1) << middles.at(k).output
-          << QStringLiteral("-frames:v") << QString::number(middles.at(k).count) << hash_options
-          << run.middle_hashes.last();
-    }
-    if (windows > 0) {
-        graph += joined + QStringLiteral("concat=n=%1:v=1:a=0[pictures]").arg(windows);
-        a << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map")
-          << QStringLiteral("[pictures]") << QStringLiteral("-fps_mode") << QStringLiteral("passthrough")
-          << QStringLiteral("-f") << QStringLiteral("rawvideo") << run.pictures;
     }
     return run;
 }

@@ -84,15 +84,26 @@ struct Copied_Middle
 };
 QList<Copied_Middle> Copied_Middles(const QList<Fast_Segment> &segments);
 
-// One ffmpeg run for the whole check: the hashes of the finished file's video packets and of the source's
-// packets each middle copied (the parameter sets left out, which the copy repeats in-band), its sound
-// decoded, and its windows decoded with the edge pictures (Output_Indices order) written to pictures.
-struct Packet_Check_Run
+// The check's runs, which go side by side: the hashes of the finished file's video packets (with its sound
+// decoded), the hashes of the source's packets each middle copied (the parameter sets left out, which the
+// copy repeats in-band), and each window decoded on its own, its edge pictures (Output_Indices order) written
+// to its raw file.
+QStringList Packet_Hash_Arguments(const QString &path, const QString &codec_name, const QString &hashes);
+// Reads the source as the middle's copy did; it needs nothing of the finished file.
+QStringList Middle_Hash_Arguments(const Copied_Middle &middle, const QString &codec_name,
+                                  const QString &hashes);
+struct Window_Run
 {
     QStringList arguments;
-    QString hashes; // the finished file's
-    QStringList middle_hashes; // the source's, one file per copied middle
-    QString pictures;
+    QString pictures; // empty when the window holds no edge picture: it is decoded to nothing
+};
+struct Packet_Check_Run
+{
+    QStringList arguments; // the finished file's packet hashes
+    QString hashes;
+    QList<QStringList> middle_arguments; // one run per copied middle
+    QStringList middle_hashes;
+    QList<Window_Run> windows; // in picture order: their pictures laid end to end are the edge pictures
 };
 Packet_Check_Run Plan_Packet_Check(const QString &path, const QList<Fast_Segment> &segments,
                                    const QList<Edge_Picture> &edges, const Packet_Report &report,
