@@ -88,10 +88,13 @@ void Tst_Ask_First::Asks_Before_The_First_Run_data()
     const char *const slice_question = "Select an output folder to save the video segment(s).";
     // Fast Trim of two segments, each cut between keyframes: per segment its re-encoded head and tail and
     // its copied middle (6), each segment's pictures joined (2), the sound of both (1), the joined file
-    // (1); its check decodes it (1) and the source's edge pictures (1).
-    row("Fast Trim", "Fast Trim", "", trim_question, 12);
-    // The same parts and each segment's sound (8), each segment in its file (2), each checked (2 × 2).
-    row("Fast Slice", "Fast Slice", "", slice_question, 14);
+    // (1); beside the parts, per segment, the check reads the source's edge pictures and the packets its
+    // middle copied (2 × 2); then it hashes the joined file's packets (1) and decodes its three windows
+    // around the seams, each on its own (3).
+    row("Fast Trim", "Fast Trim", "", trim_question, 18);
+    // The same parts and each segment's sound (8), each segment in its file (2), the source read beside
+    // them (2 × 2), each segment checked: its packets hashed and its two windows decoded (2 × 3).
+    row("Fast Slice", "Fast Slice", "", slice_question, 20);
     // One run encodes the spans into the file, or each span into its own.
     row("Fast Trim, everything encoded again", "Fast Trim", "h264", trim_question, 1);
     row("Fast Slice, everything encoded again", "Fast Slice", "h264", slice_question, 2);
