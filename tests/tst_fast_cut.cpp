@@ -618,8 +618,8 @@ void Tst_Fast_Cut::Unsupported_Codec_Takes_The_Slow_Way()
                  slice ? QStringLiteral("Slice failed.") : QStringLiteral("Trim failed."));
         QVERIFY2(
             Last_Informative(*t->dialogs)
-                .startsWith(QLatin1String("Checking segment 1 did not succeed. The last picture of segment 1 "
-                                          "shows the source's picture 75 instead of 74")),
+                .startsWith(QLatin1String("Checking segment 1 did not succeed. The first picture of segment 1 "
+                                          "shows the source's picture 26 instead of 25")),
             qPrintable(Last_Informative(*t->dialogs)));
         QVERIFY(!QFileInfo::exists(destination));
         QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
