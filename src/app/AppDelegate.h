@@ -9,6 +9,7 @@
 #include "find/Cut_Detection.h"
 #include "join/Copy_Join_Plan.h"
 #include "join/Join_Plan.h"
+#include "media/Length_Probe_Ahead.h"
 #include "media/Source_Identity.h"
 #include "media/Time_Model.h"
 #include "project/Project_Store.h"
@@ -671,8 +672,6 @@ signals:
     void Preparation_Finished();
     // The background sound extraction has ended (done, failed or cancelled).
     void Sound_Extraction_Ended();
-    // The length probe started with an open has ended.
-    void Length_Probe_Ended();
     // The background conversion for playing has ended (done, failed or cancelled).
     void Conversion_Ended();
     void Thumbnails_Complete();
@@ -739,11 +738,7 @@ private:
     // Opening ahead: the file handed to the player before it was taken, and what to go back to.
     QUrl m_Ahead_Url;
     bool b_Ahead_Processed_Before = true;
-    // The length probe of the opened file, started with the open.
-    QString m_Length_Probe_Path;
-    bool b_Length_Probe_Done = false;
-    int i_Length_Probes_Running = 0;
-    Captured_Result m_Length_Probe;
+    Length_Probe_Ahead m_Length_Probe_Ahead;
     bool b_Terminating = false;
     // Thumbnail chain: the set it belongs to, so that a picture of an old set never lands in a new one.
     quint64 i_Thumbnail_Generation = 0;

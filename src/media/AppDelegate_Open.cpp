@@ -87,7 +87,7 @@ bool AppDelegate::Refuse_If_Busy_Opening()
 {
     // The length probe of the file opened just before is no command of the user's: another file may be
     // opened meanwhile, and that probe's answer is not used.
-    if (i_Length_Probes_Running > 0 && i_Commands_Running == i_Length_Probes_Running)
+    if (m_Length_Probe_Ahead.Running() > 0 && i_Commands_Running == m_Length_Probe_Ahead.Running())
         return false;
     return Refuse_If_Busy();
 }
@@ -125,38 +125,25 @@ bool AppDelegate::OpenFile(const QString &path)
 
 Task<> AppDelegate::Probe_Length_Ahead(QString path)
 {
-    m_Length_Probe_Path = path;
-    b_Length_Probe_Done = false;
     const QStringList arguments {QStringLiteral("-i"), path};
     const QPointer<AppDelegate> alive(this);
-    ++i_Length_Probes_Running;
+    m_Length_Probe_Ahead.Begin(path);
     const Captured_Result probe = co_await Captured_Async(sffmpegPath, arguments, i_Probe_Time_Limit_Ms);
-    if (!alive)
-        co_return;
-    --i_Length_Probes_Running;
-    if (m_Length_Probe_Path != path)
-        co_return;
-    m_Length_Probe = probe;
-    b_Length_Probe_Done = true;
-    emit Length_Probe_Ended();
+    if (alive)
+        m_Length_Probe_Ahead.End(path, probe);
 }
 
 Task<QString> AppDelegate::Length_Of_Opened_File()
 {
     // The probe started with the open, once: a later preparation of the same file probes anew.
     const QString path = s_File_Path;
-    if (!path.isEmpty() && m_Length_Probe_Path == path) {
-        if (!b_Length_Probe_Done) {
-            Any_Signal ended;
-            ended.On(this, &AppDelegate::Length_Probe_Ended);
-            co_await ended;
-        }
-        if (m_Length_Probe_Path == path && b_Length_Probe_Done) {
-            m_Length_Probe_Path.clear();
-            m_Last_Probe = m_Length_Probe;
-            co_return Duration_Text_From_Report(m_Last_Probe.text);
-        }
+    if (m_Length_Probe_Ahead.Under_Way_For(path)) {
+        Any_Signal ended;
+        ended.On(&m_Length_Probe_Ahead, &Length_Probe_Ahead::Ended);
+        co_await ended;
     }
+    if (m_Length_Probe_Ahead.Take(path, &m_Last_Probe))
+        co_return Duration_Text_From_Report(m_Last_Probe.text);
     const QString duration = co_await GetMediaFileDuration_Async(path);
     co_return duration;
 }
@@ -165,7 +152,7 @@ Task<> AppDelegate::TimerShowWindowProgressRoutine()
 {
     // A command that began while the file was loading keeps its sheet; the preparation waits for it,
     // looking again now and then. The open's own length probe is no such command: it is waited for.
-    const bool own_probe = m_Length_Probe_Path == s_File_Path && !b_Length_Probe_Done;
+    const bool own_probe = m_Length_Probe_Ahead.Under_Way_For(s_File_Path);
     if (Command_Running() && !own_probe) {
         timerShowWindowProgressModal.start(kBusy_Look_Again_Ms);
         co_return;
