@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 
 int Scripted_Dialogs::Alert(const QString &message, const QString &informative, const QStringList &buttons)
@@ -461,4 +462,35 @@ double Resident_Mb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
+}
+
+double Lowest_Psnr(const QString &output, int from, const QString &source, int source_from, int count)
+{
+    QTemporaryDir dir;
+    const QString stats = dir.filePath(QStringLiteral("psnr.txt"));
+    Run_Output(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-i", output, "-i", source, "-lavfi",
+                QStringLiteral(
+                    "[0:v]select='between(n,%1,%2)',setpts=N[a];[1:v]select='between(n,%3,%4)',setpts=N[b];"
+                    "[a][b]psnr=stats_file=%5")
+                    .arg(from)
+                    .arg(from + count - 1)
+                    .arg(source_from)
+                    .arg(source_from + count - 1)
+                    .arg(stats),
+                "-f", "null", "-"});
+    QFile file(stats);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    double lowest = 1000;
+    int lines = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const int at = line.indexOf("psnr_avg:");
+        if (at < 0)
+            continue;
+        ++lines;
+        const QByteArray value = line.mid(at + 9).split(' ').first();
+        lowest = std::min(lowest, value == "inf" ? 1000.0 : value.toDouble());
+    }
+    return lines == count ? lowest : 0;
 }

@@ -106,6 +106,9 @@ QString Segments_Text(const Segment_List &list);
 
 // What a program printed on its standard output, once it ended.
 QString Run_Output(const QString &program, const QStringList &arguments, int timeout_ms = 120000);
+// The lowest PSNR of output pictures [from, from + count) against source pictures [source_from, ...); 0 when
+// they could not all be compared.
+double Lowest_Psnr(const QString &output, int from, const QString &source, int source_from, int count);
 // A fixture written by ffmpeg with these arguments; a failure is logged. Returns `path`.
 QString Make_With_Ffmpeg(const QStringList &arguments, const QString &path, int timeout_ms = 120000);
 // The hash of every decoded picture of a file's first video stream, in order.

@@ -82,38 +82,6 @@ QString Decode_Errors(const QString &path)
     return QString::fromUtf8(process.readAllStandardError()).trimmed();
 }
 
-// The lowest PSNR of output pictures [from, from + count) against source pictures [source_from, ...).
-double Lowest_Psnr(const QString &output, int from, const QString &source, int source_from, int count)
-{
-    QTemporaryDir dir;
-    const QString stats = dir.filePath(QStringLiteral("psnr.txt"));
-    Run_Output(QStringLiteral("ffmpeg"),
-               {"-v", "error", "-i", output, "-i", source, "-lavfi",
-                QStringLiteral(
-                    "[0:v]select='between(n,%1,%2)',setpts=N[a];[1:v]select='between(n,%3,%4)',setpts=N[b];"
-                    "[a][b]psnr=stats_file=%5")
-                    .arg(from)
-                    .arg(from + count - 1)
-                    .arg(source_from)
-                    .arg(source_from + count - 1)
-                    .arg(stats),
-                "-f", "null", "-"});
-    QFile file(stats);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    double lowest = 1000;
-    int lines = 0;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const int at = line.indexOf("psnr_avg:");
-        if (at < 0)
-            continue;
-        ++lines;
-        const QByteArray value = line.mid(at + 9).split(' ').first();
-        lowest = std::min(lowest, value == "inf" ? 1000.0 : value.toDouble());
-    }
-    return lines == count ? lowest : 0;
-}
-
 QString Last_Message(const Scripted_Dialogs &dialogs)
 {
     return dialogs.alerts.isEmpty() ? QStringLiteral("(no alert)") : dialogs.alerts.last().message;
@@ -616,11 +584,11 @@ void Tst_Fast_Cut::Unsupported_Codec_Takes_The_Slow_Way()
     if (!mode.isEmpty()) {
         QCOMPARE(Last_Message(*t->dialogs),
                  slice ? QStringLiteral("Slice failed.") : QStringLiteral("Trim failed."));
-        QVERIFY2(
-            Last_Informative(*t->dialogs)
-                .startsWith(QLatin1String("Checking segment 1 did not succeed. The first picture of segment 1 "
-                                          "shows the source's picture 26 instead of 25")),
-            qPrintable(Last_Informative(*t->dialogs)));
+        QVERIFY2(Last_Informative(*t->dialogs)
+                     .startsWith(
+                         QLatin1String("Checking segment 1 did not succeed. The first picture of segment 1 "
+                                       "shows the source's picture 26 instead of 25")),
+                 qPrintable(Last_Informative(*t->dialogs)));
         QVERIFY(!QFileInfo::exists(destination));
         QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
         return;

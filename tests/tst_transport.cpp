@@ -132,38 +132,6 @@ double Tone_Step(const QString &path)
     return -1;
 }
 
-// The lowest PSNR of output pictures [from, from + count) against source pictures [source_from, ...).
-double Lowest_Psnr(const QString &output, int from, const QString &source, int source_from, int count)
-{
-    QTemporaryDir dir;
-    const QString stats = dir.filePath(QStringLiteral("psnr.txt"));
-    Run_Output(QStringLiteral("ffmpeg"),
-               {"-v", "error", "-i", output, "-i", source, "-lavfi",
-                QStringLiteral(
-                    "[0:v]select='between(n,%1,%2)',setpts=N[a];[1:v]select='between(n,%3,%4)',setpts=N[b];"
-                    "[a][b]psnr=stats_file=%5")
-                    .arg(from)
-                    .arg(from + count - 1)
-                    .arg(source_from)
-                    .arg(source_from + count - 1)
-                    .arg(stats),
-                "-f", "null", "-"});
-    QFile file(stats);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    double lowest = 1000;
-    int lines = 0;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const int at = line.indexOf("psnr_avg:");
-        if (at < 0)
-            continue;
-        ++lines;
-        const QByteArray value = line.mid(at + 9).split(' ').first();
-        lowest = std::min(lowest, value == "inf" ? 1000.0 : value.toDouble());
-    }
-    return lines == count ? lowest : 0;
-}
-
 // The success alert without the paragraph that names the saved file or folder.
 QString Finding(const Scripted_Dialogs &dialogs)
 {
