@@ -86,12 +86,9 @@ Task<> AppDelegate::TimerHandleVideoSelectedRoutine()
     step.arguments = Mpeg_Conversion_Arguments(source, mpeg);
     step.outputs = QStringList {mpeg};
     step.check = [mpeg](const Run_Result &run) { return Copy_Problem(mpeg, run); };
-    Any_Signal ended;
-    ended.On(m_Conversion_Step, &Background_Step::Ended);
-    m_Conversion_Step->Start(QStringLiteral("Converting the video for playing…"), std::move(step),
-                             f_Exact_Duration_in_Seconds);
     const QPointer<AppDelegate> alive(this);
-    co_await ended;
+    co_await m_Conversion_Step->Run(QStringLiteral("Converting the video for playing…"), std::move(step),
+                                    f_Exact_Duration_in_Seconds);
     // The end is said through the event loop: the window may have gone before it is heard.
     if (!alive || generation != i_Conversion_Generation)
         co_return;

@@ -297,12 +297,9 @@ Task<> AppDelegate::Extract_Sound_In_Background()
     step.arguments = Wav_Extraction_Arguments(source, wav);
     step.outputs = QStringList {wav};
     step.check = [wav](const Run_Result &run) { return Wav_Problem(wav, run); };
-    Any_Signal ended;
-    ended.On(m_Sound_Step, &Background_Step::Ended);
-    m_Sound_Step->Start(QStringLiteral("Extracting the sound…"), std::move(step),
-                        f_Exact_Duration_in_Seconds);
     const QPointer<AppDelegate> alive(this);
-    co_await ended;
+    co_await m_Sound_Step->Run(QStringLiteral("Extracting the sound…"), std::move(step),
+                               f_Exact_Duration_in_Seconds);
     // The end is said through the event loop: the window may have gone before it is heard.
     if (!alive)
         co_return;

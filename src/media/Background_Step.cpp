@@ -41,6 +41,14 @@ Background_Step::~Background_Step()
     delete m_job; // stops its child and removes what it half wrote
 }
 
+Task<> Background_Step::Run(QString what, Job_Step step, double length)
+{
+    Any_Signal ended;
+    ended.On(this, &Background_Step::Ended);
+    Start(what, std::move(step), length);
+    co_await ended;
+}
+
 void Background_Step::Start(const QString &what, Job_Step step, double length)
 {
     Stop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/Job.h"
+#include "tools/Task.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,8 @@ public:
 
     // Stops the step running now (if any) and starts this one. `length` (seconds) scales the progress.
     void Start(const QString &what, Job_Step step, double length);
+    // Starts it and comes back once its end has been heard, through the event loop.
+    Task<> Run(QString what, Job_Step step, double length);
     // The user's Cancel: the step ends as cancelled and removes what it half wrote.
     void Cancel();
     // Dropped at once (another file is opened): its child is killed, its outputs removed, Ended said.
