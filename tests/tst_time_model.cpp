@@ -921,6 +921,22 @@ bool Run_Command(Test_App &t, Task<> (AppDelegate::*command)(QObject *), const Q
 }
 
 using Picture_Spans = QList<QPair<qint64, qint64>>;
+
+// The output holds the source's pictures of each span, one span after another, and nothing more: each
+// span's first and last picture are the source's.
+void Compare_Kept_Pictures(const QString &path, const Picture_Spans &spans, const QList<QByteArray> &source)
+{
+    const QList<QByteArray> output = Pictures(path);
+    qsizetype at = 0;
+    for (const auto &[a, b] : spans) {
+        QVERIFY2(at + (b - a + 1) <= output.size(),
+                 qPrintable(QStringLiteral("%1: %2 pictures").arg(path).arg(output.size())));
+        QCOMPARE(Which_Picture(output.at(at), source), a);
+        at += b - a + 1;
+        QCOMPARE(Which_Picture(output.at(at - 1), source), b);
+    }
+    QCOMPARE(output.size(), at);
+}
 } // namespace
 
 void Tst_Time_Model::Field_Order_And_Single_Pictures_data()
@@ -982,17 +998,9 @@ void Tst_Time_Model::Field_Order_And_Single_Pictures()
     QCOMPARE(app.array_Segments.size(), segments.size());
 
     const auto check = [&](const QString &path, const Picture_Spans &kept) {
-        const QList<QByteArray> output = Pictures(path);
-        qsizetype at = 0;
-        for (const auto &[a, b] : kept) {
-            QVERIFY2(at + (b - a + 1) <= output.size(),
-                     qPrintable(QStringLiteral("%1: %2 pictures").arg(path).arg(output.size())));
-            QCOMPARE(Which_Picture(output.at(at), source), a);
-            at += b - a + 1;
-            QCOMPARE(Which_Picture(output.at(at - 1), source), b);
-        }
-        QCOMPARE(output.size(), at);
-        QCOMPARE(Field_Order(path), field_order);
+        Compare_Kept_Pictures(path, kept, source);
+        if (!QTest::currentTestFailed())
+            QCOMPARE(Field_Order(path), field_order);
     };
     struct Export
     {
@@ -1266,16 +1274,7 @@ void Tst_Time_Model::Batch_Cuts_Keep_A_Phones_Pictures()
     QVERIFY2(kestrana.exitCode() == 0, kestrana.readAllStandardError().constData());
 
     const auto check = [&](const QString &path, const Picture_Spans &spans) {
-        const QList<QByteArray> output = Pictures(path);
-        qsizetype at = 0;
-        for (const auto &[a, b] : spans) {
-            QVERIFY2(at + (b - a + 1) <= output.size(),
-                     qPrintable(QStringLiteral("%1: %2 pictures").arg(path).arg(output.size())));
-            QCOMPARE(Which_Picture(output.at(at), source), a);
-            at += b - a + 1;
-            QCOMPARE(Which_Picture(output.at(at - 1), source), b);
-        }
-        QCOMPARE(output.size(), at);
+        Compare_Kept_Pictures(path, spans, source);
     };
     if (slice) {
         const QStringList files = QDir(output).entryList(QDir::Files, QDir::Name);
