@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMediaPlayer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@ private slots:
     void Arguments_data();
     void Arguments();
     void Preview_Follows_The_Playhead();
+    void Play_Moves_The_Pictures_With_The_Sound();
     void Editing_Works_Before_The_Copy_Is_There();
     void Player_Takes_Over_At_The_Playhead();
 
@@ -172,6 +174,10 @@ void Tst_Still_Preview::Arguments()
     QCOMPARE(Still_Picture_Arguments(QStringLiteral("/v/a b.mov"), seconds, box),
              (QStringList {"-v", "error", "-ss", seek, "-i", "/v/a b.mov", "-map", "0:v:0", "-frames:v", "1",
                            "-vf", scale, "-f", "image2pipe", "-c:v", "ppm", "pipe:1"}));
+    // Played: every picture from there on, each held until its time.
+    QCOMPARE(Still_Stream_Arguments(QStringLiteral("/v/a b.mov"), seconds, box),
+             (QStringList {"-v", "error", "-ss", seek, "-i", "/v/a b.mov", "-map", "0:v:0", "-vf",
+                           scale + ",realtime", "-f", "image2pipe", "-c:v", "ppm", "pipe:1"}));
 }
 
 void Tst_Still_Preview::Open_Unplayable(bool hold)
@@ -268,6 +274,73 @@ void Tst_Still_Preview::Preview_Follows_The_Playhead()
     Check_Picture(app.Edit_Time().Picture_Of(50.0f));
     QVERIFY2(drawn.size() <= 3, qPrintable(QString::number(drawn.size()))); // coalesced, not 21 decodes
     QVERIFY(std::is_sorted(drawn.cbegin(), drawn.cend()));
+    QVERIFY(app.Conversion_Running());
+}
+
+// Play while the copy is made: ffmpeg's pictures move with the player's sound, each the very picture of its
+// time; Pause shows the picture where the sound stopped; played to the end, the last picture stays.
+void Tst_Still_Preview::Play_Moves_The_Pictures_With_The_Sound()
+{
+    Open_Unplayable(true);
+    AppDelegate &app = *t->app;
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
+    app.Set_Video_Current_Position(app.Edit_Time().Percent_Of(10));
+    Check_Picture(10);
+    struct Drawn
+    {
+        double seconds, sound;
+        QImage picture;
+    };
+    QList<Drawn> drawn;
+    connect(&app.stillPreview(), &Object_Still_Preview::Picture_Shown, this, [&] {
+        const bool keep = drawn.size() == 12; // one compared with ffmpeg's own below
+        drawn << Drawn {app.stillPreview().Picture_Seconds(), app.currentTime(),
+                        keep ? app.stillPreview().Picture() : QImage()};
+    });
+    QTest::keyClick(app.mainWindow(), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() == QMediaPlayer::PlayingState, 10000);
+    QVERIFY(!app.buttonVideoPlay->isEnabled() && app.buttonVideoPause->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(drawn.size() >= 25, 10000);
+    QTest::keyClick(app.mainWindow(), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() != QMediaPlayer::PlayingState, 5000);
+    QVERIFY(!app.stillPreview().Playing());
+    // Each picture later than the one before, from the playhead's on, and beside the sound.
+    QList<double> behind;
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        QVERIFY(i == 0 ? drawn[i].seconds >= app.Edit_Time().Time_Of(10) - 1e-6
+                       : drawn[i].seconds > drawn[i - 1].seconds);
+        behind << drawn[i].sound - drawn[i].seconds;
+    }
+    std::sort(behind.begin(), behind.end());
+    qInfo("%lld pictures from %.3f to %.3f s; the sound ahead of them by %.3f s (median), %.3f to %.3f s",
+          qint64(drawn.size()), drawn.first().seconds, drawn.last().seconds, behind[behind.size() / 2],
+          behind.first(), behind.last());
+    QVERIFY2(qAbs(behind[behind.size() / 2]) < 0.3, qPrintable(QString::number(behind[behind.size() / 2])));
+    // A picture on the way is the very picture of its time.
+    const Drawn &kept = drawn[12];
+    const qint64 index = app.Edit_Time().Shown_At(kept.seconds);
+    const QImage shown = kept.picture.convertToFormat(QImage::Format_RGB888);
+    const double right = Psnr(shown, Independent_Picture(clip, index, shown.size()));
+    const double next = Psnr(shown, Independent_Picture(clip, index - 1, shown.size()));
+    QVERIFY2(
+        right >= 40.0 && right > next + 10.0,
+        qPrintable(
+            QStringLiteral("played picture %1: %2 dB, its neighbour %3 dB").arg(index).arg(right).arg(next)));
+    // Paused: the playhead and the picture where the sound stopped.
+    const qint64 stopped = app.Edit_Time().Shown_At(app.currentTime());
+    QVERIFY2(stopped > index, qPrintable(QString::number(stopped)));
+    QCOMPARE(app.Edit_Time().Picture_Of(app.f_Current_Position), stopped);
+    Check_Picture(stopped);
+    QVERIFY(app.buttonVideoPlay->isEnabled());
+    // Played to the end: the last picture stays, and Play is offered again.
+    app.Set_Video_Current_Position(app.Edit_Time().Percent_Of(92));
+    Check_Picture(92);
+    app.OnVideoPlay();
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() == QMediaPlayer::PlayingState, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() != QMediaPlayer::PlayingState, 10000);
+    Check_Picture(99);
+    QVERIFY(!app.stillPreview().Playing());
+    QVERIFY(app.buttonVideoPlay->isEnabled());
     QVERIFY(app.Conversion_Running());
 }
 

@@ -318,6 +318,13 @@ public:
     bool Conversion_Running() const;
     // The still preview begins with the picture under the playhead, the probe's report giving the length.
     void Show_Still_Preview(const QString &report);
+    // Play and Pause while the still preview stands: its pictures play with the player's sound, and the
+    // pause shows the picture where the sound stopped (Stop: the one at the playhead). Play returns false
+    // when the player shows the video itself.
+    bool Play_Still_Preview();
+    void Pause_Still_Preview(bool at_playhead = false);
+    // The player plays, or the still preview's pictures are on their way.
+    bool Video_Playing() const;
     // Preview.
     void SetupVideoPreview();
     bool setUpPlaybackOfAsset();

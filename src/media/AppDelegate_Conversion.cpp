@@ -4,14 +4,17 @@
 #include "media/Background_Step.h"
 #include "media/Media_Names.h"
 #include "media/Object_Still_Preview.h"
+#include "timeline/Object_Precision_Editing.h"
 #include "tools/Clock_Strings.h"
 #include "tools/Job.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMediaPlayer>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSlider>
 #include <QStatusBar>
 #include <QVideoWidget>
 
@@ -41,8 +44,56 @@ Object_Still_Preview &AppDelegate::stillPreview()
             unplayableLabel->hide();
             loadingSpinner->hide();
         });
+        // At the end, or paused from elsewhere: the sound has stopped, and so have the pictures.
+        connect(m_Still_Preview, &Object_Still_Preview::Playing_Ended, this,
+                [this] { Pause_Still_Preview(); });
     }
     return *m_Still_Preview;
+}
+
+bool AppDelegate::Play_Still_Preview()
+{
+    if (!player || !m_Still_Preview || !m_Still_Preview->Active() || f_Exact_Duration_in_Seconds <= 0.0
+        || !Edit_Time().Has_Pictures())
+        return false;
+    if (m_Still_Preview->Playing())
+        return true;
+    const Time_Model time = Edit_Time();
+    // From the last picture there is nothing left to play: from the start, as the player does at its end.
+    qint64 first = time.Picture_Of(f_Current_Position);
+    if (first >= time.Last())
+        first = 0;
+    const double from = time.Time_Of(first);
+    // The player has stood still meanwhile: its sound starts where the pictures do.
+    setCurrentTime(from);
+    m_Still_Preview->Play(player, from,
+                          [time, first](qint64 n) { return time.Time_Of(qMin(first + n, time.Last())); });
+    timerVideoPlaying.start();
+    return true;
+}
+
+void AppDelegate::Pause_Still_Preview(bool at_playhead)
+{
+    if (!m_Still_Preview || !m_Still_Preview->Active() || (!at_playhead && !m_Still_Preview->Playing()))
+        return;
+    const bool played = m_Still_Preview->Playing();
+    m_Still_Preview->Stop_Playing();
+    if (!at_playhead && played && player && f_Exact_Duration_in_Seconds > 0.0) {
+        // The playhead where the sound stopped, on the picture shown there (the slider is coarser).
+        const Time_Model &time = Edit_Time();
+        const qint64 picture = time.Shown_At(currentTime());
+        f_Current_Position = time.Percent_Of(picture);
+        timeSlider->setValue(qRound(f_Current_Position * 100.0f));
+        labelCurrentTime->setText(Clock_String_From_Exact_Seconds(time.Time_Of(picture)));
+        m_Precision->Update_Frame_Label(time.Time_Of(picture));
+    }
+    m_Still_Preview->Show_At(Edit_Time().Shown_Time(f_Current_Position));
+}
+
+bool AppDelegate::Video_Playing() const
+{
+    return (player && player->playbackState() == QMediaPlayer::PlayingState)
+        || (m_Still_Preview && m_Still_Preview->Playing());
 }
 
 void AppDelegate::Show_Still_Preview(const QString &report)
@@ -93,6 +144,20 @@ Task<> AppDelegate::TimerHandleVideoSelectedRoutine()
     if (!alive || generation != i_Conversion_Generation)
         co_return;
     const Job_Result result = m_Conversion_Step->Result();
+    if (result.ok) {
+        // A copy ready while ffmpeg's pictures play waits for the pause: the sound goes on undisturbed.
+        QTimer tick;
+        tick.setInterval(200);
+        tick.start();
+        while (m_Still_Preview && m_Still_Preview->Playing()) {
+            Any_Signal next;
+            next.On(m_Still_Preview, &Object_Still_Preview::Playing_Ended);
+            next.On(&tick, &QTimer::timeout);
+            co_await next;
+            if (!alive || generation != i_Conversion_Generation)
+                co_return;
+        }
+    }
     if (result.ok) {
         // The copy is for the player alone: the exports, the keyframe index and the frame steps go by the
         // user's file, its length and its frame rate. The still picture stays until the player draws its own.

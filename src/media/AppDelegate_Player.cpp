@@ -358,6 +358,8 @@ void AppDelegate::OnVideoPlay(QObject *)
 {
     if (!player || player->playbackState() == QMediaPlayer::PlayingState)
         return;
+    if (Play_Still_Preview()) // the player cannot show this file: ffmpeg's pictures go with its sound
+        return;
     if (player->mediaStatus() == QMediaPlayer::EndOfMedia || (duration() > 0 && currentTime() >= duration()))
         player->setPosition(0);
     player->play();
@@ -370,6 +372,7 @@ void AppDelegate::OnVideoPause(QObject *)
         return;
     player->pause();
     timerVideoPlaying.stop();
+    Pause_Still_Preview();
 }
 
 void AppDelegate::OnVideoStop(QObject *)
@@ -381,4 +384,5 @@ void AppDelegate::OnVideoStop(QObject *)
     timerVideoPlaying.stop();
     timeSlider->setValue(0);
     OnChangeVideoPosition(this);
+    Pause_Still_Preview(true);
 }

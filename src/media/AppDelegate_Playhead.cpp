@@ -15,9 +15,15 @@ void AppDelegate::Set_Video_Current_Position(float p)
     timerSetCurrentPosition.start();
     // A file the player cannot show: ffmpeg's picture is asked for at once, the newest wish winning, so that
     // a drag shows pictures on its way.
-    if (m_Still_Preview && m_Still_Preview->Active() && f_Exact_Duration_in_Seconds > 0.0)
+    if (m_Still_Preview && m_Still_Preview->Active() && f_Exact_Duration_in_Seconds > 0.0) {
+        // A move while playing pauses, as the player's seek does.
+        if (m_Still_Preview->Playing()) {
+            m_Still_Preview->Stop_Playing();
+            if (player)
+                player->pause();
+        }
         m_Still_Preview->Show_At(Edit_Time().Shown_Time(p));
-    else if (m_Still_Preview && m_Still_Preview->Shown())
+    } else if (m_Still_Preview && m_Still_Preview->Shown())
         m_Still_Preview->Stop(); // the player is taking over: its seek shows the new place
 }
 
@@ -31,6 +37,9 @@ void AppDelegate::TimerSetCurrentVideoPositionRoutine()
     if (!m_Still_Preview || !m_Still_Preview->Active()) {
         setCurrentTime(x);
         player->pause();
+    } else {
+        // The slider follows the playhead as it does the player's.
+        timeSlider->setValue(qRound(f_Current_Position * 100.0f));
     }
     labelCurrentTime->setText(Clock_String_From_Exact_Seconds(x));
     m_Precision->Update_Frame_Label(x);

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QMediaPlayer>
 #include <QPainter>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -67,7 +68,7 @@ Object_Still_Preview::Object_Still_Preview(QWidget *area, QObject *parent)
     m_resize.setSingleShot(true);
     m_resize.setInterval(150);
     connect(&m_resize, &QTimer::timeout, this, [this] {
-        if (Active())
+        if (Active() && !Playing()) // a playing stream keeps its size until the pause
             Show_At(m_wanted);
     });
     m_give_up.setSingleShot(true);
@@ -77,12 +78,19 @@ Object_Still_Preview::Object_Still_Preview(QWidget *area, QObject *parent)
 
 Object_Still_Preview::~Object_Still_Preview()
 {
+    disconnect(m_player_state);
     delete m_run; // its child goes with it
+    delete m_play_run;
 }
 
 bool Object_Still_Preview::Shown() const
 {
     return !m_view->isHidden();
+}
+
+bool Object_Still_Preview::Playing() const
+{
+    return m_play_run || m_player;
 }
 
 QWidget *Object_Still_Preview::View() const
@@ -148,20 +156,115 @@ void Object_Still_Preview::Run_Ended(Tool_Run *run, quint64 number, double secon
     const Still_Queue::Ended_Answer answer = m_queue.Ended(number, ok);
     if (answer.draw) {
         const Ppm_Picture &p = pictures.first();
-        m_picture = QImage(reinterpret_cast<const uchar *>(p.rgb.constData()), p.width, p.height, p.width * 3,
-                           QImage::Format_RGB888)
-                        .copy();
-        m_picture.setDevicePixelRatio(m_view->devicePixelRatioF());
-        m_picture_seconds = seconds;
-        m_view->Set_Picture(m_picture);
-        if (m_view->isHidden()) {
-            m_view->show();
-            m_view->raise();
-        }
-        emit Picture_Shown();
+        Draw(QImage(reinterpret_cast<const uchar *>(p.rgb.constData()), p.width, p.height, p.width * 3,
+                    QImage::Format_RGB888),
+             seconds);
     }
     if (answer.next)
         Start(*answer.next);
+}
+
+void Object_Still_Preview::Draw(const QImage &picture, double seconds)
+{
+    m_picture = picture.copy();
+    m_picture.setDevicePixelRatio(m_view->devicePixelRatioF());
+    m_picture_seconds = seconds;
+    m_view->Set_Picture(m_picture);
+    if (m_view->isHidden()) {
+        m_view->show();
+        m_view->raise();
+    }
+    emit Picture_Shown();
+}
+
+void Object_Still_Preview::Play(QMediaPlayer *player, double seconds, std::function<double(qint64)> time_of)
+{
+    if (!Active())
+        return;
+    Stop_Playing();
+    // The still being made is not wanted any more; the picture at the pause is made anew.
+    m_queue.Clear();
+    delete m_run;
+    m_run = nullptr;
+    m_stream.clear();
+    m_wanted = seconds;
+    m_time_of = std::move(time_of);
+    m_played = 0;
+    m_player = player;
+    auto *run = new Tool_Run(this);
+    m_play_run = run;
+    connect(run, &Tool_Run::Output_Data, this,
+            [this, run](const QByteArray &chunk) { Played_Data(run, chunk); });
+    const auto ended = [this, run] {
+        run->deleteLater();
+        if (run != m_play_run)
+            return;
+        m_play_run = nullptr;
+        m_play_stream.clear();
+        // With no picture at all (a decode that failed) the sound plays alone rather than not at all.
+        Start_Sound();
+    };
+    connect(run, &Tool_Run::Finished, this, ended);
+    if (!run->Start(m_program, Still_Stream_Arguments(m_video, seconds, Box())))
+        QMetaObject::invokeMethod(this, ended, Qt::QueuedConnection);
+}
+
+void Object_Still_Preview::Played_Data(Tool_Run *run, const QByteArray &chunk)
+{
+    if (run != m_play_run)
+        return;
+    m_play_stream.append(chunk);
+    bool broken = false;
+    const QList<Ppm_Picture> pictures = Take_Ppm_Pictures(m_play_stream, &broken);
+    if (!pictures.isEmpty()) {
+        // Pictures that came together are due together: the newest is the one to see.
+        m_played += pictures.size();
+        const Ppm_Picture &p = pictures.last();
+        m_wanted = m_time_of ? m_time_of(m_played - 1) : m_wanted;
+        Draw(QImage(reinterpret_cast<const uchar *>(p.rgb.constData()), p.width, p.height, p.width * 3,
+                    QImage::Format_RGB888),
+             m_wanted);
+    }
+    if (broken) {
+        run->disconnect(this);
+        run->deleteLater();
+        m_play_run = nullptr;
+        m_play_stream.clear();
+    }
+    // The sound starts with the first picture: the seek's decode before it would otherwise put the
+    // pictures behind the sound for as long as it took.
+    if (!pictures.isEmpty() || broken)
+        Start_Sound();
+}
+
+void Object_Still_Preview::Start_Sound()
+{
+    if (!m_player || m_player_state)
+        return;
+    m_player_state = connect(m_player, &QMediaPlayer::playbackStateChanged, this,
+                             [this](QMediaPlayer::PlaybackState state) {
+                                 if (state == QMediaPlayer::PlayingState)
+                                     return;
+                                 // Told while still playing, so that the picture where it stopped is asked.
+                                 emit Playing_Ended();
+                                 Stop_Playing();
+                             });
+    m_player->play();
+}
+
+void Object_Still_Preview::Stop_Playing()
+{
+    disconnect(m_player_state);
+    m_player_state = QMetaObject::Connection();
+    m_player = nullptr;
+    // Later, not now: this may be called while the run hands over its pictures. Its child goes with it.
+    if (m_play_run) {
+        m_play_run->disconnect(this);
+        m_play_run->deleteLater();
+    }
+    m_play_run = nullptr;
+    m_play_stream.clear();
+    m_time_of = nullptr;
 }
 
 void Object_Still_Preview::Hand_Over(QWidget *layer, QVideoSink *sink)
@@ -171,6 +274,7 @@ void Object_Still_Preview::Hand_Over(QWidget *layer, QVideoSink *sink)
         return;
     }
     // No more pictures are made: the player seeks from here on.
+    Stop_Playing();
     m_queue.Clear();
     delete m_run;
     m_run = nullptr;
@@ -223,6 +327,7 @@ bool Object_Still_Preview::eventFilter(QObject *watched, QEvent *event)
 
 void Object_Still_Preview::Stop()
 {
+    Stop_Playing();
     m_queue.Clear();
     delete m_run;
     m_run = nullptr;

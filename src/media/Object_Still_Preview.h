@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
 
+class QMediaPlayer;
 class QVideoSink;
 class QWidget;
 class Tool_Run;
@@ -27,6 +29,14 @@ public:
     void Begin(const QString &program, const QString &video);
     // The picture starting at `seconds` is wanted; the newest wish wins.
     void Show_At(double seconds);
+    // Play from the picture starting at `seconds`: ffmpeg decodes the pictures from there on, each given when
+    // its time has come, and `player` (already at `seconds`) starts its sound with the first of them.
+    // `time_of(n)` is the start of the n-th picture from there.
+    void Play(QMediaPlayer *player, double seconds, std::function<double(qint64)> time_of);
+    // The pictures stop where they are; the player is left as it is.
+    void Stop_Playing();
+    // Pictures are being played (or the first is on its way).
+    bool Playing() const;
     // The player takes over with its layer: no more pictures are made, and the last one stays until the layer
     // has drawn one of its own, so that the preview never goes black between them.
     void Hand_Over(QWidget *layer, QVideoSink *sink);
@@ -45,6 +55,8 @@ public:
 signals:
     // A new picture is drawn.
     void Picture_Shown();
+    // The player stopped playing by itself (at the end) or was paused: the pictures stop after this.
+    void Playing_Ended();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,6 +65,9 @@ private:
     QSize Box() const;
     void Start(const Still_Request &request);
     void Run_Ended(Tool_Run *run, quint64 number, double seconds);
+    void Draw(const QImage &picture, double seconds);
+    void Played_Data(Tool_Run *run, const QByteArray &chunk);
+    void Start_Sound();
 
     class View_Still;
     View_Still *m_view = nullptr;
@@ -68,4 +83,12 @@ private:
     bool b_Layer_On_Screen = false;
     QTimer m_resize; // a resized area asks for a picture of its new size once it has settled
     QTimer m_give_up; // a layer that never draws a picture does not keep the still forever
+    // While playing: the child decoding the pictures, what it has written of the next, how many came, and
+    // the player whose sound goes with them.
+    QPointer<Tool_Run> m_play_run;
+    QByteArray m_play_stream;
+    qint64 m_played = 0;
+    std::function<double(qint64)> m_time_of;
+    QPointer<QMediaPlayer> m_player;
+    QMetaObject::Connection m_player_state;
 };

@@ -2,22 +2,41 @@
 
 #include "media/Time_Model.h"
 
-QStringList Still_Picture_Arguments(const QString &video, double seconds, QSize box)
+namespace {
+// `dar` is the display aspect: a picture of non-square pixels is drawn as a player draws it.
+QString Fit_Filter(QSize box)
 {
     const int w = qMax(2, box.width());
     const int h = qMax(2, box.height());
-    // `dar` is the display aspect: a picture of non-square pixels is drawn as a player draws it.
-    const QString scale =
-        QStringLiteral("scale=w='max(1,min(%1,trunc(%2*dar)))':h='max(1,min(%2,trunc(%1/dar)))'"
-                       ",setsar=1")
-            .arg(w)
-            .arg(h);
+    return QStringLiteral("scale=w='max(1,min(%1,trunc(%2*dar)))':h='max(1,min(%2,trunc(%1/dar)))'"
+                          ",setsar=1")
+        .arg(w)
+        .arg(h);
+}
+} // namespace
+
+QStringList Still_Picture_Arguments(const QString &video, double seconds, QSize box)
+{
     return {QStringLiteral("-v"),        QStringLiteral("error"),      QStringLiteral("-ss"),
             Picture_Seek_Clock(seconds), QStringLiteral("-i"),         video,
             QStringLiteral("-map"),      QStringLiteral("0:v:0"),      QStringLiteral("-frames:v"),
-            QStringLiteral("1"),         QStringLiteral("-vf"),        scale,
+            QStringLiteral("1"),         QStringLiteral("-vf"),        Fit_Filter(box),
             QStringLiteral("-f"),        QStringLiteral("image2pipe"), QStringLiteral("-c:v"),
             QStringLiteral("ppm"),       QStringLiteral("pipe:1")};
+}
+
+QStringList Still_Stream_Arguments(const QString &video, double seconds, QSize box)
+{
+    // `realtime` holds each picture until its time has come, counted from the first one out: the pipe
+    // carries pictures as they are to be shown, never a film's worth ahead of them.
+    return {QStringLiteral("-v"),    QStringLiteral("error"),
+            QStringLiteral("-ss"),   Picture_Seek_Clock(seconds),
+            QStringLiteral("-i"),    video,
+            QStringLiteral("-map"),  QStringLiteral("0:v:0"),
+            QStringLiteral("-vf"),   Fit_Filter(box) + QStringLiteral(",realtime"),
+            QStringLiteral("-f"),    QStringLiteral("image2pipe"),
+            QStringLiteral("-c:v"),  QStringLiteral("ppm"),
+            QStringLiteral("pipe:1")};
 }
 
 std::optional<Still_Request> Still_Queue::Ask(double seconds, QSize box)

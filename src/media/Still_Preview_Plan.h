@@ -23,6 +23,8 @@ struct Still_Request
 // ffmpeg decodes the picture starting at `seconds` (an input seek that lands on it), scaled to fit the box
 // at its display aspect, and writes it as one PPM picture on its standard output.
 QStringList Still_Picture_Arguments(const QString &video, double seconds, QSize box);
+// While it plays: every picture from the one starting at `seconds` on, each written when its time has come.
+QStringList Still_Stream_Arguments(const QString &video, double seconds, QSize box);
 
 // Which decode runs next. One runs at a time; what is asked meanwhile waits, a newer request replacing the
 // one waiting, so that a drag asks for at most one picture beyond the one being made. Pictures are drawn in

@@ -403,7 +403,7 @@ void Object_Precision_Editing::Go_To_Edge(bool next)
 
 void Object_Precision_Editing::Toggle_Play()
 {
-    if (m_app.player && m_app.player->playbackState() == QMediaPlayer::PlayingState)
+    if (m_app.Video_Playing())
         m_app.OnVideoPause(&m_app);
     else
         m_app.OnVideoPlay(&m_app);
