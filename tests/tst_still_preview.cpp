@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 #include <cmath>
 
@@ -31,6 +33,7 @@ private slots:
     void Play_Moves_The_Pictures_With_The_Sound();
     void Editing_Works_Before_The_Copy_Is_There();
     void Player_Takes_Over_At_The_Playhead();
+    void End_Of_The_Copy_Shows_The_Last_Picture();
 
 private:
     // Opens the 4:2:2 clip; the conversion for playing is held by the fake unless `hold` is false.
@@ -412,6 +415,49 @@ void Tst_Still_Preview::Player_Takes_Over_At_The_Playhead()
     QTRY_VERIFY_WITH_TIMEOUT(!app.stillPreview().Shown(), 10000);
     QVERIFY(!blank);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(app.currentTime() - app.f_Exact_Duration_in_Seconds / 2.0) < 0.1, 5000);
+}
+
+// The copy for playing cannot seek into its last second (the player failed there, and Play went off): End
+// shows ffmpeg's last picture of the original in the player's layer, Play plays the copy's end, and a move
+// back gives the picture to the player again.
+void Tst_Still_Preview::End_Of_The_Copy_Shows_The_Last_Picture()
+{
+    AppDelegate &app = *t->app;
+    QSignalSpy ended(&app, &AppDelegate::Conversion_Ended);
+    Open_Unplayable(false);
+    QVERIFY(ended.wait(60000));
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(app.playerLayer && app.playerLayer->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.stillPreview().Shown(), 10000);
+    QSignalSpy failed(app.player, &QMediaPlayer::errorOccurred);
+    const auto transport_paused = [&] {
+        return app.player->mediaStatus() != QMediaPlayer::InvalidMedia && app.buttonVideoPlay->isEnabled()
+            && !app.buttonVideoPause->isEnabled() && !app.buttonVideoStop->isEnabled();
+    };
+    QTest::keyClick(app.mainWindow(), Qt::Key_End);
+    Check_Picture(99);
+    QCOMPARE(app.videoPlayerLayer->videoSink()->videoFrame().size(), app.stillPreview().Picture().size());
+    QTest::keyClick(app.mainWindow(), Qt::Key_Left); // 2 % back: still in the copy's last second
+    QTRY_VERIFY_WITH_TIMEOUT(app.f_Timeline_Position < 98.0f, 2000);
+    const qint64 back = app.Edit_Time().Picture_Of(app.f_Current_Position);
+    QVERIFY2(back >= 95 && back < 99, qPrintable(QString::number(back)));
+    Check_Picture(back);
+    QTest::qWait(300); // a failing seek is told within milliseconds
+    QVERIFY2(failed.isEmpty(), qPrintable(app.player->errorString()));
+    QVERIFY(transport_paused());
+    // Play: the copy plays its end, and stops there with Play offered again.
+    QTest::keyClick(app.mainWindow(), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() == QMediaPlayer::PlayingState, 10000);
+    QVERIFY(!app.stillPreview().Active());
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() != QMediaPlayer::PlayingState, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(transport_paused(), 5000);
+    // Back to the middle: the player seeks and shows it.
+    app.Set_Video_Current_Position(50.0f);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(app.currentTime() - app.f_Exact_Duration_in_Seconds / 2.0) < 0.1, 5000);
+    QVERIFY(!app.stillPreview().Active());
+    QTest::qWait(300);
+    QVERIFY2(failed.isEmpty(), qPrintable(app.player->errorString()));
+    QVERIFY(transport_paused());
 }
 
 QTEST_MAIN(Tst_Still_Preview)

@@ -325,6 +325,9 @@ public:
     void Pause_Still_Preview(bool at_playhead = false);
     // The player plays, or the still preview's pictures are on their way.
     bool Video_Playing() const;
+    // The latest time the player can be asked to seek to (infinite for the user's own file): the copy for
+    // playing, an MPEG program stream, has no picture to show for a seek into its last second.
+    double Player_Seek_Limit() const;
     // Preview.
     void SetupVideoPreview();
     bool setUpPlaybackOfAsset();

@@ -16,7 +16,11 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QStatusBar>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -33,6 +37,25 @@ QString Copy_Problem(const QString &mpeg, const Run_Result &run)
     return QString();
 }
 
+// GStreamer seeks a program stream (the copy) to the keyframe after the target, counted from its clock, which
+// runs half a second ahead of the pictures; past the last keyframe no picture is found ("No valid frames
+// decoded before end of stream") and the player fails. Its pictures come 18 to a keyframe, 0.6 s.
+constexpr double kCopy_End_Unseekable = 1.0;
+
+// A picture of ours in the player's layer, where the player has none to show.
+void Give_To_Layer(QVideoWidget *layer, const QImage &picture)
+{
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    QVideoFrame frame(QVideoFrameFormat(rgba.size(), QVideoFrameFormat::Format_RGBA8888));
+    if (rgba.isNull() || !frame.map(QVideoFrame::WriteOnly))
+        return;
+    for (int y = 0; y < rgba.height(); ++y)
+        memcpy(frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0), rgba.constScanLine(y),
+               size_t(rgba.width()) * 4);
+    frame.unmap();
+    layer->videoSink()->setVideoFrame(frame);
+}
+
 } // namespace
 
 Object_Still_Preview &AppDelegate::stillPreview()
@@ -43,6 +66,10 @@ Object_Still_Preview &AppDelegate::stillPreview()
         connect(m_Still_Preview, &Object_Still_Preview::Picture_Shown, this, [this] {
             unplayableLabel->hide();
             loadingSpinner->hide();
+            // At the copy's end the picture goes into the player's layer, which stands above our view.
+            if (sVideoFile != s_File_Path && playerLayer && playerLayer == videoPlayerLayer
+                && playerLayer->isVisible())
+                Give_To_Layer(videoPlayerLayer, m_Still_Preview->Picture());
         });
         // At the end, or paused from elsewhere: the sound has stopped, and so have the pictures.
         connect(m_Still_Preview, &Object_Still_Preview::Playing_Ended, this,
@@ -63,6 +90,12 @@ bool AppDelegate::Play_Still_Preview()
     qint64 first = time.Picture_Of(f_Current_Position);
     if (first >= time.Last())
         first = 0;
+    if (sVideoFile != s_File_Path) {
+        // At the copy's end, which it cannot seek to: the copy plays its last second.
+        m_Still_Preview->Stop();
+        setCurrentTime(first == 0 ? 0.0 : Player_Seek_Limit());
+        return false;
+    }
     const double from = time.Time_Of(first);
     // The player has stood still meanwhile: its sound starts where the pictures do.
     setCurrentTime(from);
@@ -76,6 +109,11 @@ void AppDelegate::Pause_Still_Preview(bool at_playhead)
 {
     if (!m_Still_Preview || !m_Still_Preview->Active() || (!at_playhead && !m_Still_Preview->Playing()))
         return;
+    if (sVideoFile != s_File_Path) {
+        // Stopped at the copy's end: the copy shows the start itself.
+        m_Still_Preview->Stop();
+        return;
+    }
     const bool played = m_Still_Preview->Playing();
     m_Still_Preview->Stop_Playing();
     if (!at_playhead && played && player && f_Exact_Duration_in_Seconds > 0.0) {
@@ -88,6 +126,17 @@ void AppDelegate::Pause_Still_Preview(bool at_playhead)
         m_Precision->Update_Frame_Label(time.Time_Of(picture));
     }
     m_Still_Preview->Show_At(Edit_Time().Shown_Time(f_Current_Position));
+}
+
+double AppDelegate::Player_Seek_Limit() const
+{
+    if (sVideoFile == s_File_Path || f_Exact_Duration_in_Seconds <= 0.0)
+        return std::numeric_limits<double>::infinity();
+    // The copy lasts as long as the original, give or take a picture; its length may not be loaded yet.
+    double length = f_Exact_Duration_in_Seconds;
+    if (player && player->duration() > 0)
+        length = qMin(length, double(player->duration()) / 1000.0);
+    return qMax(0.0, length - kCopy_End_Unseekable);
 }
 
 bool AppDelegate::Video_Playing() const
@@ -145,11 +194,18 @@ Task<> AppDelegate::TimerHandleVideoSelectedRoutine()
         co_return;
     const Job_Result result = m_Conversion_Step->Result();
     if (result.ok) {
-        // A copy ready while ffmpeg's pictures play waits for the pause: the sound goes on undisturbed.
+        // A copy ready while ffmpeg's pictures play waits for the pause: the sound goes on undisturbed. And
+        // while the playhead stands where the copy cannot seek to, ffmpeg's picture stays.
         QTimer tick;
         tick.setInterval(200);
         tick.start();
-        while (m_Still_Preview && m_Still_Preview->Playing()) {
+        const auto wait = [this] {
+            return m_Still_Preview
+                && (m_Still_Preview->Playing()
+                    || Edit_Time().Shown_Time(f_Current_Position)
+                        > f_Exact_Duration_in_Seconds - kCopy_End_Unseekable);
+        };
+        while (wait()) {
             Any_Signal next;
             next.On(m_Still_Preview, &Object_Still_Preview::Playing_Ended);
             next.On(&tick, &QTimer::timeout);

@@ -302,8 +302,9 @@ void AppDelegate::Show_Video_Layer()
     // under the playhead rather than the first.
     if (f_Exact_Duration_in_Seconds <= 0.0 || player->playbackState() == QMediaPlayer::PlayingState)
         return;
-    const qint64 target =
-        qRound64(Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position) * 1000.0);
+    const qint64 target = qRound64(
+        qMin(Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position), Player_Seek_Limit())
+        * 1000.0);
     if (target > 0 && target < player->duration())
         player->setPosition(target);
 }

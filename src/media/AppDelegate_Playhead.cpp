@@ -13,6 +13,15 @@ void AppDelegate::Set_Video_Current_Position(float p)
 {
     f_Current_Position = p;
     timerSetCurrentPosition.start();
+    // Where the copy for playing cannot seek to (its end), ffmpeg's picture of the original stands in for it;
+    // elsewhere the player seeks.
+    if (f_Exact_Duration_in_Seconds > 0.0 && sVideoFile != s_File_Path) {
+        const bool beyond = Edit_Time().Shown_Time(p) > Player_Seek_Limit();
+        if (beyond && !stillPreview().Active())
+            stillPreview().Begin(sffmpegPath, s_File_Path);
+        else if (!beyond && m_Still_Preview && m_Still_Preview->Active())
+            m_Still_Preview->Stop();
+    }
     // A file the player cannot show: ffmpeg's picture is asked for at once, the newest wish winning, so that
     // a drag shows pictures on its way.
     if (m_Still_Preview && m_Still_Preview->Active() && f_Exact_Duration_in_Seconds > 0.0) {
@@ -38,8 +47,10 @@ void AppDelegate::TimerSetCurrentVideoPositionRoutine()
         setCurrentTime(x);
         player->pause();
     } else {
-        // The slider follows the playhead as it does the player's.
+        // The slider follows the playhead as it does the player's, and a move pauses as a seek does.
         timeSlider->setValue(qRound(f_Current_Position * 100.0f));
+        if (player->playbackState() == QMediaPlayer::PlayingState)
+            player->pause();
     }
     labelCurrentTime->setText(Clock_String_From_Exact_Seconds(x));
     m_Precision->Update_Frame_Label(x);
