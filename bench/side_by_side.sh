@@ -41,6 +41,11 @@ run_screen() {
     rm -rf "$HOME"
     mkdir -p "$HOME"
     export SDL_AUDIODRIVER=dummy
+    # A desktop session's runtime folder, kept from run to run as a user's is. Without one, PulseAudio's
+    # client makes a folder in /tmp under a name drawn from the same sequence each time, and walks past
+    # every one it made before: thousands of mkdir calls on a machine that has run this often.
+    export XDG_RUNTIME_DIR="$media/runtime"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
     # GStreamer's plugin registry as a user has it after the first start: building it anew takes a second.
     export GST_REGISTRY="$media/gst-registry.bin"
     [ -f "$GST_REGISTRY" ] || gst-inspect-1.0 >/dev/null 2>&1 || true
