@@ -20,6 +20,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -38,6 +39,16 @@ QString Pictures_And_Length(const QString &path)
                                   "stream=nb_read_packets", "-of", "csv=p=0", path});
     const QString length = Probe({"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
     return QStringLiteral("%1 pictures, %2 s").arg(frames, length);
+}
+
+// The processor time of every child ended so far, in seconds: what the runs cost, whatever else loads the
+// machine.
+double Children_Cpu_Seconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double Median(QList<double> values)
@@ -133,18 +144,24 @@ int main(int argc, char *argv[])
                               qEnvironmentVariableIntValue("KESTRANA_BENCH_RUNS") > 0
                                   ? qEnvironmentVariableIntValue("KESTRANA_BENCH_RUNS")
                                   : 3);
-    QList<double> fast_runs, bare_runs, copy_runs;
+    QList<double> fast_runs, bare_runs, copy_runs, fast_cpu, bare_cpu;
     QString fast_alert;
     for (int run = 0; run < runs; ++run) {
         t.dialogs->save_answers << fast;
+        double cpu = Children_Cpu_Seconds();
         clock.restart();
         Await(app.OnToolbarFastTrim(), 600000);
         fast_runs << clock.elapsed() / 1000.0;
+        fast_cpu << Children_Cpu_Seconds() - cpu;
         fast_alert = t.dialogs->alerts.isEmpty() ? QString() : t.dialogs->alerts.last().informative;
+        cpu = Children_Cpu_Seconds();
         bare_runs << Unchecked_Seconds(app);
+        bare_cpu << Children_Cpu_Seconds() - cpu;
         copy_runs << Copy_Seconds(clip, spans, folder);
-        std::printf("run %d: Fast Trim %.2f s, its cut and join unchecked %.2f s, the copy %.2f s\n", run + 1,
-                    fast_runs.last(), bare_runs.last(), copy_runs.last());
+        std::printf("run %d: Fast Trim %.2f s (its runs' processor time %.2f s), its cut and join unchecked "
+                    "%.2f s (%.2f s), the copy %.2f s\n",
+                    run + 1, fast_runs.last(), fast_cpu.last(), bare_runs.last(), bare_cpu.last(),
+                    copy_runs.last());
         std::fflush(stdout);
     }
     const double fast_seconds = Median(fast_runs);
@@ -156,6 +173,9 @@ int main(int argc, char *argv[])
                 fast_seconds / copy_seconds);
     std::printf("its cut and join without the check: %.2f s; the check adds %.0f %%\n", bare_seconds,
                 100.0 * (fast_seconds - bare_seconds) / bare_seconds);
+    std::printf(
+        "processor time of the runs: Fast Trim %.2f s, without the check %.2f s; the check's %.2f s\n",
+        Median(fast_cpu), Median(bare_cpu), Median(fast_cpu) - Median(bare_cpu));
     std::fflush(stdout);
     // KESTRANA_BENCH_KEEP=path keeps the output there, to time its check's commands by hand.
     if (const QString keep = qEnvironmentVariable("KESTRANA_BENCH_KEEP"); !keep.isEmpty()) {

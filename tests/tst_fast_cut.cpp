@@ -128,6 +128,8 @@ private slots:
     void Refuses_What_It_Cannot_Match_data();
     void Refuses_What_It_Cannot_Match();
     void Matched_Encoder_Arguments();
+    void Short_Encodes_Beside_Others_data();
+    void Short_Encodes_Beside_Others();
     void Segment_Times_As_The_Trim_Cuts_Them();
     void Check_Problem_data();
     void Check_Problem();
@@ -154,6 +156,8 @@ private slots:
     void Picture_Late_By_One_Redoes_The_Segment_Slowly();
     void Altered_Copied_Packet_Redoes_The_Segment_Slowly_data();
     void Altered_Copied_Packet_Redoes_The_Segment_Slowly();
+    void Encoded_Packet_Altered_After_Its_Check_Is_Found_data();
+    void Encoded_Packet_Altered_After_Its_Check_Is_Found();
 
 private:
     void Use(const QString &path, bool audio);
@@ -386,6 +390,52 @@ void Tst_Fast_Cut::Matched_Encoder_Arguments()
     QCOMPARE(
         Matched_Video_Encoder_Arguments(list).at(Matched_Video_Encoder_Arguments(list).indexOf("-bf") + 1),
         QStringLiteral("0"));
+}
+
+void Tst_Fast_Cut::Short_Encodes_Beside_Others_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<int>("part"); // of the segment's parts
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<QString>("threads"); // empty: the arguments left as they are
+    // 25 pictures a second, a keyframe each second.
+    QTest::newRow("a head, 4 cores") << 1.3 << 5.5 << 0 << 4 << "2";
+    QTest::newRow("a tail, 15 cores") << 1.3 << 5.5 << 2 << 15 << "2";
+    QTest::newRow("a head, 2 cores") << 1.3 << 5.5 << 0 << 2 << "1";
+    QTest::newRow("inside one group") << 6.1 << 6.5 << 0 << 4 << "2";
+    QTest::newRow("a copied middle") << 1.3 << 5.5 << 1 << 4 << QString();
+    QTest::newRow("a join") << 1.3 << 5.5 << 3 << 4 << QString();
+}
+
+// A short encode beside others gets few threads, set on its encoder; copies, joins and long encodes keep
+// their own.
+void Tst_Fast_Cut::Short_Encodes_Beside_Others()
+{
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(int, part);
+    QFETCH(int, cores);
+    QFETCH(QString, threads);
+    Fast_Source source;
+    source.video = QStringLiteral("/v/in.mp4");
+    source.list = Synthetic_List(20);
+    source.duration = 20;
+    const Fast_Segment segment = Plan_Fast_Segment(source, start, end, 1, "/w/s1.mp4", "/w", false);
+    const Fast_Part &chosen = segment.parts.at(part);
+    const QStringList arguments = Beside_Other_Parts(chosen, chosen.arguments, cores);
+    if (threads.isEmpty()) {
+        QCOMPARE(arguments, chosen.arguments);
+        return;
+    }
+    QCOMPARE(arguments.size(), chosen.arguments.size() + 2);
+    QCOMPARE(arguments.last(), chosen.path);
+    QCOMPARE(arguments.mid(arguments.size() - 3, 2), (QStringList {"-threads", threads}));
+    QVERIFY(arguments.indexOf(QStringLiteral("-threads")) > arguments.indexOf(QStringLiteral("-i")));
+    // A whole segment of many groups re-encoded keeps the encoder's own threads.
+    const Fast_Segment slow = Plan_Slow_Segment(source, 0.0, 19.0, 1, "/w/s1.mp4", "/w", false, "test");
+    QCOMPARE(Beside_Other_Parts(slow.parts.first(), slow.parts.first().arguments, cores),
+             slow.parts.first().arguments);
 }
 
 void Tst_Fast_Cut::Segment_Times_As_The_Trim_Cuts_Them()
@@ -1037,16 +1087,45 @@ void Tst_Fast_Cut::Edge_Pictures_Of_The_Plan()
     QCOMPARE(
         Copied_Packets_Problem(middles, hashes, {read.at(0), read.at(1).mid(1)}),
         QStringLiteral("The source's packets of the middle of segment 2 could not be read back (24 of 25)."));
-    // The source's with their neighbours, a few seeks a run.
+    // The source's, re-encoded ones with their neighbours, a few seeks a run.
     const QList<Source_Pictures_Run> runs =
         Plan_Source_Pictures(source.video, source.list.frames, edges, QStringLiteral("/w/src_"));
     QCOMPARE(runs.size(), 1);
-    QCOMPARE(
-        runs.first().pictures,
-        (QList<qint64> {24, 25, 26, 73, 74, 75, 82, 83, 84, 136, 137, 138, 152, 153, 154, 161, 162, 163}));
+    QCOMPARE(runs.first().pictures,
+             (QList<qint64> {25, 74, 82, 83, 84, 136, 137, 138, 152, 153, 154, 161, 162, 163}));
     QCOMPARE(runs.first().arguments.count(QStringLiteral("-i")), 6);
-    QCOMPARE(runs.first().arguments.at(3), QStringLiteral("0.950000")); // picture 24, a quarter early
+    QCOMPARE(runs.first().arguments.at(3), QStringLiteral("0.990000")); // picture 25, a quarter early
     QCOMPARE(runs.first().arguments.last(), QStringLiteral("/w/src_0.raw"));
+    // A copied picture on a keyframe is sought just past it, keeping it, not from the keyframe before.
+    const QList<Source_Pictures_Run> keyed = Plan_Source_Pictures(
+        source.video, source.list.frames, edges, QStringLiteral("/w/src_"), {}, source.list.keyframes);
+    QCOMPARE(keyed.first().arguments.mid(2, 3), (QStringList {"-noaccurate_seek", "-ss", "1.010000"}));
+    QCOMPARE(keyed.first().arguments.mid(8, 2), (QStringList {"-ss", "2.950000"})); // picture 74, in a group
+    // Each encoded part's own check: its packets hashed as the finished file's are, its first and last
+    // pictures written; only the copied middles' first pictures are decoded in the finished file, and a
+    // segment's last where it was copied.
+    const Part_Check_Run head = Plan_Part_Check(segments.at(1).parts.first(), QStringLiteral("h264"));
+    QCOMPARE(head.arguments.mid(3, 3),
+             (QStringList {"-noautorotate", "-i", segments.at(1).parts.first().path}));
+    QVERIFY(head.arguments.join(u' ').contains(QLatin1String("select=eq(n\\,0)+eq(n\\,16),")));
+    QCOMPARE(head.arguments.at(head.arguments.indexOf(head.hashes) - 1), QStringLiteral("framemd5"));
+    QCOMPARE(head.arguments.last(), head.pictures);
+    QList<QPair<int, int>> seams;
+    for (const Decoded_Window &window : Seam_Windows(segments))
+        seams << qMakePair(window.first, window.last);
+    QCOMPARE(seams, (QList<QPair<int, int>> {{0, 7}, {49, 49}, {67, 74}}));
+    QList<Part_Packets> parts = Picture_Part_Packets(segments);
+    QCOMPARE(parts.size(), 5); // middle; head, middle, tail; whole
+    QCOMPARE(parts.at(3).kind, Fast_Part::Tail);
+    QCOMPARE(parts.at(3).first, 92);
+    QCOMPARE(parts.at(3).count, 13);
+    for (Part_Packets &part : parts)
+        part.hashes = hashes.mid(part.first, part.count);
+    QCOMPARE(Part_Packets_Problem(parts, hashes), QString());
+    parts[3].hashes[4] = QStringLiteral("x");
+    QCOMPARE(
+        Part_Packets_Problem(parts, hashes),
+        QStringLiteral("The re-encoded end of segment 2 differs from its own file at its packet 5 of 13."));
 }
 
 void Tst_Fast_Cut::Edge_Picture_Problem_data()
@@ -1144,6 +1223,51 @@ void Tst_Fast_Cut::Altered_Copied_Packet_Redoes_The_Segment_Slowly()
         qPrintable(Last_Informative(*t->dialogs)));
     const QString output = slice ? QDir(folder).filePath(QStringLiteral("segment_1.mp4")) : destination;
     QCOMPARE(Decoded_Frames(output), 155);
+    QVERIFY(Fast_Files(t->app->s_Output_Folder).isEmpty());
+}
+
+void Tst_Fast_Cut::Encoded_Packet_Altered_After_Its_Check_Is_Found_data()
+{
+    Altered_Copied_Packet_Redoes_The_Segment_Slowly_data();
+}
+
+// An encoded part is decoded and hashed from its own file as soon as it is made; the file made of it is
+// only compared with it by its packets. One of them altered after that (here by the segment's join) is
+// found by its hash, though nothing decodes it again, and the command fails without leaving a file: the
+// segment, inside one group of pictures, was re-encoded fully already.
+void Tst_Fast_Cut::Encoded_Packet_Altered_After_Its_Check_Is_Found()
+{
+    QFETCH(bool, slice);
+    Use(b_frames, true);
+    t->app->setSffmpegPath(Fake_Beside_Probe());
+    Set_Fake_Mode("altered-when:fast_1_parts");
+    t->app->array_Segments << Segment_Of(6.1, 6.9, 8);
+    const QString folder = t->home.filePath(QStringLiteral("slices"));
+    QDir().mkpath(folder);
+    t->dialogs->folder_answers << folder;
+    const QString destination = t->home.filePath(QStringLiteral("trimmed.mp4"));
+    t->dialogs->save_answers << destination;
+    if (!slice)
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("the joined video failed its check: The re-encoded "
+                                              "segment 1 differs from its own file at its packet")));
+    if (slice)
+        Await(t->app->OnToolbarFastSlice());
+    else
+        Await(t->app->OnToolbarFastTrim());
+    QCOMPARE(Last_Message(*t->dialogs),
+             slice ? QStringLiteral("Slice failed.") : QStringLiteral("Trim failed."));
+    // The trim's joined file fails by that hash; its segment file, checked next on its own, already when
+    // ffmpeg reads its first pictures to learn its streams.
+    const QString found = Last_Informative(*t->dialogs);
+    QVERIFY2(found.startsWith(QLatin1String("Checking segment 1 did not succeed. "))
+                 && (!slice
+                     || found.contains(
+                         QLatin1String("The re-encoded segment 1 differs from its own file at its packet"))),
+             qPrintable(found));
+    QVERIFY(!QFileInfo::exists(destination));
+    QVERIFY(QDir(folder).isEmpty());
     QVERIFY(Fast_Files(t->app->s_Output_Folder).isEmpty());
 }
 

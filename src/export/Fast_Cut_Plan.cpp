@@ -526,6 +526,22 @@ QStringList Matched_Video_Encoder_Arguments(const Keyframe_List &list, const QSt
     return arguments;
 }
 
+QStringList Beside_Other_Parts(const Fast_Part &part, const QStringList &arguments, int cores)
+{
+    // Past a few groups of pictures frame threads pay for themselves again.
+    constexpr int k_Short_Encode = 250;
+    const bool encoded =
+        part.kind == Fast_Part::Head || part.kind == Fast_Part::Tail || part.kind == Fast_Part::Whole;
+    if (!encoded || part.frames > k_Short_Encode || arguments.isEmpty()
+        || arguments.contains(QStringLiteral("-threads")))
+        return arguments;
+    QStringList limited = arguments;
+    // Before the output, where it sets the encoder's threads.
+    limited.insert(limited.size() - 1, QStringLiteral("-threads"));
+    limited.insert(limited.size() - 1, QString::number(cores >= 4 ? 2 : 1));
+    return limited;
+}
+
 QList<QPair<double, double>> Fast_Cut_Times(const Segment_List &segments, double duration)
 {
     QList<QPair<double, double>> times;

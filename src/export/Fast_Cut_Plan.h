@@ -60,6 +60,13 @@ struct Fast_Part
     bool waits = false;
 };
 
+// The arguments of a part that runs beside others on `cores` cores. A short encode (a head, a tail, a
+// segment inside one group) gets two encoder threads at most: the encoder's own choice starts a thread and
+// its picture buffers per core and more, which over a few dozen pictures costs more than it gives (measured:
+// four such parts on 4 cores took 1.09 s with it, 0.63 s with two each), while the parts beside it keep the
+// cores busy. Others are left as they are.
+QStringList Beside_Other_Parts(const Fast_Part &part, const QStringList &arguments, int cores);
+
 struct Fast_Segment
 {
     int number = 0; // 1 for the leftmost segment

@@ -37,12 +37,46 @@ QString Decoder_Words(const Run_Result &run)
     return tail.section(u'\n', 0, 2);
 }
 
+// What a run of the check that ended badly says of the file; empty when it ended well.
+QString Decoding_Problem(const Run_Result &run)
+{
+    if (run.started && !run.crashed && run.exit_code != 0)
+        return QStringLiteral("It could not be decoded: %1").arg(Decoder_Words(run));
+    if (!run.started || run.crashed)
+        return QStringLiteral("The check could not run.");
+    return QString();
+}
+
+bool Is_Encoded(const Fast_Part &part)
+{
+    return part.kind == Fast_Part::Head || part.kind == Fast_Part::Tail || part.kind == Fast_Part::Whole;
+}
+
 // The same source packets, whoever reads them.
 QString Middle_Key(const Copied_Middle &middle)
 {
     return (middle.input + QStringList {middle.video} + middle.output
             + QStringList {QString::number(middle.count)})
         .join(u'\n');
+}
+
+// The first of the runs that has ended, or -1.
+template<typename T> qsizetype First_Ended(const QList<QPair<Tool_Run *, T>> &runs)
+{
+    for (qsizetype k = 0; k < runs.size(); ++k) {
+        if (runs.at(k).first->Is_Finished())
+            return k;
+    }
+    return -1;
+}
+
+// Wakes the awaiting command when one of the runs still going ends.
+template<typename T> void Wake_On_Any_End(Any_Signal &finished, const QList<QPair<Tool_Run *, T>> &runs)
+{
+    for (const auto &run : runs) {
+        if (!run.first->Is_Finished())
+            finished.On(run.first, &Tool_Run::Finished);
+    }
 }
 
 QString Text_Of(const QString &name)
@@ -189,12 +223,14 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Side_Job> jobs)
                 }
                 co_return false;
             }
+            m_part_checks.remove(job.part.path);
             auto *run = new Tool_Run(&m_app);
             running.append(qMakePair(run, job));
             // Registered as the watched run is, so that quitting stops it and removes what it half wrote.
             run->Set_Outputs({job.part.path});
             m_app.waitingRuns().Add(run);
-            const QStringList arguments = m_app.Our_Encoder_Arguments(job.part.arguments);
+            const QStringList arguments =
+                Beside_Other_Parts(job.part, m_app.Our_Encoder_Arguments(job.part.arguments), width);
             qCDebug(lcTrace) << "Fast cut:" << job.part.step << arguments;
             run->Start(m_setup.ffmpeg, arguments);
         }
@@ -202,19 +238,11 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Side_Job> jobs)
         if (running.isEmpty())
             break;
         // The first of the runs to end, in a later turn of the event loop.
-        qsizetype ended = -1;
-        for (qsizetype k = 0; k < running.size() && ended < 0; ++k) {
-            if (running.at(k).first->Is_Finished())
-                ended = k;
-        }
+        const qsizetype ended = First_Ended(running);
         if (ended < 0) {
             Any_Signal finished;
-            for (const auto &other : std::as_const(running))
-                finished.On(other.first, &Tool_Run::Finished);
-            for (const auto &check : std::as_const(m_pending_checks)) {
-                if (!check.first->Is_Finished())
-                    finished.On(check.first, &Tool_Run::Finished);
-            }
+            Wake_On_Any_End(finished, running);
+            Wake_On_Any_End(finished, m_pending_checks);
             co_await finished;
             continue;
         }
@@ -239,6 +267,8 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Side_Job> jobs)
                 cancelled = true;
             } else if (problem.isEmpty()) {
                 ended_parts << job.part.path;
+                if (m_checking && Is_Encoded(job.part))
+                    Add_Part_Check(job.part, jobs);
             } else if (result.ok() && job.part.kind != Fast_Part::Sound && job.part.kind != Fast_Part::Join
                        && job.part.kind != Fast_Part::Subtitles) {
                 // A picture part that ended well but wrote no picture (a copy from a keyframe
@@ -300,6 +330,8 @@ Task<bool> Fast_Cut_Runner::Run_Parts(QList<Fast_Part> parts)
         if (!m_outputs.contains(part.path) && !m_parts.contains(part.path))
             m_parts << part.path;
         Remove_File(part.path);
+        // Made again, alone: what a file it had before showed is no longer known (its file is decoded whole).
+        m_part_checks.remove(part.path);
         if (!Write_Texts(part))
             co_return false;
         if (m_setup.set_progress_scale)
@@ -349,15 +381,10 @@ Task<QList<Run_Result>> Fast_Cut_Runner::Run_Together(QList<Check_Run> runs)
         }
         if (running.isEmpty())
             break;
-        qsizetype ended = -1;
-        for (qsizetype k = 0; k < running.size() && ended < 0; ++k) {
-            if (running.at(k).first->Is_Finished())
-                ended = k;
-        }
+        const qsizetype ended = First_Ended(running);
         if (ended < 0) {
             Any_Signal finished;
-            for (const auto &other : std::as_const(running))
-                finished.On(other.first, &Tool_Run::Finished);
+            Wake_On_Any_End(finished, running);
             co_await finished;
             continue;
         }
@@ -373,20 +400,6 @@ Task<QList<Run_Result>> Fast_Cut_Runner::Run_Together(QList<Check_Run> runs)
         results[k].cancelled = true;
     co_return results;
 }
-
-namespace {
-
-// What a run of the check that ended badly says of the file; empty when it ended well.
-QString Decoding_Problem(const Run_Result &run)
-{
-    if (run.started && !run.crashed && run.exit_code != 0)
-        return QStringLiteral("It could not be decoded: %1").arg(Decoder_Words(run));
-    if (!run.started || run.crashed)
-        return QStringLiteral("The check could not run.");
-    return QString();
-}
-
-} // namespace
 
 Task<Fast_Cut_Runner::Check_Result> Fast_Cut_Runner::Check(QString path, QList<Fast_Segment> segments)
 {
@@ -423,7 +436,15 @@ Task<Fast_Cut_Runner::Check_Result> Fast_Cut_Runner::Check(QString path, QList<F
         !problem.isEmpty())
         co_return Check_Result {problem};
     const QList<Edge_Picture> edges = Edge_Pictures(segments, m_source.list.frames);
-    const Packet_Check_Run plan = Plan_Packet_Check(path, segments, edges, packets, codec, prefix);
+    // Encoded parts checked from their own files: here only their packets are compared, and the copied
+    // middles' first pictures decoded.
+    const bool parts_checked = Parts_Checked(segments);
+    QList<Edge_Picture> decoded_edges = edges;
+    if (parts_checked)
+        decoded_edges.removeIf([](const Edge_Picture &edge) { return !edge.copied; });
+    const Packet_Check_Run plan =
+        Plan_Packet_Check(path, segments, decoded_edges, packets, codec, prefix,
+                          parts_checked ? std::optional(Seam_Windows(segments)) : std::nullopt);
     // Every window decoded on its own, side by side, and the middles' source packets not yet read.
     const QList<Copied_Middle> middles = Copied_Middles(segments);
     QList<Check_Run> decoding;
@@ -467,8 +488,13 @@ Task<Fast_Cut_Runner::Check_Result> Fast_Cut_Runner::Check(QString path, QList<F
         Remove_File(plan.middle_hashes.at(it.key()));
     }
     QString errors;
+    QList<Part_Packets> parts = Picture_Part_Packets(segments);
     for (const Run_Result &run : QList<Run_Result> {read.at(1)} + decoded) {
         if (run.cancelled)
+            co_return Check_Result {QStringLiteral("It was cancelled."), true};
+    }
+    for (const Part_Packets &part : std::as_const(parts)) {
+        if (parts_checked && part.kind != Fast_Part::Middle && m_part_checks.value(part.path).cancelled)
             co_return Check_Result {QStringLiteral("It was cancelled."), true};
     }
     for (const Run_Result &run : QList<Run_Result> {read.at(1)} + decoded) {
@@ -476,14 +502,29 @@ Task<Fast_Cut_Runner::Check_Result> Fast_Cut_Runner::Check(QString path, QList<F
             co_return Check_Result {problem};
         errors += run.error_tail;
     }
+    // Each encoded part's own decode stands for its pictures here: the same packets, from its own keyframe.
+    for (Part_Packets &part : parts) {
+        if (part.kind == Fast_Part::Middle) {
+            for (const Copied_Middle &middle : middles) {
+                if (middle.first == part.first)
+                    part.hashes = m_middle_hashes.value(Middle_Key(middle));
+            }
+            continue;
+        }
+        if (!parts_checked)
+            continue;
+        const Part_Found found = m_part_checks.value(part.path);
+        if (!found.problem.isEmpty())
+            co_return Check_Result {found.problem};
+        errors += found.errors;
+        part.hashes = found.hashes;
+    }
     if (const QString problem = Check_Problem(counted, listed, errors, frames, seconds, interval);
         !problem.isEmpty())
         co_return Check_Result {problem};
-    QList<QStringList> middle_hashes;
-    for (const Copied_Middle &middle : middles)
-        middle_hashes << m_middle_hashes.value(Middle_Key(middle));
-    if (const QString problem =
-            Copied_Packets_Problem(middles, Packet_Hashes(Text_Of(hashes)), middle_hashes);
+    if (!parts_checked)
+        parts.removeIf([](const Part_Packets &part) { return part.kind != Fast_Part::Middle; });
+    if (const QString problem = Part_Packets_Problem(parts, Packet_Hashes(Text_Of(hashes)));
         !problem.isEmpty())
         co_return Check_Result {problem};
     Remove_File(hashes);
@@ -496,6 +537,11 @@ Task<Fast_Cut_Runner::Check_Result> Fast_Cut_Runner::Check(QString path, QList<F
             pictures += file.readAll();
         file.close();
         Remove_File(window.pictures);
+    }
+    if (parts_checked) {
+        pictures = Edge_Pictures_Of_Parts(segments, edges, pictures);
+        if (pictures.isEmpty() && !edges.isEmpty())
+            co_return Check_Result {QStringLiteral("Its first and last pictures could not be read back.")};
     }
     const Check_Result compared = co_await Check_Edge_Pictures(path, edges, pictures);
     co_return compared;
@@ -510,7 +556,9 @@ Fast_Cut_Runner::Check_Edge_Pictures(QString path, QList<Edge_Picture> edges, QB
     // Those not decoded beside the parts.
     QList<Edge_Picture> missing;
     for (const Edge_Picture &edge : std::as_const(edges)) {
-        if (!m_sought.contains(edge.source))
+        const QList<qint64> compared = Compared_Source_Pictures(edge, m_source.list.frames.size());
+        if (std::any_of(compared.cbegin(), compared.cend(),
+                        [this](qint64 picture) { return !m_sought.contains(picture); }))
             missing << edge;
     }
     const QList<Source_Pictures_Run> runs = Source_Pictures_Runs(missing, path + QStringLiteral(".source_"));
@@ -603,7 +651,8 @@ Task<bool> Fast_Cut_Runner::Cut(QList<QPair<double, double>> times, bool with_so
     }
     // Segment files of their own are checked at once; those of a trim through the joined file.
     const bool checked = with_sound && Checkable();
-    if (checked || (Checkable() && m_setup.check))
+    m_checking = checked || (Checkable() && m_setup.check);
+    if (m_checking)
         jobs << Source_Picture_Jobs();
     const bool parts_done = co_await Run_Side_By_Side(jobs);
     if (!parts_done)
@@ -635,7 +684,8 @@ QList<Source_Pictures_Run> Fast_Cut_Runner::Source_Pictures_Runs(const QList<Edg
                                                                  const QString &path_prefix) const
 {
     return Plan_Source_Pictures(m_source.video, m_source.list.frames, edges, path_prefix,
-                                m_source.tracks.rough_seek ? m_source.list.keyframes : QList<double>());
+                                m_source.tracks.rough_seek ? m_source.list.keyframes : QList<double>(),
+                                m_source.list.keyframes);
 }
 
 QList<Fast_Cut_Runner::Side_Job> Fast_Cut_Runner::Source_Picture_Jobs()
@@ -701,6 +751,106 @@ Task<> Fast_Cut_Runner::Take_Early_Checks()
         Remove_File(path);
     }
     m_early_middles.clear();
+    for (const auto &[part, check] : std::as_const(m_early_parts)) {
+        const Run_Result result = results.value(check.hashes);
+        Part_Found found;
+        found.cancelled = result.cancelled;
+        found.problem = Decoding_Problem(result);
+        found.errors = result.error_tail;
+        found.hashes = Packet_Hashes(Text_Of(check.hashes));
+        QFile file(check.pictures);
+        const QByteArray raw = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        const QList<QByteArray> pictures = Split_Pictures(raw, found.hashes.size() > 1 ? 2 : 1);
+        found.pictures = pictures;
+        m_part_checks.insert(part, found);
+        Remove_File(check.hashes);
+        Remove_File(check.pictures);
+    }
+    m_early_parts.clear();
+}
+
+void Fast_Cut_Runner::Add_Part_Check(const Fast_Part &part, QList<Side_Job> &jobs)
+{
+    const Part_Check_Run check =
+        Plan_Part_Check(part, m_source.list.stream.value(QStringLiteral("codec_name")));
+    Fast_Part step;
+    step.step = QStringLiteral("Checking \"%1\"").arg(part.step);
+    step.path = check.hashes;
+    step.arguments = check.arguments;
+    Side_Job job(step);
+    job.check = true;
+    job.outputs = {check.hashes, check.pictures};
+    for (const QString &path : std::as_const(job.outputs)) {
+        if (!m_parts.contains(path))
+            m_parts << path;
+        Remove_File(path);
+    }
+    // After the parts still to start: the cores they leave take it.
+    jobs << job;
+    m_early_parts << qMakePair(part.path, check);
+}
+
+bool Fast_Cut_Runner::Parts_Checked(const QList<Fast_Segment> &segments) const
+{
+    for (const Fast_Segment &segment : segments) {
+        for (const Fast_Part &part : segment.parts) {
+            // The plain cut of a source whose pictures cannot be matched is decoded whole.
+            if (part.kind == Fast_Part::Slow)
+                return false;
+            if (part.frames <= 0 || part.kind == Fast_Part::Middle)
+                continue;
+            if (!Is_Encoded(part))
+                continue;
+            const bool early = std::any_of(m_early_parts.cbegin(), m_early_parts.cend(),
+                                           [&part](const auto &check) { return check.first == part.path; });
+            if (!early && !m_part_checks.contains(part.path))
+                return false;
+        }
+    }
+    return true;
+}
+
+QByteArray Fast_Cut_Runner::Edge_Pictures_Of_Parts(const QList<Fast_Segment> &segments,
+                                                   const QList<Edge_Picture> &edges,
+                                                   const QByteArray &copied_pictures) const
+{
+    QList<int> copied_indices, indices;
+    for (const Edge_Picture &edge : edges) {
+        if (edge.copied)
+            copied_indices << edge.output;
+        indices << edge.output;
+    }
+    for (QList<int> *list : {&copied_indices, &indices}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    const QList<QByteArray> copied = Split_Pictures(copied_pictures, copied_indices.size());
+    if (copied.size() != copied_indices.size())
+        return QByteArray();
+    const QList<Part_Packets> parts = Picture_Part_Packets(segments);
+    QByteArray pictures;
+    for (const int index : std::as_const(indices)) {
+        if (const qsizetype at = copied_indices.indexOf(index); at >= 0) {
+            pictures += copied.at(at);
+            continue;
+        }
+        // An encoded edge is the first or the last picture of its part.
+        QByteArray picture;
+        for (const Part_Packets &part : parts) {
+            const Part_Found found = m_part_checks.value(part.path);
+            if (part.kind == Fast_Part::Middle || found.pictures.isEmpty())
+                continue;
+            if (index == part.first)
+                picture = found.pictures.first();
+            else if (index == part.first + part.count - 1)
+                picture = found.pictures.last();
+        }
+        if (picture.isEmpty())
+            return QByteArray();
+        pictures += picture;
+    }
+    return pictures;
 }
 
 void Fast_Cut_Runner::Stop_Pending_Checks()
@@ -713,6 +863,7 @@ void Fast_Cut_Runner::Stop_Pending_Checks()
     m_pending_checks.clear();
     m_early_pictures.clear();
     m_early_middles.clear();
+    m_early_parts.clear();
 }
 
 void Fast_Cut_Runner::Take_Source_Pictures(const Source_Pictures_Run &run)

@@ -41,8 +41,10 @@ struct Fast_Cut_Setup
 
 // Carries out a fast cut under the controller's progress sheet: every part through its watched run (so
 // Cancel, the failure alert and the destination rules are those of the other exports), each finished
-// file checked (its copied packets against the source's, its encoded pictures and seams decoded), a segment
-// whose check fails redone the slow way. A trim checks only its
+// file checked, a segment whose check fails redone the slow way: each encoded part is decoded and hashed
+// from its own file as soon as it is made, beside the parts still running, and so is the source around
+// every edge; the finished file then has its packets compared with those of its parts (a copied middle's
+// with the source's) and only its copied middles' first pictures decoded. A trim checks only its
 // joined file, and its segments one by one only when that fails. Every intermediate
 // file it writes is removed when it is destroyed; on failure or cancel its outputs are removed at once.
 // Its steps are awaited, never waited for in a loop of their own: the command that holds the runner
@@ -113,6 +115,16 @@ private:
         bool cancelled = false; // the user stopped the check
     };
     Task<Check_Result> Check(QString path, QList<Fast_Segment> segments);
+    // Starts the check of an encoded part that has just been made, among the jobs still to run.
+    void Add_Part_Check(const Fast_Part &part, QList<Side_Job> &jobs);
+    // Every encoded part of these segments is checked from its own file (or is being): the file made of them
+    // then needs its packets compared and only its copied middles' first pictures decoded.
+    bool Parts_Checked(const QList<Fast_Segment> &segments) const;
+    // The finished file's edge pictures, in Edge_Picture_Problem's order: the encoded ones from their parts'
+    // checks, the copied ones from the file's own windows (copied_pictures, in picture order); empty when one
+    // is missing.
+    QByteArray Edge_Pictures_Of_Parts(const QList<Fast_Segment> &segments, const QList<Edge_Picture> &edges,
+                                      const QByteArray &copied_pictures) const;
     Task<Check_Result> Check_Edge_Pictures(QString path, QList<Edge_Picture> edges, QByteArray pictures);
     // A run of the check among others at once.
     struct Check_Run
@@ -149,4 +161,16 @@ private:
     QList<QPair<QString, QString>> m_early_middles; // a middle's source packets hashed beside the parts, to
                                                     // their file
     QMap<QString, QStringList> m_middle_hashes; // the source's packet hashes of each copied middle
+    bool m_checking = false; // the parts are checked beside their runs
+    // What the check of an encoded part found in its own file.
+    struct Part_Found
+    {
+        QString problem; // it did not decode cleanly
+        bool cancelled = false;
+        QString errors; // the decoder's error output
+        QStringList hashes;
+        QList<QByteArray> pictures; // its first and last, small and grey (one when it holds one)
+    };
+    QMap<QString, Part_Found> m_part_checks; // by the part's path
+    QList<QPair<QString, Part_Check_Run>> m_early_parts; // a part's check under way, by the part's path
 };

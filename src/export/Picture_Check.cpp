@@ -37,6 +37,23 @@ bool Is_Picture_Part(const Fast_Part &part)
         || part.kind == Fast_Part::Whole || part.kind == Fast_Part::Slow;
 }
 
+QStringList Hash_Options(const QString &codec_name);
+
+// In picture order, windows that touch made one.
+QList<Decoded_Window> Merged(QList<Decoded_Window> windows)
+{
+    std::sort(windows.begin(), windows.end(),
+              [](const Decoded_Window &a, const Decoded_Window &b) { return a.first < b.first; });
+    QList<Decoded_Window> merged;
+    for (const Decoded_Window &window : std::as_const(windows)) {
+        if (!merged.isEmpty() && window.first <= merged.last().last + 1)
+            merged.last().last = std::max(merged.last().last, window.last);
+        else
+            merged << window;
+    }
+    return merged;
+}
+
 } // namespace
 
 QList<Edge_Picture> Edge_Pictures(const QList<Fast_Segment> &segments, const QList<double> &source_frames)
@@ -69,19 +86,36 @@ QString Compared_Picture_Filter()
     return QStringLiteral("scale=w=min(iw\\,320):h=-1:flags=area,format=gray");
 }
 
+QList<qint64> Compared_Source_Pictures(const Edge_Picture &edge, qint64 pictures)
+{
+    QList<qint64> compared;
+    const qint64 from = edge.copied ? edge.source : std::max<qint64>(0, edge.source - 1);
+    const qint64 to = edge.copied ? edge.source : std::min(pictures - 1, edge.source + 1);
+    for (qint64 p = std::max<qint64>(0, from); p <= std::min(pictures - 1, to); ++p)
+        compared << p;
+    return compared;
+}
+
 QList<Source_Pictures_Run> Plan_Source_Pictures(const QString &video, const QList<double> &source_frames,
                                                 const QList<Edge_Picture> &edges, const QString &path_prefix,
-                                                const QList<double> &rough_keyframes)
+                                                const QList<double> &rough_keyframes,
+                                                const QList<double> &keyframes)
 {
-    // Each edge with the pictures either side, as stretches [first, last] of the source's pictures.
+    // Each edge with the pictures it is compared with, as stretches [first, last] of the source's pictures.
     QList<QPair<qint64, qint64>> stretches;
-    const qint64 last_picture = source_frames.size() - 1;
     for (const Edge_Picture &edge : edges) {
-        const QPair<qint64, qint64> stretch {std::max<qint64>(0, edge.source - 1),
-                                             std::min(last_picture, edge.source + 1)};
-        if (stretch.first <= stretch.second && !stretches.contains(stretch))
+        const QList<qint64> compared = Compared_Source_Pictures(edge, source_frames.size());
+        if (compared.isEmpty())
+            continue;
+        const QPair<qint64, qint64> stretch {compared.first(), compared.last()};
+        if (!stretches.contains(stretch))
             stretches << stretch;
     }
+    // MP4 and QuickTime index their pictures by decoding time: a seek just past a keyframe lands on it.
+    const bool keyframe_seek =
+        QRegularExpression(QStringLiteral("\\.(mp4|m4v|mov)$"), QRegularExpression::CaseInsensitiveOption)
+            .match(video)
+            .hasMatch();
     std::sort(stretches.begin(), stretches.end());
     QList<Source_Pictures_Run> runs;
     for (qsizetype from = 0; from < stretches.size(); from += kSeeks_Per_Run) {
@@ -101,7 +135,13 @@ QList<Source_Pictures_Run> Plan_Source_Pictures(const QString &video, const QLis
             // A stream that seeks on its clock is sought well before and the rest skipped on the pictures'
             // times, which count from where the input seek asked, or without one from the first picture.
             QString skipped;
-            if (rough_keyframes.isEmpty()) {
+            const bool on_keyframe = std::any_of(keyframes.cbegin(), keyframes.cend(),
+                                                 [t](double k) { return std::abs(k - t) < 0.0005; });
+            if (rough_keyframes.isEmpty() && on_keyframe && keyframe_seek && first > 0) {
+                // From the keyframe itself, every picture kept: not the group before it decoded as well.
+                run.arguments << QStringLiteral("-noaccurate_seek") << QStringLiteral("-ss")
+                              << QString::number(t + gap / 4.0, 'f', 6);
+            } else if (rough_keyframes.isEmpty()) {
                 run.arguments << QStringLiteral("-ss") << QString::number(seek, 'f', 6);
             } else {
                 const double start = Rough_Seek_Start(rough_keyframes, t);
@@ -203,16 +243,101 @@ QList<Decoded_Window> Decoded_Windows(const QList<Fast_Segment> &segments)
         }
         at += segment.frames;
     }
-    std::sort(windows.begin(), windows.end(),
-              [](const Decoded_Window &a, const Decoded_Window &b) { return a.first < b.first; });
-    QList<Decoded_Window> merged;
-    for (const Decoded_Window &window : std::as_const(windows)) {
-        if (!merged.isEmpty() && window.first <= merged.last().last + 1)
-            merged.last().last = std::max(merged.last().last, window.last);
-        else
-            merged << window;
+    return Merged(windows);
+}
+
+QList<Decoded_Window> Seam_Windows(const QList<Fast_Segment> &segments)
+{
+    QList<Decoded_Window> windows;
+    int at = 0;
+    for (const Fast_Segment &segment : segments) {
+        if (segment.frames <= 0)
+            continue;
+        const int last = at + segment.frames - 1;
+        int from = at;
+        for (const Fast_Part &part : segment.parts) {
+            if (!Is_Picture_Part(part) || part.frames <= 0)
+                continue;
+            if (part.kind == Fast_Part::Middle) {
+                windows << Decoded_Window {from, std::min(from + part.frames, from + kSeam_Pictures) - 1};
+                if (from + part.frames - 1 == last)
+                    windows << Decoded_Window {last, last};
+            }
+            from += part.frames;
+        }
+        at += segment.frames;
     }
-    return merged;
+    return Merged(windows);
+}
+
+Part_Check_Run Plan_Part_Check(const Fast_Part &part, const QString &codec_name)
+{
+    Part_Check_Run run;
+    run.hashes = part.path + QStringLiteral(".check_hashes.txt");
+    run.pictures = part.path + QStringLiteral(".check_edges.raw");
+    const QString picked = part.frames > 1 ? QStringLiteral("eq(n\\,0)+eq(n\\,%1)").arg(part.frames - 1)
+                                           : QStringLiteral("eq(n\\,0)");
+    run.arguments = QStringList {QStringLiteral("-v"),       QStringLiteral("error"),
+                                 QStringLiteral("-nostats"), QStringLiteral("-noautorotate"),
+                                 QStringLiteral("-i"),       part.path,
+                                 QStringLiteral("-map"),     QStringLiteral("0:v:0")}
+        + Hash_Options(codec_name)
+        + QStringList {run.hashes,
+                       QStringLiteral("-filter_complex"),
+                       QStringLiteral("[0:v:0]select=%1,%2[w]").arg(picked, Compared_Picture_Filter()),
+                       QStringLiteral("-map"),
+                       QStringLiteral("[w]"),
+                       QStringLiteral("-fps_mode"),
+                       QStringLiteral("passthrough"),
+                       QStringLiteral("-f"),
+                       QStringLiteral("rawvideo"),
+                       run.pictures};
+    return run;
+}
+
+QList<Part_Packets> Picture_Part_Packets(const QList<Fast_Segment> &segments)
+{
+    QList<Part_Packets> parts;
+    int at = 0;
+    for (const Fast_Segment &segment : segments) {
+        if (segment.frames <= 0)
+            continue;
+        int from = at;
+        for (const Fast_Part &part : segment.parts) {
+            if (!Is_Picture_Part(part) || part.frames <= 0)
+                continue;
+            parts << Part_Packets {segment.number, part.kind, part.path, from, part.frames, {}};
+            from += part.frames;
+        }
+        at += segment.frames;
+    }
+    return parts;
+}
+
+QString Part_Packets_Problem(const QList<Part_Packets> &parts, const QStringList &hashes)
+{
+    for (const Part_Packets &part : parts) {
+        const bool copied = part.kind == Fast_Part::Middle;
+        const QString what = part.kind == Fast_Part::Head ? QStringLiteral("re-encoded start of segment %1")
+            : part.kind == Fast_Part::Tail                ? QStringLiteral("re-encoded end of segment %1")
+            : copied                                      ? QStringLiteral("middle of segment %1")
+                                                          : QStringLiteral("re-encoded segment %1");
+        if (part.hashes.size() != part.count)
+            return QStringLiteral("The %1 packets of the %2 could not be read back (%3 of %4).")
+                .arg(copied ? QStringLiteral("source's") : QStringLiteral("own file's"),
+                     what.arg(part.segment))
+                .arg(part.hashes.size())
+                .arg(part.count);
+        for (int p = 0; p < part.count; ++p) {
+            if (hashes.value(part.first + p) != part.hashes.at(p))
+                return QStringLiteral("The %1 differs from %2 at its packet %3 of %4.")
+                    .arg(copied ? QStringLiteral("copied ") + what.arg(part.segment) : what.arg(part.segment),
+                         copied ? QStringLiteral("the source") : QStringLiteral("its own file"))
+                    .arg(p + 1)
+                    .arg(part.count);
+        }
+    }
+    return QString();
 }
 
 QList<Copied_Middle> Copied_Middles(const QList<Fast_Segment> &segments)
@@ -250,12 +375,13 @@ QList<Copied_Middle> Copied_Middles(const QList<Fast_Segment> &segments)
 namespace {
 
 // The copy repeats its header before every keyframe, which the source keeps out of band: the parameter sets
-// (and for H.265 the header's prefix SEI) are left out of both sides' hashes.
+// (and for H.265 the header's prefix SEI) are left out of both sides' hashes. So are the access unit
+// delimiters, which a transport stream's muxer adds where the encoder wrote none.
 QStringList Hash_Options(const QString &codec_name)
 {
     const QString unhashed = codec_name == QLatin1String("hevc")
-        ? QStringLiteral("filter_units=remove_types=32|33|34|39")
-        : QStringLiteral("filter_units=remove_types=7|8");
+        ? QStringLiteral("filter_units=remove_types=32|33|34|35|39")
+        : QStringLiteral("filter_units=remove_types=7|8|9");
     return {QStringLiteral("-c:v"), QStringLiteral("copy"),    QStringLiteral("-bsf:v"), unhashed,
             QStringLiteral("-f"),   QStringLiteral("framemd5")};
 }
@@ -291,7 +417,8 @@ QStringList Middle_Hash_Arguments(const Copied_Middle &middle, const QString &co
 
 Packet_Check_Run Plan_Packet_Check(const QString &path, const QList<Fast_Segment> &segments,
                                    const QList<Edge_Picture> &edges, const Packet_Report &report,
-                                   const QString &codec_name, const QString &path_prefix)
+                                   const QString &codec_name, const QString &path_prefix,
+                                   const std::optional<QList<Decoded_Window>> &chosen)
 {
     Packet_Check_Run run;
     run.hashes = path_prefix + QStringLiteral("hashes.txt");
@@ -313,7 +440,7 @@ Packet_Check_Run Plan_Packet_Check(const QString &path, const QList<Fast_Segment
             .hasMatch();
     };
     const bool keyframe_seek = extension("\\.(mp4|m4v|mov)$");
-    QList<Decoded_Window> decoded = Decoded_Windows(segments);
+    QList<Decoded_Window> decoded = chosen ? *chosen : Decoded_Windows(segments);
     if (extension("\\.(ts|m2ts|mts)$") && !decoded.isEmpty())
         decoded = {Decoded_Window {0, decoded.last().last}};
     const QList<int> indices = Output_Indices(edges);
@@ -370,8 +497,9 @@ QStringList Packet_Hashes(const QString &framemd5)
 {
     QStringList hashes;
     for (const QString &line : framemd5.split(u'\n', Qt::SkipEmptyParts)) {
+        // stream, dts, pts, duration, size, hash, then the side data's (a transport stream's stream id).
         if (!line.startsWith(u'#'))
-            hashes << line.section(u',', -1).trimmed();
+            hashes << line.section(u',', 5, 5).trimmed();
     }
     return hashes;
 }
@@ -379,25 +507,11 @@ QStringList Packet_Hashes(const QString &framemd5)
 QString Copied_Packets_Problem(const QList<Copied_Middle> &middles, const QStringList &hashes,
                                const QList<QStringList> &middle_hashes)
 {
-    for (qsizetype k = 0; k < middles.size(); ++k) {
-        const Copied_Middle &middle = middles.at(k);
-        const QStringList source = middle_hashes.value(k);
-        if (source.size() != middle.count)
-            return QStringLiteral("The source's packets of the middle of segment %1 could not be read back "
-                                  "(%2 of %3).")
-                .arg(middle.segment)
-                .arg(source.size())
-                .arg(middle.count);
-        for (int p = 0; p < middle.count; ++p) {
-            if (hashes.value(middle.first + p) != source.at(p))
-                return QStringLiteral("The copied middle of segment %1 differs from the source at its packet "
-                                      "%2 of %3.")
-                    .arg(middle.segment)
-                    .arg(p + 1)
-                    .arg(middle.count);
-        }
-    }
-    return QString();
+    QList<Part_Packets> parts;
+    for (qsizetype k = 0; k < middles.size(); ++k)
+        parts << Part_Packets {middles.at(k).segment, Fast_Part::Middle,   QString(),
+                               middles.at(k).first,   middles.at(k).count, middle_hashes.value(k)};
+    return Part_Packets_Problem(parts, hashes);
 }
 
 QList<QByteArray> Split_Pictures(const QByteArray &raw, qsizetype count)

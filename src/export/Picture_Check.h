@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The fast cut's check of what its files show: the first and last picture of each segment, decoded from the
 // finished file, against ffmpeg's own decode of the source. A copied picture must decode identically; a
 // re-encoded one must be nearer its source picture than that picture's neighbours (so that a picture too
@@ -36,12 +38,17 @@ struct Source_Pictures_Run
     QString path;
     QList<qint64> pictures; // the source pictures the file holds, in order
 };
-// The source's pictures around each edge (the picture and its neighbours), a few seeks per run.
+// The source pictures an edge is compared with: a re-encoded one with its neighbours, a copied one alone
+// (it must decode as that picture does, its neighbours tell nothing more). pictures: the source's count.
+QList<qint64> Compared_Source_Pictures(const Edge_Picture &edge, qint64 pictures);
+// The source's pictures around each edge (Compared_Source_Pictures), a few seeks per run.
 // rough_keyframes: the keyframes of a source that seeks on its clock, not on pictures (a transport stream);
-// empty for one whose seeks land on the picture asked.
+// empty for one whose seeks land on the picture asked. keyframes: those of any other source, where a
+// stretch that starts on one is sought exactly (a seek before it would decode the group before).
 QList<Source_Pictures_Run> Plan_Source_Pictures(const QString &video, const QList<double> &source_frames,
                                                 const QList<Edge_Picture> &edges, const QString &path_prefix,
-                                                const QList<double> &rough_keyframes = {});
+                                                const QList<double> &rough_keyframes = {},
+                                                const QList<double> &keyframes = {});
 
 // Pictures of one size cut from a raw file that holds count of them; empty when the size does not divide.
 QList<QByteArray> Split_Pictures(const QByteArray &raw, qsizetype count);
@@ -70,6 +77,39 @@ struct Decoded_Window
 // The re-encoded parts and a few pictures past each, and the first and last few pictures of every segment;
 // windows that touch are one.
 QList<Decoded_Window> Decoded_Windows(const QList<Fast_Segment> &segments);
+
+// The windows of a file whose encoded parts were each decoded and hashed from their own file (Part_Check):
+// only the first pictures of each copied middle, from its keyframe (what a seek there decodes, and its first
+// picture where that is a segment's), and a segment's last picture where it was copied.
+QList<Decoded_Window> Seam_Windows(const QList<Fast_Segment> &segments);
+
+// An encoded part checked as soon as it is made, beside the parts still running: its file decoded whole
+// (errors only), its packets hashed as the finished file's are, and its first and last pictures written
+// small and grey to a raw file (one picture when it holds one).
+struct Part_Check_Run
+{
+    QStringList arguments;
+    QString hashes;
+    QString pictures;
+};
+Part_Check_Run Plan_Part_Check(const Fast_Part &part, const QString &codec_name);
+
+// Where each picture part of these segments lies among the finished file's video packets (decoding order),
+// and its packets' hashes as read where it was made: a copied middle's from the source as its copy read
+// them, an encoded part's from its own file.
+struct Part_Packets
+{
+    int segment = 0;
+    Fast_Part::Kind kind = Fast_Part::Middle;
+    QString path; // the part's file
+    int first = 0;
+    int count = 0;
+    QStringList hashes; // filled by the check
+};
+QList<Part_Packets> Picture_Part_Packets(const QList<Fast_Segment> &segments);
+// Empty when the finished file's packets (hashes, in decoding order) are every part's, else the first that
+// differs.
+QString Part_Packets_Problem(const QList<Part_Packets> &parts, const QStringList &hashes);
 
 // A copied middle: where its packets lie among the finished file's video packets (in decoding order), and
 // how its copy read them from the source (input options, the source, the output options up to the count).
@@ -105,9 +145,11 @@ struct Packet_Check_Run
     QStringList middle_hashes;
     QList<Window_Run> windows; // in picture order: their pictures laid end to end are the edge pictures
 };
+// windows: those decoded; Decoded_Windows(segments) when not given. edges: those the windows write.
 Packet_Check_Run Plan_Packet_Check(const QString &path, const QList<Fast_Segment> &segments,
                                    const QList<Edge_Picture> &edges, const Packet_Report &report,
-                                   const QString &codec_name, const QString &path_prefix);
+                                   const QString &codec_name, const QString &path_prefix,
+                                   const std::optional<QList<Decoded_Window>> &windows = std::nullopt);
 
 // The hashes of a framemd5 file, in its order.
 QStringList Packet_Hashes(const QString &framemd5);
