@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
-#include "app/Object_Ask_First.h"
 #include "export/Export_Path.h"
 #include "export/Export_Plan.h"
 #include "export/Fast_Cut_Plan.h"

@@ -26,6 +26,6 @@ void AppDelegate::OnToolbarExportAnimation(QObject *)
     if (f_Exact_Duration_in_Seconds <= 0.0 || Refuse_If_Busy() || Refuse_If_Source_Changed())
         return;
     if (!m_Animation_Export)
-        m_Animation_Export = std::make_unique<Object_Animation_Export>(*this);
+        m_Animation_Export = std::make_unique<Object_Animation_Export>(*this, destinations(), remembered());
     m_Animation_Export->Open_Sheet();
 }

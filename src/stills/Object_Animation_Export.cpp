@@ -39,8 +39,11 @@ std::optional<std::pair<double, double>> Segment_Span(AppDelegate &app)
 }
 } // namespace
 
-Object_Animation_Export::Object_Animation_Export(AppDelegate &app)
+Object_Animation_Export::Object_Animation_Export(AppDelegate &app, Object_Destinations &destinations,
+                                                 Remembered &memory)
     : m_app(app)
+    , m_destinations(destinations)
+    , m_memory(memory)
 { }
 
 Object_Animation_Export::~Object_Animation_Export()
@@ -109,7 +112,7 @@ void Object_Animation_Export::Export()
     }
     m_plan.emplace(reading.settings);
     // The one question, before any work.
-    Object_Ask_First ask(m_app.destinations(), m_app.remembered());
+    Object_Ask_First ask(m_destinations, m_memory);
     m_destination = ask.Ask_File(QStringLiteral("Save the animation"), m_app.s_File_Path,
                                  QStringLiteral("animation"), m_plan->Extension());
     if (m_destination.isEmpty())
@@ -173,7 +176,7 @@ void Object_Animation_Export::Job_Ended()
         emit Ended(false);
         return;
     }
-    Object_Ask_First ask(m_app.destinations(), m_app.remembered());
+    Object_Ask_First ask(m_destinations, m_memory);
     if (!ask.Deliver(m_work_file, m_destination)) {
         emit Ended(false);
         return;

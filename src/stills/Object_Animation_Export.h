@@ -9,6 +9,8 @@
 
 class AppDelegate;
 class Job;
+class Object_Destinations;
+class Remembered;
 class Window_Export_Animation;
 
 // File > Export Animation…: the sheet, one question (the file's name, asked before the work), one ffmpeg
@@ -18,7 +20,8 @@ class Object_Animation_Export : public QObject
 {
     Q_OBJECT
 public:
-    explicit Object_Animation_Export(AppDelegate &app);
+    // The save question and the move go by `destinations` and the folders `memory` keeps.
+    Object_Animation_Export(AppDelegate &app, Object_Destinations &destinations, Remembered &memory);
     ~Object_Animation_Export() override;
 
     void Open_Sheet();
@@ -36,6 +39,8 @@ private:
     void Close_Sheet();
 
     AppDelegate &m_app;
+    Object_Destinations &m_destinations;
+    Remembered &m_memory;
     QPointer<Window_Export_Animation> m_sheet;
     Job *m_job = nullptr;
     std::optional<Animation_Plan> m_plan;
