@@ -245,6 +245,15 @@ int main(int argc, char *argv[])
             char program[] = "ffmpeg";
             char probe_program[] = "ffprobe";
             argv[0] = probe ? probe_program : program;
+            // FAKE_TOOL_REALTIME_SPEED: pictures held to their time come slower than that, as from a decode
+            // that cannot keep up.
+            const QByteArray speed = qgetenv("FAKE_TOOL_REALTIME_SPEED");
+            QList<QByteArray> slowed;
+            for (int k = 1; k < argc && !speed.isEmpty(); ++k)
+                if (QByteArray(argv[k]).endsWith(",realtime")) {
+                    slowed << QByteArray(argv[k]) + "=speed=" + speed;
+                    argv[k] = slowed.last().data();
+                }
             execvp(argv[0], argv);
             std::perror("execvp");
             return 127;

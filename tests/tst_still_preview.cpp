@@ -31,6 +31,7 @@ private slots:
     void Arguments();
     void Preview_Follows_The_Playhead();
     void Play_Moves_The_Pictures_With_The_Sound();
+    void Slow_Pictures_Catch_Up_With_The_Sound();
     void Editing_Works_Before_The_Copy_Is_There();
     void Player_Takes_Over_At_The_Playhead();
     void End_Of_The_Copy_Shows_The_Last_Picture();
@@ -89,6 +90,7 @@ void Tst_Still_Preview::cleanup()
 {
     t.reset();
     qunsetenv("FAKE_TOOL_MODE");
+    qunsetenv("FAKE_TOOL_REALTIME_SPEED");
 }
 
 void Tst_Still_Preview::Queue_data()
@@ -345,6 +347,32 @@ void Tst_Still_Preview::Play_Moves_The_Pictures_With_The_Sound()
     QVERIFY(!app.stillPreview().Playing());
     QVERIFY(app.buttonVideoPlay->isEnabled());
     QVERIFY(app.Conversion_Running());
+}
+
+// A decode slower than the pictures' rate (here paced at half their speed) starts again where the sound is,
+// rather than falling further behind it.
+void Tst_Still_Preview::Slow_Pictures_Catch_Up_With_The_Sound()
+{
+    qputenv("FAKE_TOOL_REALTIME_SPEED", "0.5");
+    Open_Unplayable(true);
+    AppDelegate &app = *t->app;
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
+    QList<QPair<double, double>> drawn; // the picture's time, the sound's
+    connect(&app.stillPreview(), &Object_Still_Preview::Picture_Shown, this,
+            [&] { drawn << qMakePair(app.stillPreview().Picture_Seconds(), app.currentTime()); });
+    app.OnVideoPlay();
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() == QMediaPlayer::PlayingState, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() != QMediaPlayer::PlayingState, 15000);
+    double worst = 0.0;
+    for (const auto &[picture, sound] : std::as_const(drawn))
+        worst = qMax(worst, sound - picture);
+    qInfo("%lld pictures, %d catch-ups; the pictures at most %.3f s behind the sound, the last at %.3f s",
+          qint64(drawn.size()), app.stillPreview().Catch_Ups(), worst,
+          drawn.isEmpty() ? -1.0 : drawn.last().first);
+    // At half speed they would end 2 s behind.
+    QVERIFY(app.stillPreview().Catch_Ups() >= 1);
+    QVERIFY2(worst < 1.0, qPrintable(QString::number(worst)));
+    QVERIFY2(drawn.last().first > 3.0, qPrintable(QString::number(drawn.last().first)));
 }
 
 // Keys, I and O, and a Trim from the original work while the conversion is held; its Cancel leaves no copy

@@ -99,8 +99,7 @@ bool AppDelegate::Play_Still_Preview()
     const double from = time.Time_Of(first);
     // The player has stood still meanwhile: its sound starts where the pictures do.
     setCurrentTime(from);
-    m_Still_Preview->Play(player, from,
-                          [time, first](qint64 n) { return time.Time_Of(qMin(first + n, time.Last())); });
+    m_Still_Preview->Play(player, from, time);
     timerVideoPlaying.start();
     return true;
 }

@@ -21,6 +21,10 @@ constexpr int kLayer_Draw_Ms = 100;
 // The copy's pictures stand elsewhere than the original's, and its seeks land a few pictures late.
 constexpr double kSame_Place_Seconds = 0.5;
 constexpr int kLayer_Give_Up_Ms = 3000;
+// While playing: how far the pictures may lag the sound before their decode starts again further on, and how
+// long a decode goes before it is judged.
+constexpr double kBehind_Seconds = 0.4;
+constexpr qint64 kCatch_Up_After_Ms = 1000;
 } // namespace
 
 class Object_Still_Preview::View_Still : public QWidget
@@ -177,9 +181,9 @@ void Object_Still_Preview::Draw(const QImage &picture, double seconds)
     emit Picture_Shown();
 }
 
-void Object_Still_Preview::Play(QMediaPlayer *player, double seconds, std::function<double(qint64)> time_of)
+void Object_Still_Preview::Play(QMediaPlayer *player, double seconds, const Time_Model &time)
 {
-    if (!Active())
+    if (!Active() || !time.Has_Pictures())
         return;
     Stop_Playing();
     // The still being made is not wanted any more; the picture at the pause is made anew.
@@ -187,10 +191,22 @@ void Object_Still_Preview::Play(QMediaPlayer *player, double seconds, std::funct
     delete m_run;
     m_run = nullptr;
     m_stream.clear();
-    m_wanted = seconds;
-    m_time_of = std::move(time_of);
-    m_played = 0;
+    m_time = time;
     m_player = player;
+    Start_Stream(time.Shown_At(seconds));
+}
+
+void Object_Still_Preview::Start_Stream(qint64 first)
+{
+    if (m_play_run) {
+        m_play_run->disconnect(this);
+        m_play_run->deleteLater();
+    }
+    m_play_stream.clear();
+    m_first_played = first;
+    m_played = 0;
+    m_wanted = m_time.Time_Of(first);
+    m_stream_clock.start();
     auto *run = new Tool_Run(this);
     m_play_run = run;
     connect(run, &Tool_Run::Output_Data, this,
@@ -205,7 +221,7 @@ void Object_Still_Preview::Play(QMediaPlayer *player, double seconds, std::funct
         Start_Sound();
     };
     connect(run, &Tool_Run::Finished, this, ended);
-    if (!run->Start(m_program, Still_Stream_Arguments(m_video, seconds, Box())))
+    if (!run->Start(m_program, Still_Stream_Arguments(m_video, m_wanted, Box())))
         QMetaObject::invokeMethod(this, ended, Qt::QueuedConnection);
 }
 
@@ -217,10 +233,12 @@ void Object_Still_Preview::Played_Data(Tool_Run *run, const QByteArray &chunk)
     bool broken = false;
     const QList<Ppm_Picture> pictures = Take_Ppm_Pictures(m_play_stream, &broken);
     if (!pictures.isEmpty()) {
+        if (m_played == 0)
+            m_first_wait = double(m_stream_clock.elapsed()) / 1000.0;
         // Pictures that came together are due together: the newest is the one to see.
         m_played += pictures.size();
         const Ppm_Picture &p = pictures.last();
-        m_wanted = m_time_of ? m_time_of(m_played - 1) : m_wanted;
+        m_wanted = m_time.Time_Of(qMin(m_first_played + m_played - 1, m_time.Last()));
         Draw(QImage(reinterpret_cast<const uchar *>(p.rgb.constData()), p.width, p.height, p.width * 3,
                     QImage::Format_RGB888),
              m_wanted);
@@ -235,6 +253,17 @@ void Object_Still_Preview::Played_Data(Tool_Run *run, const QByteArray &chunk)
     // pictures behind the sound for as long as it took.
     if (!pictures.isEmpty() || broken)
         Start_Sound();
+    // A decode slower than the pictures' rate falls behind the sound: it starts again where the sound will
+    // be once its first picture is there, and goes on from there. Not again before a second of it has gone.
+    if (m_player && m_player_state && m_play_run && m_player->playbackState() == QMediaPlayer::PlayingState
+        && m_stream_clock.elapsed() > kCatch_Up_After_Ms) {
+        const double sound = double(m_player->position()) / 1000.0;
+        const qint64 ahead = m_time.Shown_At(sound + m_first_wait);
+        if (sound - m_wanted > kBehind_Seconds && ahead < m_time.Last()) {
+            ++m_restarts;
+            Start_Stream(ahead);
+        }
+    }
 }
 
 void Object_Still_Preview::Start_Sound()
@@ -264,7 +293,6 @@ void Object_Still_Preview::Stop_Playing()
     }
     m_play_run = nullptr;
     m_play_stream.clear();
-    m_time_of = nullptr;
 }
 
 void Object_Still_Preview::Hand_Over(QWidget *layer, QVideoSink *sink)

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "media/Still_Preview_Plan.h"
+#include "media/Time_Model.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <functional>
 
 class QMediaPlayer;
 class QVideoSink;
@@ -30,9 +31,11 @@ public:
     // The picture starting at `seconds` is wanted; the newest wish wins.
     void Show_At(double seconds);
     // Play from the picture starting at `seconds`: ffmpeg decodes the pictures from there on, each given when
-    // its time has come, and `player` (already at `seconds`) starts its sound with the first of them.
-    // `time_of(n)` is the start of the n-th picture from there.
-    void Play(QMediaPlayer *player, double seconds, std::function<double(qint64)> time_of);
+    // its time has come, and `player` (already at `seconds`) starts its sound with the first of them. `time`
+    // tells the pictures' times.
+    void Play(QMediaPlayer *player, double seconds, const Time_Model &time);
+    // How often the pictures fell behind the sound and their decode started again further on.
+    int Catch_Ups() const { return m_restarts; }
     // The pictures stop where they are; the player is left as it is.
     void Stop_Playing();
     // Pictures are being played (or the first is on its way).
@@ -66,6 +69,7 @@ private:
     void Start(const Still_Request &request);
     void Run_Ended(Tool_Run *run, quint64 number, double seconds);
     void Draw(const QImage &picture, double seconds);
+    void Start_Stream(qint64 first);
     void Played_Data(Tool_Run *run, const QByteArray &chunk);
     void Start_Sound();
 
@@ -83,12 +87,16 @@ private:
     bool b_Layer_On_Screen = false;
     QTimer m_resize; // a resized area asks for a picture of its new size once it has settled
     QTimer m_give_up; // a layer that never draws a picture does not keep the still forever
-    // While playing: the child decoding the pictures, what it has written of the next, how many came, and
-    // the player whose sound goes with them.
+    // While playing: the child decoding the pictures, what it has written of the next, the picture it began
+    // with and how many came, how long its first took, and the player whose sound goes with them.
     QPointer<Tool_Run> m_play_run;
     QByteArray m_play_stream;
+    Time_Model m_time;
+    qint64 m_first_played = 0;
     qint64 m_played = 0;
-    std::function<double(qint64)> m_time_of;
+    QElapsedTimer m_stream_clock;
+    double m_first_wait = 0.0;
+    int m_restarts = 0;
     QPointer<QMediaPlayer> m_player;
     QMetaObject::Connection m_player_state;
 };
