@@ -32,6 +32,7 @@ private slots:
     void Decoders_Are_Limited();
     void Loaded_Video_Shows_A_Frame_While_Paused_data();
     void Loaded_Video_Shows_A_Frame_While_Paused();
+    void First_Picture_Comes_While_The_File_Loads();
     void Next_Video_Shows_Its_Own_Pictures();
     void Audio_Only_File_Shows_The_No_Video_Label();
     void Unplayable_File_Is_Prepared_From_A_Copy();
@@ -172,6 +173,33 @@ void Tst_Player::Loaded_Video_Shows_A_Frame_While_Paused()
     QCOMPARE(app.player->playbackState(), QMediaPlayer::PausedState);
     // Once the length is known, the frame shown is the one under the playhead.
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(app.currentTime() - 4.0) < 0.5, 5000);
+}
+
+// The player is paused as it is given the file, so the picture it decodes while loading is the one shown;
+// paused only once loaded, it threw that picture away and decoded it again. The buttons still say it loads.
+void Tst_Player::First_Picture_Comes_While_The_File_Loads()
+{
+    AppDelegate &app = *t->app;
+    QSignalSpy finished(&app, &AppDelegate::Preparation_Finished);
+    app.OpenFile(clip);
+    QVERIFY(app.player);
+    QCOMPARE(app.player->mediaStatus(), QMediaPlayer::LoadingMedia);
+    QVERIFY(!app.buttonVideoPlay->isEnabled());
+    QVERIFY(app.buttonVideoPause->isEnabled() && app.buttonVideoStop->isEnabled());
+    QList<QMediaPlayer::MediaStatus> at_frames;
+    connect(app.player->videoSink(), &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame &frame) {
+        if (frame.isValid())
+            at_frames << app.player->mediaStatus();
+    });
+    QVERIFY(finished.wait(60000));
+    QTRY_COMPARE_WITH_TIMEOUT(app.player->mediaStatus(), QMediaPlayer::LoadedMedia, 10000);
+    QTest::qWait(300);
+    QVERIFY(!at_frames.isEmpty());
+    QCOMPARE(at_frames.first(), QMediaPlayer::LoadingMedia);
+    // Nothing decoded again: the one picture of the load.
+    QCOMPARE(at_frames.size(), 1);
+    QCOMPARE(app.player->playbackState(), QMediaPlayer::PausedState);
+    QVERIFY(app.buttonVideoPlay->isEnabled() && !app.buttonVideoPause->isEnabled());
 }
 
 // One layer shows every video in turn: what it shows after the next one is opened is that video's picture,

@@ -154,6 +154,11 @@ void AppDelegate::SetupVideoPreview()
     b_Asset_Pending = true;
     m_Player_Error.clear();
     player->setSource(s_File_URL);
+    // Paused from the start, the backend shows the picture it decodes while it loads the file. Paused only
+    // once loaded, it threw that picture away and decoded it again: the first picture came 15-30 ms later.
+    player->pause();
+    // Loading goes on: the buttons say so, as they did before the pause.
+    Player_Status_Changed(int(player->mediaStatus()));
     Trace_Open("player: source given");
 }
 
@@ -305,8 +310,11 @@ void AppDelegate::Show_Video_Layer()
     const qint64 target = qRound64(
         qMin(Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position), Player_Seek_Limit())
         * 1000.0);
-    if (target > 0 && target < player->duration())
-        player->setPosition(target);
+    if (target <= 0 || target >= player->duration())
+        return;
+    // The picture is often there before the player says it has loaded, and this comes while it says so:
+    // a seek asked for then was lost (a program stream stayed at its first picture).
+    QTimer::singleShot(0, player, [loaded = player, target] { loaded->setPosition(target); });
 }
 
 void AppDelegate::stopLoadingAnimationAndHandleError(const QString &)
