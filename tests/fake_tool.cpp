@@ -234,9 +234,11 @@ int main(int argc, char *argv[])
                 arguments[at + 1] = QString::number(arguments.at(at + 1).toDouble() + 0.04, 'f', 6);
         }
         if (chosen && what == "short") {
-            const qsizetype at = arguments.indexOf(QStringLiteral("-frames:v"));
-            if (at >= 0 && at + 1 < arguments.size())
-                arguments[at + 1] = QString::number(std::max(1, arguments.at(at + 1).toInt() - 5));
+            // Every output of the run (a copy also hashes what it copies).
+            for (qsizetype at = 0; at + 1 < arguments.size(); ++at) {
+                if (arguments.at(at) == QLatin1String("-frames:v"))
+                    arguments[at + 1] = QString::number(std::max(1, arguments.at(at + 1).toInt() - 5));
+            }
         }
         const bool probe = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() == QLatin1String("ffprobe");
         if (!chosen) {

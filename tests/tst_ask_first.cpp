@@ -87,15 +87,15 @@ void Tst_Ask_First::Asks_Before_The_First_Run_data()
     const char *const trim_question = "Select a folder to save the trimmed video";
     const char *const slice_question = "Select an output folder to save the video segment(s).";
     // Fast Trim of two segments, each cut between keyframes: per segment its re-encoded head and tail and
-    // its copied middle (6), each segment's pictures joined (2), the sound of both (1), the joined file
-    // (1); beside the parts, per segment, the check reads the source's edge pictures and the packets its
-    // middle copied (2 × 2), and each re-encoded part is decoded and hashed from its own file (4); then it
-    // hashes the joined file's packets (1) and decodes the first pictures of each copied middle (2).
-    row("Fast Trim", "Fast Trim", "", trim_question, 21);
+    // its copied middle, which hashes what it copies (6), each segment's pictures joined (2), the sound of
+    // both (1), the joined file (1); beside the parts, per segment, the check reads the source's edge
+    // pictures (2), and each re-encoded part is decoded and hashed from its own file (4); then it hashes
+    // the joined file's packets (1) and decodes the first pictures of each copied middle (2).
+    row("Fast Trim", "Fast Trim", "", trim_question, 19);
     // The same parts and each segment's sound (8), each segment in its file (2), the source read beside
-    // them (2 × 2), the re-encoded parts checked (4), each segment checked: its packets hashed and its
+    // them (2), the re-encoded parts checked (4), each segment checked: its packets hashed and its
     // middle's first pictures decoded (2 × 2).
-    row("Fast Slice", "Fast Slice", "", slice_question, 22);
+    row("Fast Slice", "Fast Slice", "", slice_question, 20);
     // One run encodes the spans into the file, or each span into its own.
     row("Fast Trim, everything encoded again", "Fast Trim", "h264", trim_question, 1);
     row("Fast Slice, everything encoded again", "Fast Slice", "h264", slice_question, 2);

@@ -1100,7 +1100,7 @@ void Tst_Fast_Cut::Edge_Pictures_Of_The_Plan()
     const QList<Source_Pictures_Run> keyed = Plan_Source_Pictures(
         source.video, source.list.frames, edges, QStringLiteral("/w/src_"), {}, source.list.keyframes);
     QCOMPARE(keyed.first().arguments.mid(2, 3), (QStringList {"-noaccurate_seek", "-ss", "1.010000"}));
-    QCOMPARE(keyed.first().arguments.mid(8, 2), (QStringList {"-ss", "2.950000"})); // picture 74, in a group
+    QCOMPARE(keyed.first().arguments.mid(10, 2), (QStringList {"-ss", "2.950000"})); // picture 74, in a group
     // Each encoded part's own check: its packets hashed as the finished file's are, its first and last
     // pictures written; only the copied middles' first pictures are decoded in the finished file, and a
     // segment's last where it was copied.
@@ -1126,6 +1126,20 @@ void Tst_Fast_Cut::Edge_Pictures_Of_The_Plan()
     QCOMPARE(
         Part_Packets_Problem(parts, hashes),
         QStringLiteral("The re-encoded end of segment 2 differs from its own file at its packet 5 of 13."));
+    // A copy hashes what it copies in a first output of its own run, its output seek kept for both, its own
+    // file still the last argument.
+    Fast_Part copy;
+    copy.kind = Fast_Part::Middle;
+    copy.frames = 25;
+    copy.path = QStringLiteral("/w/m.mp4");
+    copy.arguments = QStringList {"-ss",   "10",   "-i",   "/v/in.ts",  "-ss", "0.5",     "-map",
+                                  "0:v:0", "-c:v", "copy", "-frames:v", "25",  "/w/m.mp4"};
+    const QStringList hashed = With_Packet_Hashes(copy.arguments, copy, "h264", "/w/h.txt");
+    const qsizetype hashes_at = hashed.indexOf(QStringLiteral("/w/h.txt"));
+    QCOMPARE(hashed.mid(0, 10),
+             (QStringList {"-ss", "10", "-i", "/v/in.ts", "-ss", "0.5", "-map", "0:v:0", "-frames:v", "25"}));
+    QCOMPARE(hashed.mid(hashes_at - 2, 2), (QStringList {"-f", "framemd5"}));
+    QCOMPARE(hashed.mid(hashes_at + 1), copy.arguments.mid(4));
 }
 
 void Tst_Fast_Cut::Edge_Picture_Problem_data()

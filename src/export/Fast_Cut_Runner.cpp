@@ -226,11 +226,21 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Side_Job> jobs)
             m_part_checks.remove(job.part.path);
             auto *run = new Tool_Run(&m_app);
             running.append(qMakePair(run, job));
-            // Registered as the watched run is, so that quitting stops it and removes what it half wrote.
-            run->Set_Outputs({job.part.path});
-            m_app.waitingRuns().Add(run);
-            const QStringList arguments =
+            QStringList arguments =
                 Beside_Other_Parts(job.part, m_app.Our_Encoder_Arguments(job.part.arguments), width);
+            QStringList outputs {job.part.path};
+            // A copy hashes what it copies as it goes: the check needs not read the source again for it.
+            if (m_checking && job.part.kind == Fast_Part::Middle) {
+                const QString hashes = Copy_Hashes_Path(job.part);
+                arguments = With_Packet_Hashes(arguments, job.part, Codec_Name(), hashes);
+                outputs << hashes;
+                if (!m_parts.contains(hashes))
+                    m_parts << hashes;
+                Remove_File(hashes);
+            }
+            // Registered as the watched run is, so that quitting stops it and removes what it half wrote.
+            run->Set_Outputs(outputs);
+            m_app.waitingRuns().Add(run);
             qCDebug(lcTrace) << "Fast cut:" << job.part.step << arguments;
             run->Start(m_setup.ffmpeg, arguments);
         }
@@ -269,6 +279,12 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Side_Job> jobs)
                 ended_parts << job.part.path;
                 if (m_checking && Is_Encoded(job.part))
                     Add_Part_Check(job.part, jobs);
+                if (m_checking && job.part.kind == Fast_Part::Middle) {
+                    if (const std::optional<Copied_Middle> middle = Middle_Of(job.part))
+                        m_middle_hashes.insert(Middle_Key(*middle),
+                                               Packet_Hashes(Text_Of(Copy_Hashes_Path(job.part))));
+                    Remove_File(Copy_Hashes_Path(job.part));
+                }
             } else if (result.ok() && job.part.kind != Fast_Part::Sound && job.part.kind != Fast_Part::Join
                        && job.part.kind != Fast_Part::Subtitles) {
                 // A picture part that ended well but wrote no picture (a copy from a keyframe
@@ -451,10 +467,8 @@ Task<Fast_Cut_Runner::Check_Result> Fast_Cut_Runner::Check(QString path, QList<F
     for (const Window_Run &window : plan.windows)
         decoding << Check_Run {m_setup.ffmpeg, window.arguments,
                                window.pictures.isEmpty() ? QStringList() : QStringList {window.pictures}};
-    // A middle whose source packets are read beside the parts is not read again, unless that failed.
-    QStringList early;
-    for (const auto &[key, hashes_path] : std::as_const(m_early_middles))
-        early << key;
+    // A middle whose copy hashed its packets is not read again; one that was not (or whose hashes were
+    // lost) is read from the source as its copy read it.
     auto middle_runs = [&](QList<Check_Run> &runs, const QStringList &skipped) {
         QMap<qsizetype, qsizetype> added; // middle, run
         for (qsizetype k = 0; k < middles.size(); ++k) {
@@ -466,7 +480,7 @@ Task<Fast_Cut_Runner::Check_Result> Fast_Cut_Runner::Check(QString path, QList<F
         }
         return added;
     };
-    const QMap<qsizetype, qsizetype> read_now = middle_runs(decoding, early);
+    const QMap<qsizetype, qsizetype> read_now = middle_runs(decoding, {});
     QList<Run_Result> decoded = co_await Run_Together(decoding);
     // What was read of the source beside the parts.
     co_await Take_Early_Checks();
@@ -708,20 +722,6 @@ QList<Fast_Cut_Runner::Side_Job> Fast_Cut_Runner::Source_Picture_Jobs()
             jobs << job;
             m_early_pictures << run;
         }
-        // The source's packets its middle copied, hashed as the check reads them.
-        const QString codec = m_source.list.stream.value(QStringLiteral("codec_name"));
-        for (const Copied_Middle &middle : Copied_Middles({segment})) {
-            Fast_Part part;
-            part.step = QStringLiteral("Hashing the source's packets of segment %1").arg(segment.number);
-            part.path =
-                QDir(m_setup.work_folder).filePath(QStringLiteral("fast_%1_hashes.txt").arg(segment.number));
-            part.arguments = Middle_Hash_Arguments(middle, codec, part.path);
-            Side_Job job(part);
-            job.check = true;
-            job.outputs = {part.path};
-            jobs << job;
-            m_early_middles << qMakePair(Middle_Key(middle), part.path);
-        }
     }
     return jobs;
 }
@@ -745,12 +745,6 @@ Task<> Fast_Cut_Runner::Take_Early_Checks()
             Take_Source_Pictures(run);
     }
     m_early_pictures.clear();
-    for (const auto &[key, path] : std::as_const(m_early_middles)) {
-        if (results.value(path).ok())
-            m_middle_hashes.insert(key, Packet_Hashes(Text_Of(path)));
-        Remove_File(path);
-    }
-    m_early_middles.clear();
     for (const auto &[part, check] : std::as_const(m_early_parts)) {
         const Run_Result result = results.value(check.hashes);
         Part_Found found;
@@ -772,8 +766,7 @@ Task<> Fast_Cut_Runner::Take_Early_Checks()
 
 void Fast_Cut_Runner::Add_Part_Check(const Fast_Part &part, QList<Side_Job> &jobs)
 {
-    const Part_Check_Run check =
-        Plan_Part_Check(part, m_source.list.stream.value(QStringLiteral("codec_name")));
+    const Part_Check_Run check = Plan_Part_Check(part, Codec_Name());
     Fast_Part step;
     step.step = QStringLiteral("Checking \"%1\"").arg(part.step);
     step.path = check.hashes;
@@ -789,6 +782,16 @@ void Fast_Cut_Runner::Add_Part_Check(const Fast_Part &part, QList<Side_Job> &job
     // After the parts still to start: the cores they leave take it.
     jobs << job;
     m_early_parts << qMakePair(part.path, check);
+}
+
+QString Fast_Cut_Runner::Codec_Name() const
+{
+    return m_source.list.stream.value(QStringLiteral("codec_name"));
+}
+
+QString Fast_Cut_Runner::Copy_Hashes_Path(const Fast_Part &copy)
+{
+    return copy.path + QStringLiteral(".hashes.txt");
 }
 
 bool Fast_Cut_Runner::Parts_Checked(const QList<Fast_Segment> &segments) const
@@ -862,7 +865,6 @@ void Fast_Cut_Runner::Stop_Pending_Checks()
     }
     m_pending_checks.clear();
     m_early_pictures.clear();
-    m_early_middles.clear();
     m_early_parts.clear();
 }
 

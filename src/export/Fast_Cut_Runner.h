@@ -101,7 +101,7 @@ private:
                                                     const QString &path_prefix) const;
     // The source's pictures around every segment's edges, decoded beside the parts.
     QList<Side_Job> Source_Picture_Jobs();
-    // Awaits what was read of the source beside the parts (its pictures, its middles' packet hashes) and
+    // Awaits what was read beside the parts (the source's pictures, each encoded part's own check) and
     // keeps it.
     Task<> Take_Early_Checks();
     void Stop_Pending_Checks();
@@ -120,6 +120,9 @@ private:
     // Every encoded part of these segments is checked from its own file (or is being): the file made of them
     // then needs its packets compared and only its copied middles' first pictures decoded.
     bool Parts_Checked(const QList<Fast_Segment> &segments) const;
+    QString Codec_Name() const;
+    // Where a middle's copy writes the hashes of the packets it copies.
+    static QString Copy_Hashes_Path(const Fast_Part &copy);
     // The finished file's edge pictures, in Edge_Picture_Problem's order: the encoded ones from their parts'
     // checks, the copied ones from the file's own windows (copied_pictures, in picture order); empty when one
     // is missing.
@@ -158,8 +161,6 @@ private:
     QList<Source_Pictures_Run> m_early_pictures;
     QMap<qint64, QByteArray> m_source_pictures; // the source's decoded pictures, by index
     QSet<qint64> m_sought; // the pictures already decoded, or sought in vain
-    QList<QPair<QString, QString>> m_early_middles; // a middle's source packets hashed beside the parts, to
-                                                    // their file
     QMap<QString, QStringList> m_middle_hashes; // the source's packet hashes of each copied middle
     bool m_checking = false; // the parts are checked beside their runs
     // What the check of an encoded part found in its own file.

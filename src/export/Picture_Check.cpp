@@ -152,8 +152,11 @@ QList<Source_Pictures_Run> Plan_Source_Pictures(const QString &video, const QLis
                               .arg(QString::number(std::max(0.0, seek - origin), 'f', 6));
             }
             // Stored pictures on both sides: the fast way never turns them, and a finished file that cannot
-            // hold the source's display matrix (Matroska) shows them unturned.
-            run.arguments << QStringLiteral("-noautorotate") << QStringLiteral("-i") << video;
+            // hold the source's display matrix (Matroska) shows them unturned. One decoding thread: frame
+            // threads, each with its pictures, cost more than they give over a few pictures (three runs of
+            // two seeks at 1080p: 1.05 s of processor time with them, 0.66 s without).
+            run.arguments << QStringLiteral("-threads") << QStringLiteral("1")
+                          << QStringLiteral("-noautorotate") << QStringLiteral("-i") << video;
             const qsizetype input = k - from;
             graph += QStringLiteral("[%1:v:0]%2trim=end_frame=%3,%4[v%1];")
                          .arg(input)
@@ -340,6 +343,41 @@ QString Part_Packets_Problem(const QList<Part_Packets> &parts, const QStringList
     return QString();
 }
 
+std::optional<Copied_Middle> Middle_Of(const Fast_Part &copy)
+{
+    // Its copy's own seek and count: [input options] -i source [seek] -map .. -c:v copy -frames:v N ...
+    Copied_Middle middle {0, 0, copy.frames, {}, {}, {}};
+    const QStringList &arguments = copy.arguments;
+    const qsizetype input = arguments.indexOf(QStringLiteral("-i"));
+    const qsizetype map = arguments.indexOf(QStringLiteral("-map"));
+    if (copy.kind != Fast_Part::Middle || input < 0 || map <= input + 1)
+        return std::nullopt;
+    middle.input = arguments.mid(0, input);
+    middle.video = arguments.at(input + 1);
+    middle.output = arguments.mid(input + 2, map - input - 2);
+    return middle;
+}
+
+QStringList With_Packet_Hashes(const QStringList &arguments, const Fast_Part &copy, const QString &codec_name,
+                               const QString &hashes)
+{
+    const std::optional<Copied_Middle> middle = Middle_Of(copy);
+    const qsizetype input = arguments.indexOf(QStringLiteral("-i"));
+    if (!middle || input < 0 || input + 1 >= arguments.size())
+        return arguments;
+    // Read as a check that reads the source again would (Middle_Hash_Arguments), with the copy's own output
+    // seek, which the copy keeps for its file; first, so that the part's own file stays its run's last
+    // argument, as every part's is.
+    const QStringList output = middle->output
+        + QStringList {QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-frames:v"),
+                       QString::number(middle->count)}
+        + Hash_Options(codec_name) + QStringList {hashes};
+    QStringList hashed = arguments;
+    for (qsizetype k = 0; k < output.size(); ++k)
+        hashed.insert(input + 2 + k, output.at(k));
+    return hashed;
+}
+
 QList<Copied_Middle> Copied_Middles(const QList<Fast_Segment> &segments)
 {
     QList<Copied_Middle> middles;
@@ -352,17 +390,10 @@ QList<Copied_Middle> Copied_Middles(const QList<Fast_Segment> &segments)
             if (!Is_Picture_Part(part) || part.frames <= 0)
                 continue;
             if (part.kind == Fast_Part::Middle) {
-                // Its copy's own seek and count: [input options] -i source [seek] -map .. -c:v copy
-                // -frames:v N ...
-                Copied_Middle middle {segment.number, from, part.frames, {}, {}, {}};
-                const QStringList &arguments = part.arguments;
-                const qsizetype input = arguments.indexOf(QStringLiteral("-i"));
-                const qsizetype map = arguments.indexOf(QStringLiteral("-map"));
-                if (input >= 0 && map > input + 1) {
-                    middle.input = arguments.mid(0, input);
-                    middle.video = arguments.at(input + 1);
-                    middle.output = arguments.mid(input + 2, map - input - 2);
-                    middles << middle;
+                if (std::optional<Copied_Middle> middle = Middle_Of(part)) {
+                    middle->segment = segment.number;
+                    middle->first = from;
+                    middles << *middle;
                 }
             }
             from += part.frames;

@@ -123,6 +123,13 @@ struct Copied_Middle
     QStringList output;
 };
 QList<Copied_Middle> Copied_Middles(const QList<Fast_Segment> &segments);
+// How a middle's copy reads the source (segment and first left 0); none for another part.
+std::optional<Copied_Middle> Middle_Of(const Fast_Part &copy);
+// The copy's arguments with a first output that hashes the packets it copies, read as the check reads the
+// source's (Middle_Hash_Arguments): the check then knows them without reading the source again. Any other
+// part's are returned as they are.
+QStringList With_Packet_Hashes(const QStringList &arguments, const Fast_Part &copy, const QString &codec_name,
+                               const QString &hashes);
 
 // The check's runs, which go side by side: the hashes of the finished file's video packets (with its sound
 // decoded), the hashes of the source's packets each middle copied (the parameter sets left out, which the
