@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -103,6 +104,12 @@ Test_App::Test_App(const QString &home_template)
 {
     qputenv("HOME", home.path().toLocal8Bit());
     qunsetenv("XDG_CONFIG_HOME");
+    // The sound client's own folder, one for the test program, gone when it ends (and private, as the client
+    // wants it). Without one, each new home made a new /tmp/pulse-* folder that stayed, and the client tried
+    // every name made before (the same random names in the same order) before it found a free one: one mkdir
+    // per folder left in every player's start, 22 000 of them after a day's runs.
+    static const QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/kestrana-runtime-XXXXXX"));
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     // The settings file lands under the temporary home's ~/.qttest, never in the user's.
     QStandardPaths::setTestModeEnabled(true);
     auto scripted = std::make_unique<Scripted_Dialogs>();
