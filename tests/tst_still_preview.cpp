@@ -321,6 +321,8 @@ void Tst_Still_Preview::Play_Moves_The_Pictures_With_The_Sound()
           qint64(drawn.size()), drawn.first().seconds, drawn.last().seconds, behind[behind.size() / 2],
           behind.first(), behind.last());
     QVERIFY2(qAbs(behind[behind.size() / 2]) < 0.3, qPrintable(QString::number(behind[behind.size() / 2])));
+    // None before its time: a picture decoded ahead of the sound waits for it.
+    QVERIFY2(behind.first() > -0.05, qPrintable(QString::number(behind.first())));
     // A picture on the way is the very picture of its time.
     const Drawn &kept = drawn[12];
     const qint64 index = app.Edit_Time().Shown_At(kept.seconds);

@@ -25,6 +25,11 @@ constexpr int kLayer_Give_Up_Ms = 3000;
 // long a decode goes before it is judged.
 constexpr double kBehind_Seconds = 0.4;
 constexpr qint64 kCatch_Up_After_Ms = 1000;
+// A picture is drawn when the sound is at most this far from it, looked at this often; a second's worth of
+// pictures waits at most.
+constexpr double kEarly_Seconds = 0.02;
+constexpr int kHold_Look_Ms = 5;
+constexpr qsizetype kHeld_Most = 25;
 } // namespace
 
 class Object_Still_Preview::View_Still : public QWidget
@@ -75,6 +80,8 @@ Object_Still_Preview::Object_Still_Preview(QWidget *area, QObject *parent)
         if (Active() && !Playing()) // a playing stream keeps its size until the pause
             Show_At(m_wanted);
     });
+    m_hold.setInterval(kHold_Look_Ms);
+    connect(&m_hold, &QTimer::timeout, this, &Object_Still_Preview::Draw_Due);
     m_give_up.setSingleShot(true);
     m_give_up.setInterval(kLayer_Give_Up_Ms);
     connect(&m_give_up, &QTimer::timeout, this, &Object_Still_Preview::Stop);
@@ -232,16 +239,15 @@ void Object_Still_Preview::Played_Data(Tool_Run *run, const QByteArray &chunk)
     m_play_stream.append(chunk);
     bool broken = false;
     const QList<Ppm_Picture> pictures = Take_Ppm_Pictures(m_play_stream, &broken);
-    if (!pictures.isEmpty()) {
-        if (m_played == 0)
-            m_first_wait = double(m_stream_clock.elapsed()) / 1000.0;
-        // Pictures that came together are due together: the newest is the one to see.
-        m_played += pictures.size();
-        const Ppm_Picture &p = pictures.last();
-        m_wanted = m_time.Time_Of(qMin(m_first_played + m_played - 1, m_time.Last()));
-        Draw(QImage(reinterpret_cast<const uchar *>(p.rgb.constData()), p.width, p.height, p.width * 3,
-                    QImage::Format_RGB888),
-             m_wanted);
+    if (!pictures.isEmpty() && m_played == 0)
+        m_first_wait = double(m_stream_clock.elapsed()) / 1000.0;
+    for (const Ppm_Picture &p : pictures) {
+        m_newest = m_time.Time_Of(qMin(m_first_played + m_played, m_time.Last()));
+        ++m_played;
+        Offer(QImage(reinterpret_cast<const uchar *>(p.rgb.constData()), p.width, p.height, p.width * 3,
+                     QImage::Format_RGB888)
+                  .copy(),
+              m_newest);
     }
     if (broken) {
         run->disconnect(this);
@@ -259,11 +265,55 @@ void Object_Still_Preview::Played_Data(Tool_Run *run, const QByteArray &chunk)
         && m_stream_clock.elapsed() > kCatch_Up_After_Ms) {
         const double sound = double(m_player->position()) / 1000.0;
         const qint64 ahead = m_time.Shown_At(sound + m_first_wait);
-        if (sound - m_wanted > kBehind_Seconds && ahead < m_time.Last()) {
+        if (sound - m_newest > kBehind_Seconds && ahead < m_time.Last()) {
             ++m_restarts;
             Start_Stream(ahead);
         }
     }
+}
+
+bool Object_Still_Preview::Sounding() const
+{
+    return m_player && m_player_state && m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+void Object_Still_Preview::Offer(const QImage &picture, double seconds)
+{
+    // A picture ahead of the sound (the player's start takes a moment, the pictures' pace does not wait
+    // for it) waits for it; one due or late is drawn at once, with those before it forgotten.
+    if (!Sounding() || seconds - double(m_player->position()) / 1000.0 <= kEarly_Seconds) {
+        m_held.clear();
+        m_wanted = seconds;
+        Draw(picture, seconds);
+        return;
+    }
+    m_held.append({picture, seconds});
+    if (m_held.size() > kHeld_Most) {
+        const Held first = m_held.takeFirst();
+        m_wanted = first.seconds;
+        Draw(first.picture, first.seconds);
+    }
+    m_hold.start();
+}
+
+void Object_Still_Preview::Draw_Due()
+{
+    if (!Sounding()) {
+        m_hold.stop();
+        return;
+    }
+    const double sound = double(m_player->position()) / 1000.0;
+    qsizetype due = -1;
+    for (qsizetype k = 0; k < m_held.size() && m_held.at(k).seconds - sound <= kEarly_Seconds; ++k)
+        due = k;
+    if (due >= 0) {
+        const Held shown = m_held.at(due);
+        m_held.remove(0, due + 1);
+        m_wanted = shown.seconds;
+        Draw(shown.picture, shown.seconds);
+    }
+    if (m_held.isEmpty())
+        m_hold.stop();
 }
 
 void Object_Still_Preview::Start_Sound()
@@ -293,6 +343,8 @@ void Object_Still_Preview::Stop_Playing()
     }
     m_play_run = nullptr;
     m_play_stream.clear();
+    m_held.clear();
+    m_hold.stop();
 }
 
 void Object_Still_Preview::Hand_Over(QWidget *layer, QVideoSink *sink)

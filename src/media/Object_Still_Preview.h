@@ -70,6 +70,9 @@ private:
     void Run_Ended(Tool_Run *run, quint64 number, double seconds);
     void Draw(const QImage &picture, double seconds);
     void Start_Stream(qint64 first);
+    bool Sounding() const;
+    void Offer(const QImage &picture, double seconds);
+    void Draw_Due();
     void Played_Data(Tool_Run *run, const QByteArray &chunk);
     void Start_Sound();
 
@@ -96,7 +99,16 @@ private:
     qint64 m_played = 0;
     QElapsedTimer m_stream_clock;
     double m_first_wait = 0.0;
+    double m_newest = 0.0; // the time of the newest picture decoded
     int m_restarts = 0;
+    // Pictures decoded ahead of the sound, oldest first, drawn as it reaches them.
+    struct Held
+    {
+        QImage picture;
+        double seconds;
+    };
+    QList<Held> m_held;
+    QTimer m_hold;
     QPointer<QMediaPlayer> m_player;
     QMetaObject::Connection m_player_state;
 };
