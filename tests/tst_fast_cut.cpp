@@ -428,10 +428,13 @@ void Tst_Fast_Cut::Short_Encodes_Beside_Others()
         QCOMPARE(arguments, chosen.arguments);
         return;
     }
-    QCOMPARE(arguments.size(), chosen.arguments.size() + 2);
+    QCOMPARE(arguments.size(), chosen.arguments.size() + 4);
     QCOMPARE(arguments.last(), chosen.path);
+    // The encoder's threads, and one decoding thread for its input.
     QCOMPARE(arguments.mid(arguments.size() - 3, 2), (QStringList {"-threads", threads}));
-    QVERIFY(arguments.indexOf(QStringLiteral("-threads")) > arguments.indexOf(QStringLiteral("-i")));
+    const qsizetype input = arguments.indexOf(QStringLiteral("-i"));
+    QCOMPARE(arguments.mid(input - 2, 2), (QStringList {"-threads", "1"}));
+    QCOMPARE(arguments.mid(0, input - 2), chosen.arguments.mid(0, chosen.arguments.indexOf("-i")));
     // A whole segment of many groups re-encoded keeps the encoder's own threads.
     const Fast_Segment slow = Plan_Slow_Segment(source, 0.0, 19.0, 1, "/w/s1.mp4", "/w", false, "test");
     QCOMPARE(Beside_Other_Parts(slow.parts.first(), slow.parts.first().arguments, cores),

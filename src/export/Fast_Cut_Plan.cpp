@@ -536,9 +536,14 @@ QStringList Beside_Other_Parts(const Fast_Part &part, const QStringList &argumen
         || arguments.contains(QStringLiteral("-threads")))
         return arguments;
     QStringList limited = arguments;
-    // Before the output, where it sets the encoder's threads.
+    // Before the output, where it sets the encoder's threads; before the input, the decoder's.
     limited.insert(limited.size() - 1, QStringLiteral("-threads"));
     limited.insert(limited.size() - 1, QString::number(cores >= 4 ? 2 : 1));
+    const qsizetype input = limited.indexOf(QStringLiteral("-i"));
+    if (input >= 0) {
+        limited.insert(input, QStringLiteral("1"));
+        limited.insert(input, QStringLiteral("-threads"));
+    }
     return limited;
 }
 

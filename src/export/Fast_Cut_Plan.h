@@ -61,10 +61,11 @@ struct Fast_Part
 };
 
 // The arguments of a part that runs beside others on `cores` cores. A short encode (a head, a tail, a
-// segment inside one group) gets two encoder threads at most: the encoder's own choice starts a thread and
-// its picture buffers per core and more, which over a few dozen pictures costs more than it gives (measured:
-// four such parts on 4 cores took 1.09 s with it, 0.63 s with two each), while the parts beside it keep the
-// cores busy. Others are left as they are.
+// segment inside one group) gets two encoder threads at most and one decoding thread: the programs' own
+// choices start a thread and its picture buffers per core and more, which over a few dozen pictures costs
+// more than it gives (measured: four such parts on 4 cores took 1.09 s with them, 0.63 s with two encoder
+// threads each, 0.60 s and a fifth of the processor time with one decoding thread as well), while the parts
+// beside it keep the cores busy. Others are left as they are.
 QStringList Beside_Other_Parts(const Fast_Part &part, const QStringList &arguments, int cores);
 
 struct Fast_Segment
