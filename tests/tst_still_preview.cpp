@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QVideoFrame>
@@ -306,6 +307,10 @@ void Tst_Still_Preview::Play_Moves_The_Pictures_With_The_Sound()
     QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() == QMediaPlayer::PlayingState, 10000);
     QVERIFY(!app.buttonVideoPlay->isEnabled() && app.buttonVideoPause->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(drawn.size() >= 25, 10000);
+    // The slider goes with the pictures (within the three pictures that may come before it looks).
+    const float at = app.Edit_Time().Percent_Of_Seconds(drawn.last().seconds);
+    QVERIFY2(qAbs(app.timeSlider->value() / 100.0 - at) < 3.0 * app.Edit_Time().Percent_Width_At(at),
+             qPrintable(QStringLiteral("slider %1, picture at %2 %").arg(app.timeSlider->value()).arg(at)));
     QTest::keyClick(app.mainWindow(), Qt::Key_Space);
     QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() != QMediaPlayer::PlayingState, 5000);
     QVERIFY(!app.stillPreview().Playing());
@@ -348,6 +353,17 @@ void Tst_Still_Preview::Play_Moves_The_Pictures_With_The_Sound()
     Check_Picture(99);
     QVERIFY(!app.stillPreview().Playing());
     QVERIFY(app.buttonVideoPlay->isEnabled());
+    // Played from the last picture: from the start. Stop: the first picture, the sound at 0.
+    app.OnVideoPlay();
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() == QMediaPlayer::PlayingState, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.stillPreview().Picture_Seconds() > 0.2, 10000);
+    QVERIFY2(app.stillPreview().Picture_Seconds() < 2.0,
+             qPrintable(QString::number(app.stillPreview().Picture_Seconds())));
+    app.OnVideoStop();
+    QVERIFY(!app.stillPreview().Playing());
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() != QMediaPlayer::PlayingState, 5000);
+    Check_Picture(0);
+    QCOMPARE(app.currentTime(), 0.0);
     QVERIFY(app.Conversion_Running());
 }
 

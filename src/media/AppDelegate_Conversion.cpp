@@ -66,6 +66,12 @@ Object_Still_Preview &AppDelegate::stillPreview()
         connect(m_Still_Preview, &Object_Still_Preview::Picture_Shown, this, [this] {
             unplayableLabel->hide();
             loadingSpinner->hide();
+            // While playing, the slider follows the pictures: the player holds no time observation for a file
+            // it cannot show.
+            if (m_Still_Preview->Playing() && f_Exact_Duration_in_Seconds > 0.0
+                && !timeSlider->isSliderDown())
+                timeSlider->setValue(
+                    qRound(Edit_Time().Percent_Of_Seconds(m_Still_Preview->Picture_Seconds()) * 100.0f));
             // At the copy's end the picture goes into the player's layer, which stands above our view.
             if (sVideoFile != s_File_Path && playerLayer && playerLayer == videoPlayerLayer
                 && playerLayer->isVisible())
