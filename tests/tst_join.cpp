@@ -117,7 +117,8 @@ void Tst_Join::Two_Sizes_With_And_Without_Sound_Join_In_The_Chosen_Order()
     QVERIFY2(last.red() > 150 && last.blue() < 100, qPrintable(last.name()));
     QCOMPARE(t->app->s_File_Path, joined);
     QVERIFY(t->app->array_Segments.isEmpty());
-    QVERIFY(prepared.wait(60000)); // the joined file goes through the same preparation as an opened one
+    // The joined file goes through the same preparation as an opened one (it may have ended already).
+    QVERIFY(!prepared.isEmpty() || prepared.wait(60000));
     QCOMPARE(t->app->sVideoFile.isEmpty(), false);
     QVERIFY(t->app->i_Duration_in_Seconds >= 4);
 }
@@ -169,7 +170,8 @@ void Tst_Join::Failed_Second_Join_Keeps_The_Edited_Video_And_The_Order_Window()
     QVERIFY(Wait_Until_Idle(*t->app));
     const QString first = t->app->s_File_Path;
     QVERIFY(qAbs(Probe_Duration(first) - 5.0) < 0.3);
-    QVERIFY(prepared.wait(60000));
+    // Its preparation may have ended while the join's end was waited for.
+    QVERIFY(!prepared.isEmpty() || prepared.wait(60000));
     const QString edited_video = t->app->sVideoFile;
 
     // A source named like a joined file, which once got the join's output path as its own.
