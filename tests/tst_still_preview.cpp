@@ -504,6 +504,29 @@ void Tst_Still_Preview::End_Of_The_Copy_Shows_The_Last_Picture()
     QTest::qWait(300);
     QVERIFY2(failed.isEmpty(), qPrintable(app.player->errorString()));
     QVERIFY(transport_paused());
+    // Played and paused, the clock names the picture the copy shows (its own clock starts 0.53 s in).
+    app.OnVideoPause(); // the playback ticker, still running since the end, would take the slider's place
+    app.Set_Video_Current_Position(10.0f);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(app.currentTime() - 0.4) < 0.05, 5000);
+    app.OnVideoPlay();
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() == QMediaPlayer::PlayingState, 10000);
+    QTest::qWait(1000);
+    app.OnVideoPause();
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() != QMediaPlayer::PlayingState, 5000);
+    QTest::qWait(300);
+    const QImage copy = app.videoPlayerLayer->videoSink()
+                            ->videoFrame()
+                            .toImage()
+                            .scaled(QSize(160, 120))
+                            .convertToFormat(QImage::Format_RGB888);
+    const qint64 at = app.Edit_Time().Shown_At(app.currentTime());
+    double right = 0.0;
+    for (qint64 k = at - 1; k <= at + 1; ++k)
+        right = qMax(right, Psnr(copy, Independent_Picture(clip, k, copy.size())));
+    const double early = Psnr(copy, Independent_Picture(clip, at - 13, copy.size()));
+    qInfo("the copy paused at picture %lld of the clock: %.1f dB, 13 pictures before: %.1f dB", at, right,
+          early);
+    QVERIFY2(right > early + 5.0, qPrintable(QStringLiteral("%1 dB against %2 dB").arg(right).arg(early)));
 }
 
 QTEST_MAIN(Tst_Still_Preview)

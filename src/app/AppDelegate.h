@@ -745,6 +745,9 @@ private:
     int i_Commands_Running = 0;
     bool b_Asset_Pending = false;
     bool b_Asset_Attached = false; // the last load's answer: the player can show the file
+    // Where the player's clock stands at the copy for playing's first picture (an MPEG program stream starts
+    // about 0.53 s in): the player's times are the edited video's plus this.
+    double f_Player_Start = 0.0;
     // Opening ahead: the file handed to the player before it was taken, and what to go back to.
     QUrl m_Ahead_Url;
     bool b_Ahead_Processed_Before = true;

@@ -2,6 +2,7 @@
 
 #include "app/Files.h"
 #include "media/Background_Step.h"
+#include "media/Keyframe_Index.h"
 #include "media/Media_Names.h"
 #include "media/Object_Still_Preview.h"
 #include "timeline/Object_Precision_Editing.h"
@@ -141,7 +142,7 @@ double AppDelegate::Player_Seek_Limit() const
     double length = f_Exact_Duration_in_Seconds;
     if (player && player->duration() > 0)
         length = qMin(length, double(player->duration()) / 1000.0);
-    return qMax(0.0, length - kCopy_End_Unseekable);
+    return qMax(0.0, length - kCopy_End_Unseekable - f_Player_Start);
 }
 
 bool AppDelegate::Video_Playing() const
@@ -198,17 +199,31 @@ Task<> AppDelegate::TimerHandleVideoSelectedRoutine()
     if (!alive || generation != i_Conversion_Generation)
         co_return;
     const Job_Result result = m_Conversion_Step->Result();
+    double start = 0.0;
     if (result.ok) {
+        // The player's clock runs from the copy's first picture's time, about 0.53 s (the program stream's
+        // start): read it, so that the copy's times are the original's.
+        if (const QString ffprobe = Probe_Program_Path(sffmpegPath, s_Application_Dir); !ffprobe.isEmpty()) {
+            QStringList arguments;
+            arguments << QStringLiteral("-v") << QStringLiteral("error") << QStringLiteral("-select_streams")
+                      << QStringLiteral("v:0") << QStringLiteral("-show_entries")
+                      << QStringLiteral("stream=start_time") << QStringLiteral("-of")
+                      << QStringLiteral("csv=p=0") << mpeg;
+            const Captured_Result probe = co_await Captured_Async(ffprobe, arguments, i_Probe_Time_Limit_Ms);
+            if (!alive || generation != i_Conversion_Generation)
+                co_return;
+            start = qBound(0.0, probe.text.section(u',', 0, 0).trimmed().toDouble(), 2.0);
+        }
         // A copy ready while ffmpeg's pictures play waits for the pause: the sound goes on undisturbed. And
         // while the playhead stands where the copy cannot seek to, ffmpeg's picture stays.
         QTimer tick;
         tick.setInterval(200);
         tick.start();
-        const auto wait = [this] {
+        const auto wait = [this, start] {
             return m_Still_Preview
                 && (m_Still_Preview->Playing()
                     || Edit_Time().Shown_Time(f_Current_Position)
-                        > f_Exact_Duration_in_Seconds - kCopy_End_Unseekable);
+                        > f_Exact_Duration_in_Seconds - kCopy_End_Unseekable - start);
         };
         while (wait()) {
             Any_Signal next;
@@ -225,6 +240,7 @@ Task<> AppDelegate::TimerHandleVideoSelectedRoutine()
         sVideoFile = mpeg;
         s_File_URL = QUrl::fromLocalFile(mpeg);
         SetupVideoPreview();
+        f_Player_Start = start;
         stillPreview().Hand_Over(videoPlayerLayer,
                                  videoPlayerLayer ? videoPlayerLayer->videoSink() : nullptr);
     } else if (!result.cancelled) {

@@ -152,6 +152,7 @@ void AppDelegate::SetupVideoPreview()
     layer->show();
 
     b_Asset_Pending = true;
+    f_Player_Start = 0.0;
     m_Player_Error.clear();
     player->setSource(s_File_URL);
     // Paused from the start, the backend shows the picture it decodes while it loads the file. Paused only
@@ -286,7 +287,8 @@ bool AppDelegate::setUpPlaybackOfAsset()
         const double total = f_Exact_Duration_in_Seconds > 0.0 ? f_Exact_Duration_in_Seconds : duration();
         if (total <= 0)
             return;
-        timeSlider->setValue(int(double(position) / 1000.0 * 100.0 / total * kSlider_Scale));
+        timeSlider->setValue(
+            int(qMax(0.0, double(position) / 1000.0 - f_Player_Start) * 100.0 / total * kSlider_Scale));
     });
     return true;
 }
@@ -308,7 +310,8 @@ void AppDelegate::Show_Video_Layer()
     if (f_Exact_Duration_in_Seconds <= 0.0 || player->playbackState() == QMediaPlayer::PlayingState)
         return;
     const qint64 target = qRound64(
-        qMin(Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position), Player_Seek_Limit())
+        (qMin(Exact_Seconds_Of_Percent(f_Exact_Duration_in_Seconds, f_Current_Position), Player_Seek_Limit())
+         + f_Player_Start)
         * 1000.0);
     if (target <= 0 || target >= player->duration())
         return;
@@ -340,7 +343,7 @@ double AppDelegate::duration() const
 
 double AppDelegate::currentTime() const
 {
-    return player ? double(player->position()) / 1000.0 : 0.0;
+    return player ? qMax(0.0, double(player->position()) / 1000.0 - f_Player_Start) : 0.0;
 }
 
 void AppDelegate::setCurrentTime(double seconds)
@@ -349,7 +352,7 @@ void AppDelegate::setCurrentTime(double seconds)
         return;
     // To the millisecond at or after the time: a seek to whole seconds could never show the last fraction
     // of a second, and one rounded down would show the picture before the one starting at that time.
-    player->setPosition(qint64(std::ceil(seconds * 1000.0 - 1e-6)));
+    player->setPosition(qint64(std::ceil((seconds + f_Player_Start) * 1000.0 - 1e-6)));
 }
 
 float AppDelegate::volume() const
