@@ -5,6 +5,8 @@
 #include "media/Still_Preview_Plan.h"
 #include "timeline/View_Video_Timeline.h"
 
+#include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMediaPlayer>
@@ -36,6 +38,7 @@ private slots:
     void Editing_Works_Before_The_Copy_Is_There();
     void Player_Takes_Over_At_The_Playhead();
     void End_Of_The_Copy_Shows_The_Last_Picture();
+    void Play_Whose_Decode_Cannot_Start();
 
 private:
     // Opens the 4:2:2 clip; the conversion for playing is held by the fake unless `hold` is false.
@@ -527,6 +530,24 @@ void Tst_Still_Preview::End_Of_The_Copy_Shows_The_Last_Picture()
     qInfo("the copy paused at picture %lld of the clock: %.1f dB, 13 pictures before: %.1f dB", at, right,
           early);
     QVERIFY2(right > early + 5.0, qPrintable(QStringLiteral("%1 dB against %2 dB").arg(right).arg(early)));
+}
+
+// A decode that cannot start has ended at once, and the sound plays alone; nothing of it is left for later.
+// Played from the event loop, as the program plays: its end, told a second time from there, came after
+// the run had been deleted.
+void Tst_Still_Preview::Play_Whose_Decode_Cannot_Start()
+{
+    QWidget area;
+    Object_Still_Preview preview(&area);
+    preview.Begin(QDir(media.path()).filePath(QStringLiteral("no ffmpeg here")), clip);
+    QMediaPlayer player;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] { preview.Play(&player, 0.0, Time_Model::Constant(4.0, 25.0)); });
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+    QVERIFY(preview.Active());
+    preview.Stop();
+    QVERIFY(!preview.Playing());
 }
 
 QTEST_MAIN(Tst_Still_Preview)

@@ -228,8 +228,9 @@ void Object_Still_Preview::Start_Stream(qint64 first)
         Start_Sound();
     };
     connect(run, &Tool_Run::Finished, this, ended);
-    if (!run->Start(m_program, Still_Stream_Arguments(m_video, m_wanted, Box())))
-        QMetaObject::invokeMethod(this, ended, Qt::QueuedConnection);
+    // One that cannot start says it has ended before Start returns: told again later, its end came to a run
+    // already deleted.
+    run->Start(m_program, Still_Stream_Arguments(m_video, m_wanted, Box()));
 }
 
 void Object_Still_Preview::Played_Data(Tool_Run *run, const QByteArray &chunk)
