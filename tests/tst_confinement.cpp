@@ -3,10 +3,6 @@
 #include "tools/Process_Box.h"
 #include "tools/Tool_Run.h"
 
-#include <QStandardPaths>
-#include <cerrno>
-#include <sys/resource.h>
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -59,8 +55,6 @@ private slots:
     void Fake_Tool_Is_Refused_Outside_Its_Files_data();
     void Fake_Tool_Is_Refused_Outside_Its_Files();
     void Crafted_Input_Reads_No_Secret_And_Reaches_No_Listener();
-    void Run_Of_Lower_Priority_data();
-    void Run_Of_Lower_Priority();
 };
 
 void Tst_Confinement::Whitelist_Precedes_Every_Input_data()
@@ -411,42 +405,6 @@ void Tst_Confinement::Crafted_Input_Reads_No_Secret_And_Reaches_No_Listener()
     written << Files_Below(root.filePath(QStringLiteral("Downloads")));
     for (const QString &file : written)
         QVERIFY2(!Contents(file).contains(marker), qPrintable(file));
-}
-
-void Tst_Confinement::Run_Of_Lower_Priority_data()
-{
-    QTest::addColumn<bool>("confined");
-    QTest::addColumn<bool>("lower");
-    QTest::newRow("confined, lowered") << true << true;
-    QTest::newRow("confined, as it is") << true << false;
-    QTest::newRow("unconfined, lowered") << false << true;
-    QTest::newRow("unconfined, as it is") << false << false;
-}
-
-// The child reports its own niceness: ours, or ten above it when the run is of lower priority.
-void Tst_Confinement::Run_Of_Lower_Priority()
-{
-    QFETCH(bool, confined);
-    QFETCH(bool, lower);
-    if (confined && !Confinement_Available())
-        QSKIP("skipped: no Landlock");
-    const QString nice = QStandardPaths::findExecutable(QStringLiteral("nice"));
-    if (nice.isEmpty())
-        QSKIP("skipped: no nice program");
-    errno = 0;
-    const int ours = ::getpriority(PRIO_PROCESS, 0);
-    QCOMPARE(errno, 0);
-    Set_Confinement_Enabled(confined);
-    Tool_Run run;
-    run.Set_Capture(true);
-    run.Set_Lower_Priority(lower);
-    const bool started = run.Start(nice, {});
-    QVERIFY(Wait_For([&] { return run.Is_Finished(); }, 30000));
-    Set_Confinement_Enabled(true);
-    QVERIFY(started);
-    const Run_Result result = run.Result();
-    QVERIFY2(result.ok(), qPrintable(result.output));
-    QCOMPARE(result.output.trimmed().toInt(), lower ? std::min(19, ours + 10) : ours);
 }
 
 QTEST_MAIN(Tst_Confinement)

@@ -130,8 +130,6 @@ private slots:
     void Matched_Encoder_Arguments();
     void Short_Encodes_Beside_Others_data();
     void Short_Encodes_Beside_Others();
-    void Checks_Decode_On_One_Thread_Beside_Parts_data();
-    void Checks_Decode_On_One_Thread_Beside_Parts();
     void Segment_Times_As_The_Trim_Cuts_Them();
     void Check_Problem_data();
     void Check_Problem();
@@ -441,41 +439,6 @@ void Tst_Fast_Cut::Short_Encodes_Beside_Others()
     const Fast_Segment slow = Plan_Slow_Segment(source, 0.0, 19.0, 1, "/w/s1.mp4", "/w", false, "test");
     QCOMPARE(Beside_Other_Parts(slow.parts.first(), slow.parts.first().arguments, cores),
              slow.parts.first().arguments);
-}
-
-void Tst_Fast_Cut::Checks_Decode_On_One_Thread_Beside_Parts_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QStringList>("expected");
-    QTest::newRow("one input") << QStringList {"-v", "error", "-i", "/w/p.mp4", "-f", "null", "-"}
-                               << QStringList {"-v",       "error", "-threads", "1", "-i",
-                                               "/w/p.mp4", "-f",    "null",     "-"};
-    QTest::newRow("two seeks") << QStringList {"-ss", "1",  "-i",        "/v/in.mp4", "-ss",
-                                               "9",   "-i", "/v/in.mp4", "/w/s.raw"}
-                               << QStringList {"-ss",       "1",         "-threads", "1",        "-i",
-                                               "/v/in.mp4", "-ss",       "9",        "-threads", "1",
-                                               "-i",        "/v/in.mp4", "/w/s.raw"};
-    QTest::newRow("threads of its own") << QStringList {"-threads", "4", "-i", "/w/p.mp4", "-"}
-                                        << QStringList {"-threads", "4", "-i", "/w/p.mp4", "-"};
-}
-
-// The check's decodes beside the parts take one thread per input; their outputs are as before.
-void Tst_Fast_Cut::Checks_Decode_On_One_Thread_Beside_Parts()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QStringList, expected);
-    QCOMPARE(Decoding_On_One_Thread(arguments), expected);
-    // A real part's check: every input on one thread.
-    Fast_Source source;
-    source.video = QStringLiteral("/v/in.mp4");
-    source.list = Synthetic_List(20);
-    source.duration = 20;
-    const Fast_Segment segment = Plan_Fast_Segment(source, 1.3, 5.5, 1, "/w/s1.mp4", "/w", false);
-    const QStringList check =
-        Decoding_On_One_Thread(Plan_Part_Check(segment.parts.first(), QStringLiteral("h264")).arguments);
-    const qsizetype input = check.indexOf(QStringLiteral("-i"));
-    QVERIFY(input >= 2);
-    QCOMPARE(check.mid(input - 2, 2), (QStringList {"-threads", "1"}));
 }
 
 void Tst_Fast_Cut::Segment_Times_As_The_Trim_Cuts_Them()

@@ -173,14 +173,12 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Side_Job> jobs)
                      [&cost](const Side_Job &a, const Side_Job &b) { return cost(a) > cost(b); });
     // The check's decoding of the source fills the cores the parts leave idle, and what has not started when
     // the parts are done starts then: it is awaited only where the check needs it.
-    auto start_check = [this](const Side_Job &job, bool beside_parts) {
+    auto start_check = [this](const Side_Job &job) {
         auto *run = new Tool_Run(&m_app);
         run->Set_Outputs(job.outputs);
-        run->Set_Lower_Priority(true);
         m_app.waitingRuns().Add(run);
         qCDebug(lcTrace) << "Fast cut:" << job.part.step << job.part.arguments;
-        run->Start(m_setup.ffmpeg,
-                   beside_parts ? Decoding_On_One_Thread(job.part.arguments) : job.part.arguments);
+        run->Start(m_setup.ffmpeg, job.part.arguments);
         m_pending_checks.append(qMakePair(run, job.part.path));
     };
     auto checks_running = [this] {
@@ -209,14 +207,13 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Side_Job> jobs)
         // parts not yet begun as well: none starts after it.
         if (m_app.Cancel_Requested() && !failed)
             cancelled = true;
-        // A part does not wait for the check's runs, which take the places the parts leave: at their lower
-        // priority they do not hold back a part or a join that others wait for.
+        // A part does not wait for the check's runs, which take the places the parts leave.
         while (!jobs.isEmpty() && !failed && !cancelled) {
             if (jobs.first().check ? running.size() + checks_running() >= width : running.size() >= width)
                 break;
             const Side_Job job = jobs.takeFirst();
             if (job.check) {
-                start_check(job, true);
+                start_check(job);
                 continue;
             }
             if (!Write_Texts(job.part)) {
@@ -322,7 +319,7 @@ Task<bool> Fast_Cut_Runner::Run_Side_By_Side(QList<Side_Job> jobs)
     qCInfo(lcTrace, "Fast cut: %d runs side by side took %.2f s", int(total), clock.elapsed() / 1000.0);
     if (!cancelled && !failed) {
         for (const Side_Job &job : std::as_const(jobs))
-            start_check(job, false);
+            start_check(job);
     }
     if (cancelled) {
         Fail(QString(), QString(), Cancelled());

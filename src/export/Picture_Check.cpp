@@ -273,19 +273,6 @@ QList<Decoded_Window> Seam_Windows(const QList<Fast_Segment> &segments)
     return Merged(windows);
 }
 
-QStringList Decoding_On_One_Thread(const QStringList &arguments)
-{
-    if (arguments.contains(QStringLiteral("-threads")))
-        return arguments;
-    QStringList limited;
-    for (const QString &argument : arguments) {
-        if (argument == QStringLiteral("-i"))
-            limited << QStringLiteral("-threads") << QStringLiteral("1");
-        limited << argument;
-    }
-    return limited;
-}
-
 Part_Check_Run Plan_Part_Check(const Fast_Part &part, const QString &codec_name)
 {
     Part_Check_Run run;

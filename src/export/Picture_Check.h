@@ -92,10 +92,6 @@ struct Part_Check_Run
     QString hashes;
     QString pictures;
 };
-// A check's decoding beside the parts, each input on one thread: the cores are the parts', and frame threads
-// cost processor time it would take from them.
-QStringList Decoding_On_One_Thread(const QStringList &arguments);
-
 Part_Check_Run Plan_Part_Check(const Fast_Part &part, const QString &codec_name);
 
 // Where each picture part of these segments lies among the finished file's video packets (decoding order),

@@ -18,7 +18,6 @@
 #include <linux/seccomp.h>
 #include <stddef.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -240,45 +239,22 @@ int Landlock_Version()
     return version;
 }
 
-namespace {
-
-// In the child between fork and exec: a system call only. Its threads, made later, inherit it. A priority
-// that cannot be lowered leaves the run as it is.
-void Lower_Own_Priority()
-{
-    [[maybe_unused]] const int lowered = ::setpriority(PRIO_PROCESS, 0, ::getpriority(PRIO_PROCESS, 0) + 10);
-}
-
-// Starts the child with only its priority lowered, or as it is.
-void Start_Plain(QProcess &process, const QString &program, const QStringList &arguments, bool lower_priority)
-{
-    if (lower_priority)
-        process.setChildProcessModifier(Lower_Own_Priority);
-    process.start(program, arguments);
-    if (lower_priority)
-        process.setChildProcessModifier({});
-}
-
-} // namespace
-
 void Start_In_Box(QProcess &process, const QString &program, const QStringList &arguments,
-                  const QStringList &outputs, const QStringList &inputs, bool lower_priority)
+                  const QStringList &outputs, const QStringList &inputs)
 {
     const QStringList confined = Protocol_Confined_Arguments(Program_Family_Of(program), arguments);
     const int version = Landlock_Version();
     if (version <= 0 || !Confinement_Enabled()) {
-        Start_Plain(process, program, confined, lower_priority);
+        process.start(program, confined);
         return;
     }
     const int ruleset = Build_Ruleset(Plan_For_Run(program, confined, outputs, inputs), version);
     if (ruleset < 0) {
-        Start_Plain(process, program, confined, lower_priority);
+        process.start(program, confined);
         return;
     }
     // Runs in the child between fork and exec: system calls only.
-    process.setChildProcessModifier([ruleset, lower_priority] {
-        if (lower_priority)
-            Lower_Own_Priority();
+    process.setChildProcessModifier([ruleset] {
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
             || ::syscall(SYS_landlock_restrict_self, ruleset, 0U) != 0
             || (kNative_Arch != 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &kNetwork_Program) != 0)) {
@@ -305,7 +281,7 @@ bool Confinement_Denies_Network()
 }
 
 void Start_In_Box(QProcess &process, const QString &program, const QStringList &arguments,
-                  const QStringList &, const QStringList &, bool)
+                  const QStringList &, const QStringList &)
 {
     process.start(program, Protocol_Confined_Arguments(Program_Family_Of(program), arguments));
 }

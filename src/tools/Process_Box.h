@@ -28,10 +28,9 @@ void Set_Confinement_Enabled(bool enabled);
 bool Confinement_Enabled();
 
 // Starts the program in its box: the protocol whitelist goes into ffmpeg's and ffprobe's arguments,
-// and the run may touch only what Plan_Box allows for its arguments, inputs and outputs. lower_priority:
-// the child runs at a lower processor priority (niceness 10 above ours), taking only what others leave idle.
+// and the run may touch only what Plan_Box allows for its arguments, inputs and outputs.
 void Start_In_Box(QProcess &process, const QString &program, const QStringList &arguments,
-                  const QStringList &outputs, const QStringList &inputs = {}, bool lower_priority = false);
+                  const QStringList &outputs, const QStringList &inputs = {});
 
 // The plan Start_In_Box applies (the program resolved on PATH as QProcess would).
 Box_Plan Plan_For_Run(const QString &program, const QStringList &arguments, const QStringList &outputs,

@@ -83,7 +83,7 @@ bool Tool_Run::Start(const QString &program, const QStringList &arguments)
         On_Finished();
         return false;
     }
-    Start_In_Box(m_process, program, arguments, m_outputs, m_inputs, m_lower_priority);
+    Start_In_Box(m_process, program, arguments, m_outputs, m_inputs);
     m_started = m_process.waitForStarted(kStartWaitMs);
     if (!m_started) {
         // Still starting after the wait (a machine under heavy load): it is said never to have started, so it

@@ -60,9 +60,6 @@ public:
     const QStringList &Outputs() const { return m_outputs; }
     // Files the run reads that its arguments do not name; its box lets it read them.
     void Set_Inputs(const QStringList &inputs) { m_inputs = inputs; }
-    // The child runs at a lower processor priority: it takes the cores other runs leave idle and does not
-    // slow those that others wait for.
-    void Set_Lower_Priority(bool lower) { m_lower_priority = lower; }
     // Terminate, then kill after a short grace.
     void Cancel();
     bool Is_Running() const;
@@ -109,7 +106,6 @@ private:
     QByteArray m_error_tail;
     QByteArray m_output;
     bool m_capture = false;
-    bool m_lower_priority = false;
     bool m_started = false;
     bool m_cancelled = false;
     bool m_timed_out = false;
