@@ -39,6 +39,7 @@ private slots:
     void Player_Takes_Over_At_The_Playhead();
     void End_Of_The_Copy_Shows_The_Last_Picture();
     void Play_Whose_Decode_Cannot_Start();
+    void Paused_Copy_Shows_The_Playhead_Picture();
 
 private:
     // Opens the 4:2:2 clip; the conversion for playing is held by the fake unless `hold` is false.
@@ -468,7 +469,7 @@ void Tst_Still_Preview::Player_Takes_Over_At_The_Playhead()
 
 // The copy for playing cannot seek into its last second (the player failed there, and Play went off): End
 // shows ffmpeg's last picture of the original in the player's layer, Play plays the copy's end, and a move
-// back gives the picture to the player again.
+// back shows ffmpeg's picture there until Play plays the copy from it.
 void Tst_Still_Preview::End_Of_The_Copy_Shows_The_Last_Picture()
 {
     AppDelegate &app = *t->app;
@@ -500,17 +501,16 @@ void Tst_Still_Preview::End_Of_The_Copy_Shows_The_Last_Picture()
     QVERIFY(!app.stillPreview().Active());
     QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() != QMediaPlayer::PlayingState, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(transport_paused(), 5000);
-    // Back to the middle: the player seeks and shows it.
+    // Back to the middle: ffmpeg's picture there, the player seeking only when it plays.
     app.Set_Video_Current_Position(50.0f);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(app.currentTime() - app.f_Exact_Duration_in_Seconds / 2.0) < 0.1, 5000);
-    QVERIFY(!app.stillPreview().Active());
+    Check_Picture(50);
     QTest::qWait(300);
     QVERIFY2(failed.isEmpty(), qPrintable(app.player->errorString()));
     QVERIFY(transport_paused());
     // Played and paused, the clock names the picture the copy shows (its own clock starts 0.53 s in).
     app.OnVideoPause(); // the playback ticker, still running since the end, would take the slider's place
     app.Set_Video_Current_Position(10.0f);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(app.currentTime() - 0.4) < 0.05, 5000);
+    Check_Picture(10);
     app.OnVideoPlay();
     QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() == QMediaPlayer::PlayingState, 10000);
     QTest::qWait(1000);
@@ -548,6 +548,95 @@ void Tst_Still_Preview::Play_Whose_Decode_Cannot_Start()
     QVERIFY(preview.Active());
     preview.Stop();
     QVERIFY(!preview.Playing());
+}
+
+// Every picture of the clip by ffmpeg's own decode, in order, at `size`.
+static QList<QImage> Independent_Pictures(const QString &clip, QSize size)
+{
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-i", clip, "-vf",
+                  QStringLiteral("scale=%1:%2").arg(size.width()).arg(size.height()), "-f", "image2pipe",
+                  "-c:v", "ppm", "pipe:1"});
+    ffmpeg.waitForFinished(60000);
+    QByteArray stream = ffmpeg.readAllStandardOutput();
+    QList<QImage> pictures;
+    const qsizetype one = stream.indexOf('\n', stream.indexOf('\n', stream.indexOf('\n') + 1) + 1) + 1
+        + qsizetype(size.width()) * size.height() * 3;
+    for (qsizetype at = 0; one > 0 && at + one <= stream.size(); at += one)
+        pictures << QImage::fromData(stream.mid(at, one), "PPM").convertToFormat(QImage::Format_RGB888);
+    return pictures;
+}
+
+// The copy for playing there, the player paused: after every move of the playhead (a frame step, a key step,
+// Home, a click) the picture in the player's layer is the very picture under the playhead, not the copy's
+// next keyframe; Play then plays the copy from there.
+void Tst_Still_Preview::Paused_Copy_Shows_The_Playhead_Picture()
+{
+    AppDelegate &app = *t->app;
+    QSignalSpy ended(&app, &AppDelegate::Conversion_Ended);
+    Open_Unplayable(false);
+    QVERIFY(ended.wait(60000));
+    QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(app.playerLayer && app.playerLayer->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.stillPreview().Shown(), 10000);
+    const QSize small(160, 120);
+    const QList<QImage> pictures = Independent_Pictures(clip, small);
+    QCOMPARE(pictures.size(), qsizetype(100));
+    // The picture of the clip the layer's picture is nearest to.
+    const auto shown_index = [&] {
+        const QImage shown =
+            app.videoPlayerLayer->videoSink()->videoFrame().toImage().scaled(small).convertToFormat(
+                QImage::Format_RGB888);
+        qint64 best = -1;
+        double best_db = 0.0;
+        for (qint64 k = 0; k < pictures.size(); ++k)
+            if (const double db = Psnr(shown, pictures.at(k)); db > best_db) {
+                best_db = db;
+                best = k;
+            }
+        return best;
+    };
+    const auto exact = [&](const char *move) {
+        const qint64 wanted = app.Edit_Time().Picture_Of(app.f_Current_Position);
+        (void)QTest::qWaitFor([&] { return shown_index() == wanted; }, 3000);
+        QTest::qWait(300); // nothing later replaces it
+        const qint64 shown = shown_index();
+        qInfo("%s: the playhead at picture %lld, the layer shows picture %lld", move, wanted, shown);
+        return shown == wanted;
+    };
+#define check(move) QVERIFY(exact(move))
+    app.f_Timeline_Position = 25.0f;
+    app.Set_Video_Current_Position(25.0f);
+    check("a move to 25 %");
+    for (int k = 0; k < 3; ++k) {
+        QTest::keyClick(app.mainWindow(), Qt::Key_Period);
+        check("a frame step");
+    }
+    const float before = app.f_Timeline_Position;
+    QTest::keyClick(app.mainWindow(), Qt::Key_Right);
+    QTRY_VERIFY_WITH_TIMEOUT(app.f_Timeline_Position > before, 2000);
+    check("Right");
+    QTest::keyClick(app.mainWindow(), Qt::Key_Comma);
+    check("a frame step back");
+    QWidget *timeline = app.viewTimeline;
+    QTest::mouseClick(timeline, Qt::LeftButton, {}, QPoint(timeline->width() * 6 / 10, 60));
+    check("a click on the timeline");
+    QTest::keyClick(app.mainWindow(), Qt::Key_Home);
+    check("Home");
+    // Play goes on from the playhead with the player's own pictures, half a second of them.
+    app.f_Timeline_Position = 50.0f;
+    app.Set_Video_Current_Position(50.0f);
+    check("a move to 50 %");
+    app.OnVideoPlay();
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() == QMediaPlayer::PlayingState, 10000);
+    QVERIFY(!app.stillPreview().Active());
+    QTest::qWait(500);
+    app.OnVideoPause();
+    QTRY_VERIFY_WITH_TIMEOUT(app.player->playbackState() != QMediaPlayer::PlayingState, 5000);
+    QVERIFY2(app.currentTime() > 2.25, qPrintable(QString::number(app.currentTime())));
+#undef check
 }
 
 QTEST_MAIN(Tst_Still_Preview)

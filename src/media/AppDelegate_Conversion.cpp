@@ -97,13 +97,18 @@ bool AppDelegate::Play_Still_Preview()
     qint64 first = time.Picture_Of(f_Current_Position);
     if (first >= time.Last())
         first = 0;
+    const double from = time.Time_Of(first);
     if (sVideoFile != s_File_Path) {
-        // At the copy's end, which it cannot seek to: the copy plays its last second.
+        // The copy plays with its own pictures from the playhead (at its end, which it cannot seek to, its
+        // last second). A move just made is settled first: its pause would otherwise stop the play.
+        if (timerSetCurrentPosition.isActive()) {
+            timerSetCurrentPosition.stop();
+            TimerSetCurrentVideoPositionRoutine();
+        }
         m_Still_Preview->Stop();
-        setCurrentTime(first == 0 ? 0.0 : Player_Seek_Limit());
+        setCurrentTime(qMin(from, Player_Seek_Limit()));
         return false;
     }
-    const double from = time.Time_Of(first);
     // The player has stood still meanwhile: its sound starts where the pictures do.
     setCurrentTime(from);
     m_Still_Preview->Play(player, from, time);

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/Files.h"
+#include "media/Object_Still_Preview.h"
 #include "media/Open_Trace.h"
 #include "media/Player_Library.h"
 #include "media/Player_Memory.h"
@@ -350,6 +351,9 @@ void AppDelegate::setCurrentTime(double seconds)
 {
     if (!player)
         return;
+    // A seek of the copy for playing shows its own picture there.
+    if (m_Still_Preview && m_Still_Preview->Active() && sVideoFile != s_File_Path)
+        m_Still_Preview->Stop();
     // To the millisecond at or after the time: a seek to whole seconds could never show the last fraction
     // of a second, and one rounded down would show the picture before the one starting at that time.
     player->setPosition(qint64(std::ceil((seconds + f_Player_Start) * 1000.0 - 1e-6)));

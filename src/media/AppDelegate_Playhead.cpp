@@ -13,15 +13,11 @@ void AppDelegate::Set_Video_Current_Position(float p)
 {
     f_Current_Position = p;
     timerSetCurrentPosition.start();
-    // Where the copy for playing cannot seek to (its end), ffmpeg's picture of the original stands in for it;
-    // elsewhere the player seeks.
-    if (f_Exact_Duration_in_Seconds > 0.0 && sVideoFile != s_File_Path) {
-        const bool beyond = Edit_Time().Shown_Time(p) > Player_Seek_Limit();
-        if (beyond && !stillPreview().Active())
-            stillPreview().Begin(sffmpegPath, s_File_Path);
-        else if (!beyond && m_Still_Preview && m_Still_Preview->Active())
-            m_Still_Preview->Stop();
-    }
+    // The copy for playing seeks to its next keyframe, up to 0.8 s late, and not at all into its last second:
+    // while it stands still, ffmpeg's picture of the original under the playhead is shown in the player's
+    // layer, and the player seeks only when it plays.
+    if (f_Exact_Duration_in_Seconds > 0.0 && sVideoFile != s_File_Path && !stillPreview().Active())
+        stillPreview().Begin(sffmpegPath, s_File_Path);
     // A file the player cannot show: ffmpeg's picture is asked for at once, the newest wish winning, so that
     // a drag shows pictures on its way.
     if (m_Still_Preview && m_Still_Preview->Active() && f_Exact_Duration_in_Seconds > 0.0) {
