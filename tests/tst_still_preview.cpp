@@ -569,18 +569,19 @@ static QList<QImage> Independent_Pictures(const QString &clip, QSize size)
     return pictures;
 }
 
-// The copy for playing there, the player paused: after every move of the playhead (a frame step, a key step,
-// Home, a click) the picture in the player's layer is the very picture under the playhead, not the copy's
-// next keyframe; Play then plays the copy from there.
+// The copy for playing there, the player paused: once it has taken over and after every move of the playhead
+// (a frame step, a key step, Home, a click) the picture in the player's layer is the very picture under the
+// playhead, not the copy's next keyframe; Play then plays the copy from there.
 void Tst_Still_Preview::Paused_Copy_Shows_The_Playhead_Picture()
 {
     AppDelegate &app = *t->app;
+    app.f_Timeline_Position = 30.0f;
+    app.f_Current_Position = 30.0f;
     QSignalSpy ended(&app, &AppDelegate::Conversion_Ended);
     Open_Unplayable(false);
     QVERIFY(ended.wait(60000));
     QVERIFY(Wait_For_Keyframes(app.keyframeIndex(), 30000));
     QTRY_VERIFY_WITH_TIMEOUT(app.playerLayer && app.playerLayer->isVisible(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!app.stillPreview().Shown(), 10000);
     const QSize small(160, 120);
     const QList<QImage> pictures = Independent_Pictures(clip, small);
     QCOMPARE(pictures.size(), qsizetype(100));
@@ -607,6 +608,7 @@ void Tst_Still_Preview::Paused_Copy_Shows_The_Playhead_Picture()
         return shown == wanted;
     };
 #define check(move) QVERIFY(exact(move))
+    check("the hand-over");
     app.f_Timeline_Position = 25.0f;
     app.Set_Video_Current_Position(25.0f);
     check("a move to 25 %");

@@ -78,6 +78,13 @@ Object_Still_Preview &AppDelegate::stillPreview()
                 && playerLayer->isVisible())
                 Give_To_Layer(videoPlayerLayer, m_Still_Preview->Picture());
         });
+        // The copy's seek to the playhead landed on its next keyframe: while it stands still, the layer keeps
+        // ffmpeg's picture of the playhead.
+        connect(m_Still_Preview, &Object_Still_Preview::Handed_Over, this, [this](const QImage &picture) {
+            if (player && player->playbackState() != QMediaPlayer::PlayingState && playerLayer
+                && playerLayer == videoPlayerLayer && f_Current_Position > 0.0f)
+                Give_To_Layer(videoPlayerLayer, picture);
+        });
         // At the end, or paused from elsewhere: the sound has stopped, and so have the pictures.
         connect(m_Still_Preview, &Object_Still_Preview::Playing_Ended, this,
                 [this] { Pause_Still_Preview(); });

@@ -84,7 +84,11 @@ Object_Still_Preview::Object_Still_Preview(QWidget *area, QObject *parent)
     connect(&m_hold, &QTimer::timeout, this, &Object_Still_Preview::Draw_Due);
     m_give_up.setSingleShot(true);
     m_give_up.setInterval(kLayer_Give_Up_Ms);
-    connect(&m_give_up, &QTimer::timeout, this, &Object_Still_Preview::Stop);
+    connect(&m_give_up, &QTimer::timeout, this, [this] {
+        if (m_layer)
+            emit Handed_Over(m_picture);
+        Stop();
+    });
 }
 
 Object_Still_Preview::~Object_Still_Preview()
@@ -382,8 +386,10 @@ void Object_Still_Preview::Hand_Over(QWidget *layer, QVideoSink *sink)
             const double at = frame.startTime() >= 0 ? double(frame.startTime()) / 1e6 : m_wanted;
             if (layer == m_layer && b_Layer_On_Screen && qAbs(at - m_wanted) < kSame_Place_Seconds)
                 QTimer::singleShot(kLayer_Draw_Ms, this, [this, layer] {
-                    if (layer == m_layer)
-                        Stop();
+                    if (layer != m_layer)
+                        return;
+                    emit Handed_Over(m_picture);
+                    Stop();
                 });
         });
     m_give_up.start();

@@ -60,6 +60,8 @@ signals:
     void Picture_Shown();
     // The player stopped playing by itself (at the end) or was paused: the pictures stop after this.
     void Playing_Ended();
+    // The player's layer has taken over; `picture` is the last one drawn here, of the playhead's picture.
+    void Handed_Over(const QImage &picture);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
