@@ -40,6 +40,7 @@ private slots:
     void End_Of_The_Copy_Shows_The_Last_Picture();
     void Play_Whose_Decode_Cannot_Start();
     void Paused_Copy_Shows_The_Playhead_Picture();
+    void Copy_Too_Short_To_Seek_In_Is_Handed_Over();
 
 private:
     // Opens the 4:2:2 clip; the conversion for playing is held by the fake unless `hold` is false.
@@ -643,3 +644,44 @@ void Tst_Still_Preview::Paused_Copy_Shows_The_Playhead_Picture()
 
 QTEST_MAIN(Tst_Still_Preview)
 #include "tst_still_preview.moc"
+
+// A clip shorter than the copy's unseekable end: the copy is still given to the player, and its pictures
+// stay ffmpeg's, where the hand-over had waited for the playhead to leave a span that covers the whole clip.
+void Tst_Still_Preview::Copy_Too_Short_To_Seek_In_Is_Handed_Over()
+{
+    const QString path = media.filePath(QStringLiteral("short 422.mp4"));
+    const QString short_clip = Make_With_Ffmpeg({"-v",
+                                                 "error",
+                                                 "-y",
+                                                 "-f",
+                                                 "lavfi",
+                                                 "-i",
+                                                 "testsrc2=size=320x240:rate=25:duration=1",
+                                                 "-f",
+                                                 "lavfi",
+                                                 "-i",
+                                                 "sine=frequency=440:duration=1",
+                                                 "-c:v",
+                                                 "libx264",
+                                                 "-preset",
+                                                 "ultrafast",
+                                                 "-pix_fmt",
+                                                 "yuv422p",
+                                                 "-c:a",
+                                                 "aac",
+                                                 "-shortest",
+                                                 path},
+                                                path);
+    QVERIFY(QFileInfo(short_clip).size() > 0);
+    AppDelegate &app = *t->app;
+    app.mainWindow()->resize(1000, 700);
+    app.mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowActive(app.mainWindow()));
+    QSignalSpy ended(&app, &AppDelegate::Conversion_Ended);
+    app.OpenFile(short_clip);
+    QVERIFY(ended.wait(60000));
+    QVERIFY2(t->dialogs->alerts.isEmpty(), qPrintable(t->dialogs->alerts.value(0).informative));
+    QCOMPARE(QFileInfo(app.sVideoFile).suffix(), QStringLiteral("mpg"));
+    QVERIFY(!app.stillPreview().Active());
+    QTRY_VERIFY_WITH_TIMEOUT(app.playerLayer && app.playerLayer->isVisible(), 10000);
+}

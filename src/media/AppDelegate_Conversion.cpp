@@ -227,15 +227,16 @@ Task<> AppDelegate::TimerHandleVideoSelectedRoutine()
             start = qBound(0.0, probe.text.section(u',', 0, 0).trimmed().toDouble(), 2.0);
         }
         // A copy ready while ffmpeg's pictures play waits for the pause: the sound goes on undisturbed. And
-        // while the playhead stands where the copy cannot seek to, ffmpeg's picture stays.
+        // while the playhead stands where the copy cannot seek to, ffmpeg's picture stays. A copy too short
+        // to seek in at all is handed over at once: the player's layer shows ffmpeg's pictures there.
         QTimer tick;
         tick.setInterval(200);
         tick.start();
-        const auto wait = [this, start] {
+        const double seekable = f_Exact_Duration_in_Seconds - kCopy_End_Unseekable - start;
+        const auto wait = [this, seekable] {
             return m_Still_Preview
                 && (m_Still_Preview->Playing()
-                    || Edit_Time().Shown_Time(f_Current_Position)
-                        > f_Exact_Duration_in_Seconds - kCopy_End_Unseekable - start);
+                    || (seekable > 0.0 && Edit_Time().Shown_Time(f_Current_Position) > seekable));
         };
         while (wait()) {
             Any_Signal next;
