@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -35,6 +36,27 @@ bool Is_Picture_Part(const Fast_Part &part)
 {
     return part.kind == Fast_Part::Head || part.kind == Fast_Part::Middle || part.kind == Fast_Part::Tail
         || part.kind == Fast_Part::Whole || part.kind == Fast_Part::Slow;
+}
+
+// Each part of the segments laid one after another that holds pictures: with the index of its first picture
+// and of its segment's last one in the finished file.
+void For_Each_Picture_Part(
+    const QList<Fast_Segment> &segments,
+    const std::function<void(const Fast_Segment &segment, const Fast_Part &part, int first, int last)> &visit)
+{
+    int at = 0;
+    for (const Fast_Segment &segment : segments) {
+        if (segment.frames <= 0)
+            continue;
+        int from = at;
+        for (const Fast_Part &part : segment.parts) {
+            if (!Is_Picture_Part(part) || part.frames <= 0)
+                continue;
+            visit(segment, part, from, at + segment.frames - 1);
+            from += part.frames;
+        }
+        at += segment.frames;
+    }
 }
 
 QStringList Hash_Options(const QString &codec_name);
@@ -252,24 +274,13 @@ QList<Decoded_Window> Decoded_Windows(const QList<Fast_Segment> &segments)
 QList<Decoded_Window> Seam_Windows(const QList<Fast_Segment> &segments)
 {
     QList<Decoded_Window> windows;
-    int at = 0;
-    for (const Fast_Segment &segment : segments) {
-        if (segment.frames <= 0)
-            continue;
-        const int last = at + segment.frames - 1;
-        int from = at;
-        for (const Fast_Part &part : segment.parts) {
-            if (!Is_Picture_Part(part) || part.frames <= 0)
-                continue;
-            if (part.kind == Fast_Part::Middle) {
-                windows << Decoded_Window {from, std::min(from + part.frames, from + kSeam_Pictures) - 1};
-                if (from + part.frames - 1 == last)
-                    windows << Decoded_Window {last, last};
-            }
-            from += part.frames;
-        }
-        at += segment.frames;
-    }
+    For_Each_Picture_Part(segments, [&](const Fast_Segment &, const Fast_Part &part, int from, int last) {
+        if (part.kind != Fast_Part::Middle)
+            return;
+        windows << Decoded_Window {from, std::min(from + part.frames, from + kSeam_Pictures) - 1};
+        if (from + part.frames - 1 == last)
+            windows << Decoded_Window {last, last};
+    });
     return Merged(windows);
 }
 
@@ -301,19 +312,9 @@ Part_Check_Run Plan_Part_Check(const Fast_Part &part, const QString &codec_name)
 QList<Part_Packets> Picture_Part_Packets(const QList<Fast_Segment> &segments)
 {
     QList<Part_Packets> parts;
-    int at = 0;
-    for (const Fast_Segment &segment : segments) {
-        if (segment.frames <= 0)
-            continue;
-        int from = at;
-        for (const Fast_Part &part : segment.parts) {
-            if (!Is_Picture_Part(part) || part.frames <= 0)
-                continue;
-            parts << Part_Packets {segment.number, part.kind, part.path, from, part.frames, {}};
-            from += part.frames;
-        }
-        at += segment.frames;
-    }
+    For_Each_Picture_Part(segments, [&](const Fast_Segment &segment, const Fast_Part &part, int from, int) {
+        parts << Part_Packets {segment.number, part.kind, part.path, from, part.frames, {}};
+    });
     return parts;
 }
 
@@ -381,25 +382,13 @@ QStringList With_Packet_Hashes(const QStringList &arguments, const Fast_Part &co
 QList<Copied_Middle> Copied_Middles(const QList<Fast_Segment> &segments)
 {
     QList<Copied_Middle> middles;
-    int at = 0;
-    for (const Fast_Segment &segment : segments) {
-        if (segment.frames <= 0)
-            continue;
-        int from = at;
-        for (const Fast_Part &part : segment.parts) {
-            if (!Is_Picture_Part(part) || part.frames <= 0)
-                continue;
-            if (part.kind == Fast_Part::Middle) {
-                if (std::optional<Copied_Middle> middle = Middle_Of(part)) {
-                    middle->segment = segment.number;
-                    middle->first = from;
-                    middles << *middle;
-                }
-            }
-            from += part.frames;
+    For_Each_Picture_Part(segments, [&](const Fast_Segment &segment, const Fast_Part &part, int from, int) {
+        if (std::optional<Copied_Middle> middle = Middle_Of(part)) {
+            middle->segment = segment.number;
+            middle->first = from;
+            middles << *middle;
         }
-        at += segment.frames;
-    }
+    });
     return middles;
 }
 
